@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include "engine/types/tests/test_util.h"
+
+namespace engine {
+namespace {
+
+using testing::Cast;
+using testing::DateTimeOf;
+using testing::ExpectSqlError;
+using testing::Text;
+
+TEST(DateTimeTicks, RoundsMillisecondsToThreeHundredthsOfASecond) {
+  // Milliseconds as written -> milliseconds as stored.
+  const std::pair<int, int> cases[] = {{0, 0},     {1, 0},     {2, 3},     {3, 3},  {4, 3},
+                                       {5, 7},     {6, 7},     {8, 7},     {9, 10}, {10, 10},
+                                       {996, 997}, {998, 997}, {999, 1000}};
+  for (const auto& [written, stored] : cases) {
+    int64_t ticks = DateTimeTicks(2024, 1, 31, 0, 0, 0, written);
+    DateTimeParts p = SplitDateTime(ticks);
+    EXPECT_EQ(p.second * 1000 + p.millisecond, stored) << written;
+  }
+}
+
+TEST(DateTimeTicks, SplitsBackIntoCalendarParts) {
+  EXPECT_EQ(DateTimeTicks(1900, 1, 1), 0);
+  EXPECT_EQ(DateTimeTicks(1900, 1, 2), kTicksPerDay);
+  EXPECT_EQ(DateTimeTicks(1899, 12, 31), -kTicksPerDay);
+  struct Case {
+    int y, mo, d, h, mi, s, ms, doy, weekday;
+  };
+  const Case cases[] = {
+      {1900, 1, 1, 0, 0, 0, 0, 1, 2},         // a Monday
+      {2024, 2, 29, 23, 59, 59, 997, 60, 5},  // leap day, a Thursday
+      {1753, 1, 1, 0, 0, 0, 0, 1, 2},        {9999, 12, 31, 23, 59, 59, 997, 365, 6},
+      {2000, 12, 31, 12, 0, 0, 3, 366, 1},  // a Sunday
+  };
+  for (const auto& c : cases) {
+    DateTimeParts p = SplitDateTime(DateTimeTicks(c.y, c.mo, c.d, c.h, c.mi, c.s, c.ms));
+    EXPECT_EQ(p.year, c.y);
+    EXPECT_EQ(p.month, c.mo);
+    EXPECT_EQ(p.day, c.d);
+    EXPECT_EQ(p.hour, c.h);
+    EXPECT_EQ(p.minute, c.mi);
+    EXPECT_EQ(p.second, c.s);
+    EXPECT_EQ(p.millisecond, c.ms);
+    EXPECT_EQ(p.day_of_year, c.doy) << c.y << "-" << c.mo << "-" << c.d;
+    EXPECT_EQ(p.weekday, c.weekday) << c.y << "-" << c.mo << "-" << c.d;
+  }
+}
+
+TEST(TextToDateTime, AcceptsTheCommonForms) {
+  const std::pair<const char*, int64_t> cases[] = {
+      {"2024-01-31", DateTimeTicks(2024, 1, 31)},
+      {"2024-01-31 13:45", DateTimeTicks(2024, 1, 31, 13, 45)},
+      {" 2024-01-31 13:45:10 ", DateTimeTicks(2024, 1, 31, 13, 45, 10)},
+      {"2024-01-31 13:45:10.123", DateTimeTicks(2024, 1, 31, 13, 45, 10, 123)},
+      {"2024-01-31 13:45:10.5", DateTimeTicks(2024, 1, 31, 13, 45, 10, 500)},
+      {"2024-01-31T13:45:10.997", DateTimeTicks(2024, 1, 31, 13, 45, 10, 997)},
+      {"20240131", DateTimeTicks(2024, 1, 31)},
+      {"20240131 08:00", DateTimeTicks(2024, 1, 31, 8)},
+      {"01/31/2024", DateTimeTicks(2024, 1, 31)},
+      {"1/2/2024 1:05PM", DateTimeTicks(2024, 1, 2, 13, 5)},
+      {"01/31/24", DateTimeTicks(2024, 1, 31)},
+      {"01/31/50", DateTimeTicks(1950, 1, 31)},
+      {"2024/01/31", DateTimeTicks(2024, 1, 31)},
+      {"2024.01.31", DateTimeTicks(2024, 1, 31)},
+      {"Jan 31 2024 1:45PM", DateTimeTicks(2024, 1, 31, 13, 45)},
+      {"Jan  1 2024 12:00AM", DateTimeTicks(2024, 1, 1)},
+      {"jan 1 2024 12:30pm", DateTimeTicks(2024, 1, 1, 12, 30)},
+      {"31 January 2024", DateTimeTicks(2024, 1, 31)},
+      {"January 31, 2024", DateTimeTicks(2024, 1, 31)},
+      {"13:45", DateTimeTicks(1900, 1, 1, 13, 45)},
+      {"", 0},
+  };
+  for (const auto& [text, ticks] : cases) {
+    EXPECT_EQ(DateTimeOf(text), Value::DateTime(ticks)) << "'" << text << "'";
+  }
+  // Day-first styles of CONVERT.
+  EXPECT_EQ(Cast(Text("31/01/2024"), SqlType::DateTime(), 103),
+            Value::DateTime(DateTimeTicks(2024, 1, 31)));
+  EXPECT_EQ(Cast(Text("31.01.2024"), SqlType::DateTime(), 104),
+            Value::DateTime(DateTimeTicks(2024, 1, 31)));
+}
+
+TEST(TextToDateTime, RejectsMalformedAndOutOfRangeText) {
+  const std::string malformed =
+      "Conversion failed when converting date and/or time from character string.";
+  for (const char* text : {"abc", "2024-01-31 25:00", "2024-01-31 13:60", "2024-01-31x",
+                           "13:45:10.1234", "2024-01", "1/2", "Foo 1 2024", "13PM"}) {
+    ExpectSqlError([&] { DateTimeOf(text); }, 241, malformed);
+  }
+  const std::string out_of_range =
+      "The conversion of a varchar data type to a datetime data type resulted in an out-of-range "
+      "value.";
+  for (const char* text : {"2023-02-29", "2024-13-01", "2024-04-31", "1752-12-31", "00/01/2024"}) {
+    ExpectSqlError([&] { DateTimeOf(text); }, 242, out_of_range);
+  }
+  ExpectSqlError(
+      [] { ConvertValue(Text("2080-01-01"), SqlType::Of(TypeId::kSmallDateTime)); }, 242,
+      "The conversion of a varchar data type to a smalldatetime data type resulted in an "
+      "out-of-range value.");
+}
+
+TEST(SmallDateTime, RoundsToTheNearestMinute) {
+  SqlType small = SqlType::Of(TypeId::kSmallDateTime);
+  const std::pair<const char*, int64_t> cases[] = {
+      {"2024-01-31 13:45:29.998", DateTimeTicks(2024, 1, 31, 13, 45)},
+      {"2024-01-31 13:45:29.999", DateTimeTicks(2024, 1, 31, 13, 46)},
+      {"2024-01-31 23:59:30", DateTimeTicks(2024, 2, 1)},
+  };
+  for (const auto& [text, ticks] : cases) {
+    EXPECT_EQ(ConvertValue(Text(text), small), Value::DateTime(ticks, TypeId::kSmallDateTime))
+        << text;
+  }
+  ExpectSqlError(
+      [] { ConvertValue(DateTimeOf("1899-12-31"), SqlType::Of(TypeId::kSmallDateTime)); }, 242,
+      "The conversion of a datetime data type to a smalldatetime data type resulted in "
+      "an out-of-range value.");
+}
+
+TEST(DateTimeToText, PrintsConvertStyles) {
+  Value v = DateTimeOf("2024-01-05 13:04:09.997");
+  SqlType t = SqlType::VarChar(40);
+  const std::pair<int, const char*> cases[] = {
+      {0, "Jan  5 2024  1:04PM"},
+      {100, "Jan  5 2024  1:04PM"},
+      {101, "01/05/2024"},
+      {1, "01/05/24"},
+      {102, "2024.01.05"},
+      {103, "05/01/2024"},
+      {104, "05.01.2024"},
+      {105, "05-01-2024"},
+      {106, "05 Jan 2024"},
+      {107, "Jan 05, 2024"},
+      {108, "13:04:09"},
+      {109, "Jan  5 2024  1:04:09:997PM"},
+      {110, "01-05-2024"},
+      {111, "2024/01/05"},
+      {112, "20240105"},
+      {113, "05 Jan 2024 13:04:09:997"},
+      {114, "13:04:09:997"},
+      {120, "2024-01-05 13:04:09"},
+      {121, "2024-01-05 13:04:09.997"},
+      {126, "2024-01-05T13:04:09.997"},
+  };
+  for (const auto& [style, expected] : cases) {
+    EXPECT_EQ(Cast(v, t, style).str(), expected) << "style " << style;
+  }
+  EXPECT_EQ(Cast(DateTimeOf("2024-01-31 00:00"), t, 0).str(), "Jan 31 2024 12:00AM");
+  EXPECT_EQ(Cast(DateTimeOf("2024-01-31"), t, 126).str(), "2024-01-31T00:00:00");
+  // Truncating to a short type is how callers take the date alone.
+  EXPECT_EQ(Cast(v, SqlType::VarChar(10), 120).str(), "2024-01-05");
+  // Every style reads back to the same moment when it carries one.
+  for (int style : {0, 9, 13, 20, 21, 100, 109, 113, 120, 121, 126}) {
+    Value text = Cast(DateTimeOf("2024-01-05 13:04:00"), t, style);
+    EXPECT_EQ(ConvertValue(text, SqlType::DateTime()), DateTimeOf("2024-01-05 13:04:00"))
+        << text.str();
+  }
+}
+
+TEST(DateTimeFromNumbers, NumbersAreDaysSince1900) {
+  EXPECT_EQ(ConvertValue(Value::Int(1), SqlType::DateTime()), DateTimeOf("1900-01-02"));
+  EXPECT_EQ(ConvertValue(Value::Int(-1), SqlType::DateTime()), DateTimeOf("1899-12-31"));
+  EXPECT_EQ(ConvertValue(Value::Float(1.5), SqlType::DateTime()), DateTimeOf("1900-01-02 12:00"));
+  EXPECT_EQ(ConvertValue(NumericLiteral("0.25"), SqlType::DateTime()),
+            DateTimeOf("1900-01-01 06:00"));
+  EXPECT_EQ(Cast(DateTimeOf("1900-01-02 18:00"), SqlType::Float()), Value::Float(1.75));
+  EXPECT_EQ(Cast(DateTimeOf("1900-01-02 18:00"), SqlType::Decimal(10, 2)),
+            testing::Dec("1.75", 10, 2));
+  ExpectSqlError([] { ConvertValue(Value::Int(3000000), SqlType::DateTime()); }, 8115,
+                 "Arithmetic overflow error converting expression to data type datetime.");
+}
+
+}  // namespace
+}  // namespace engine
