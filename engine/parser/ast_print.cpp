@@ -1,0 +1,367 @@
+// ToString() of names, types, expressions, queries and DML statements. The text re-parses to an
+// equal tree: binary and unary expressions are parenthesized, so precedence never needs guessing.
+#include <string>
+
+#include "engine/parser/ast.h"
+#include "engine/parser/lexer.h"
+#include "engine/parser/parser_impl.h"
+#include "engine/parser/print_util.h"
+
+namespace engine::ast {
+namespace print {
+
+std::string Bracket(std::string_view name) {
+  std::string out = "[";
+  for (char c : name) {
+    out += c;
+    if (c == ']') out += ']';
+  }
+  return out + "]";
+}
+
+std::string Quote(std::string_view name) {
+  // Words that open special syntax when written bare are bracketed too.
+  static constexpr std::string_view kContextWords[] = {"CAST", "THROW", "GLOBAL", "OUTPUT", "OUT"};
+  if (!parser::IsRegularIdentifier(name)) return Bracket(name);
+  const std::string upper = parser::UpperAscii(name);
+  for (std::string_view w : kContextWords)
+    if (upper == w) return Bracket(name);
+  return std::string(name);
+}
+
+std::string NameOrVariable(std::string_view name) {
+  if (!name.empty() && name[0] == '@') return std::string(name);
+  return Quote(name);
+}
+
+std::string StringLiteral(std::string_view text) {
+  std::string out = "'";
+  for (char c : text) {
+    out += c;
+    if (c == '\'') out += '\'';
+  }
+  return out + "'";
+}
+
+std::string BinaryOpText(BinaryOp op) {
+  switch (op) {
+    case BinaryOp::kAdd:
+      return "+";
+    case BinaryOp::kSub:
+      return "-";
+    case BinaryOp::kMul:
+      return "*";
+    case BinaryOp::kDiv:
+      return "/";
+    case BinaryOp::kMod:
+      return "%";
+    case BinaryOp::kBitAnd:
+      return "&";
+    case BinaryOp::kBitOr:
+      return "|";
+    case BinaryOp::kBitXor:
+      return "^";
+    case BinaryOp::kEq:
+      return "=";
+    case BinaryOp::kNe:
+      return "<>";
+    case BinaryOp::kLt:
+      return "<";
+    case BinaryOp::kLe:
+      return "<=";
+    case BinaryOp::kGt:
+      return ">";
+    case BinaryOp::kGe:
+      return ">=";
+    case BinaryOp::kNotLt:
+      return "!<";
+    case BinaryOp::kNotGt:
+      return "!>";
+    case BinaryOp::kAnd:
+      return "AND";
+    case BinaryOp::kOr:
+      return "OR";
+  }
+  return "?";
+}
+
+std::string StatementLines(const std::vector<StmtPtr>& body) {
+  std::string out;
+  for (const StmtPtr& s : body) out += s->ToString() + ";\n";
+  return out;
+}
+
+std::string BodyToBatchEnd(const std::vector<StmtPtr>& body) {
+  return Join(body, ";\n", [](const StmtPtr& s) { return s->ToString(); });
+}
+
+}  // namespace print
+
+using print::Join;
+using print::Quote;
+
+namespace {
+
+std::string PrintTop(const ExprPtr& top) {
+  return top ? " TOP (" + top->ToString() + ")" : "";
+}
+
+std::string PrintFrom(const std::vector<TableRefPtr>& from) {
+  if (from.empty()) return "";
+  return " FROM " + Join(from, ", ", [](const TableRefPtr& t) { return t->ToString(); });
+}
+
+std::string PrintWhere(const ExprPtr& where, const std::string& current_of) {
+  if (!current_of.empty()) return " WHERE CURRENT OF " + print::NameOrVariable(current_of);
+  return where ? " WHERE " + where->ToString() : "";
+}
+
+std::string PrintCompound(const std::optional<BinaryOp>& op) {
+  return op ? " " + print::BinaryOpText(*op) + "= " : " = ";
+}
+
+}  // namespace
+
+std::string ObjectName::ToString() const {
+  const std::string* parts[] = {&server, &database, &schema, &name};
+  int first = 3;
+  for (int i = 0; i < 3; ++i) {
+    if (!parts[i]->empty()) {
+      first = i;
+      break;
+    }
+  }
+  std::string out;
+  for (int i = first; i < 4; ++i) {
+    if (i > first) out += ".";
+    if (!parts[i]->empty()) out += print::Bracket(*parts[i]);
+  }
+  return out;
+}
+
+std::string TypeName::ToString() const {
+  std::string out = Quote(name);
+  if (!args.empty()) out += "(" + Join(args, ", ", [](const std::string& a) { return a; }) + ")";
+  return out;
+}
+
+// ---- expressions ----
+
+std::string Literal::ToString() const {
+  switch (type) {
+    case Type::kNull:
+      return "NULL";
+    case Type::kNumber:
+      return text;
+    case Type::kString:
+      return print::StringLiteral(text);
+    case Type::kUnicodeString:
+      return "N" + print::StringLiteral(text);
+    case Type::kBinary:
+      return text;
+  }
+  return text;
+}
+
+std::string VariableRef::ToString() const {
+  return name;
+}
+
+std::string ColumnRef::ToString() const {
+  return Join(parts, ".", [](const std::string& p) { return Quote(p); });
+}
+
+std::string StarExpr::ToString() const {
+  std::string out;
+  for (const std::string& q : qualifier) out += Quote(q) + ".";
+  return out + "*";
+}
+
+std::string UnaryExpr::ToString() const {
+  switch (op) {
+    case UnaryOp::kMinus:
+      return "(-" + operand->ToString() + ")";
+    case UnaryOp::kPlus:
+      return "(+" + operand->ToString() + ")";
+    case UnaryOp::kBitNot:
+      return "(~" + operand->ToString() + ")";
+    case UnaryOp::kNot:
+      return "(NOT " + operand->ToString() + ")";
+  }
+  return "";
+}
+
+std::string BinaryExpr::ToString() const {
+  return "(" + left->ToString() + " " + print::BinaryOpText(op) + " " + right->ToString() + ")";
+}
+
+std::string IsNullExpr::ToString() const {
+  return "(" + operand->ToString() + (negated ? " IS NOT NULL)" : " IS NULL)");
+}
+
+std::string BetweenExpr::ToString() const {
+  return "(" + operand->ToString() + (negated ? " NOT" : "") + " BETWEEN " + low->ToString() +
+         " AND " + high->ToString() + ")";
+}
+
+std::string LikeExpr::ToString() const {
+  return "(" + operand->ToString() + (negated ? " NOT" : "") + " LIKE " + pattern->ToString() +
+         (escape ? " ESCAPE " + escape->ToString() : "") + ")";
+}
+
+std::string InExpr::ToString() const {
+  std::string inner = subquery ? subquery->ToString()
+                               : Join(list, ", ", [](const ExprPtr& e) { return e->ToString(); });
+  return "(" + operand->ToString() + (negated ? " NOT" : "") + " IN (" + inner + "))";
+}
+
+std::string ExistsExpr::ToString() const {
+  return "EXISTS (" + subquery->ToString() + ")";
+}
+
+std::string SubqueryExpr::ToString() const {
+  return "(" + query->ToString() + ")";
+}
+
+std::string CaseExpr::ToString() const {
+  std::string out = "CASE";
+  if (operand) out += " " + operand->ToString();
+  for (const auto& [when, then] : whens)
+    out += " WHEN " + when->ToString() + " THEN " + then->ToString();
+  if (else_expr) out += " ELSE " + else_expr->ToString();
+  return out + " END";
+}
+
+std::string CastExpr::ToString() const {
+  if (!is_convert) return "CAST(" + operand->ToString() + " AS " + type.ToString() + ")";
+  return "CONVERT(" + type.ToString() + ", " + operand->ToString() +
+         (style ? ", " + style->ToString() : "") + ")";
+}
+
+std::string FunctionCall::ToString() const {
+  if (niladic) return name.name;
+  std::string out;
+  for (const std::string* p : {&name.server, &name.database, &name.schema}) {
+    if (!p->empty() || !out.empty()) out += Quote(*p) + ".";
+  }
+  out += Quote(name.name) + "(";
+  if (distinct) out += "DISTINCT ";
+  out += Join(args, ", ", [](const ExprPtr& e) { return e->ToString(); });
+  return out + ")";
+}
+
+// ---- queries ----
+
+std::string NamedTableRef::ToString() const {
+  std::string out = name.ToString();
+  if (!alias.empty()) out += " AS " + Quote(alias);
+  if (!hints.empty())
+    out += " WITH (" + Join(hints, ", ", [](const std::string& h) { return h; }) + ")";
+  return out;
+}
+
+std::string DerivedTableRef::ToString() const {
+  std::string out = "(" + query->ToString() + ") AS " + Quote(alias);
+  if (!column_aliases.empty()) out += " (" + print::JoinQuoted(column_aliases) + ")";
+  return out;
+}
+
+std::string JoinRef::ToString() const {
+  static constexpr std::string_view kNames[] = {" INNER JOIN ", " LEFT OUTER JOIN ",
+                                                " RIGHT OUTER JOIN ", " FULL OUTER JOIN ",
+                                                " CROSS JOIN "};
+  std::string r = right->ToString();
+  if (right->kind() == TableRefKind::kJoin) r = "(" + r + ")";
+  std::string out = left->ToString() + std::string(kNames[static_cast<int>(type)]) + r;
+  if (on) out += " ON " + on->ToString();
+  return out;
+}
+
+std::string QuerySpec::ToString() const {
+  std::string out = "SELECT";
+  if (distinct) out += " DISTINCT";
+  if (top) {
+    out += PrintTop(top);
+    if (top_percent) out += " PERCENT";
+    if (top_with_ties) out += " WITH TIES";
+  }
+  out += " " + Join(items, ", ", [](const SelectItem& i) {
+           if (!i.assign_variable.empty())
+             return i.assign_variable + PrintCompound(i.assign_compound) + i.expr->ToString();
+           std::string s = i.expr->ToString();
+           if (!i.alias.empty()) s += " AS " + Quote(i.alias);
+           return s;
+         });
+  if (!into.empty()) out += " INTO " + into.ToString();
+  out += PrintFrom(from);
+  if (where) out += " WHERE " + where->ToString();
+  if (!group_by.empty())
+    out += " GROUP BY " + Join(group_by, ", ", [](const ExprPtr& e) { return e->ToString(); });
+  if (having) out += " HAVING " + having->ToString();
+  return out;
+}
+
+std::string QueryExpr::ToString() const {
+  std::string out;
+  if (op == SetOp::kNone) {
+    out = spec->ToString();
+  } else {
+    // Operands that are themselves set operations, or carry ORDER BY, go in parentheses, so
+    // left-to-right grouping and INTERSECT's tighter binding read back unchanged.
+    auto operand = [](const QueryExpr& q) {
+      if (q.op == SetOp::kNone && q.order_by.empty()) return q.ToString();
+      return "(" + q.ToString() + ")";
+    };
+    static constexpr std::string_view kOps[] = {"", " UNION ", " UNION ALL ", " EXCEPT ",
+                                                " INTERSECT "};
+    out = operand(*left) + std::string(kOps[static_cast<int>(op)]) + operand(*right);
+  }
+  if (!order_by.empty()) {
+    out += " ORDER BY " + Join(order_by, ", ", [](const OrderItem& o) {
+             return o.expr->ToString() + (o.descending ? " DESC" : "");
+           });
+  }
+  return out;
+}
+
+// ---- DML ----
+
+std::string SelectStmt::ToString() const {
+  return query->ToString();
+}
+
+std::string InsertStmt::ToString() const {
+  std::string out = "INSERT INTO " + table.ToString();
+  if (!columns.empty()) out += " (" + print::JoinQuoted(columns) + ")";
+  if (default_values) return out + " DEFAULT VALUES";
+  if (exec) return out + " " + exec->ToString();
+  if (select) return out + " " + select->ToString();
+  return out + " VALUES " + Join(values, ", ", [](const std::vector<ExprPtr>& row) {
+           return "(" +
+                  Join(
+                      row, ", ",
+                      [](const ExprPtr& e) { return e ? e->ToString() : std::string("DEFAULT"); }) +
+                  ")";
+         });
+}
+
+std::string UpdateStmt::ToString() const {
+  std::string out = "UPDATE" + PrintTop(top) + " " + target.ToString() + " SET ";
+  out += Join(sets, ", ", [](const SetClause& c) {
+    std::string s;
+    if (!c.variable.empty()) s += c.variable;
+    if (!c.column.empty()) {
+      if (!s.empty()) s += " = ";
+      s += Join(c.column, ".", [](const std::string& p) { return Quote(p); });
+    }
+    return s + PrintCompound(c.compound) + (c.value ? c.value->ToString() : "DEFAULT");
+  });
+  return out + PrintFrom(from) + PrintWhere(where, current_of);
+}
+
+std::string DeleteStmt::ToString() const {
+  return "DELETE" + PrintTop(top) + " FROM " + target.ToString() + PrintFrom(from) +
+         PrintWhere(where, current_of);
+}
+
+}  // namespace engine::ast

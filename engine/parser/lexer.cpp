@@ -1,0 +1,418 @@
+#include "engine/parser/lexer.h"
+
+#include <algorithm>
+#include <iterator>
+#include <string>
+
+#include "engine/parser/parse_errors.h"
+
+namespace engine::parser {
+namespace {
+
+// SQL Server's reserved keywords, sorted for binary search.
+constexpr std::string_view kReserved[] = {
+    "ADD",
+    "ALL",
+    "ALTER",
+    "AND",
+    "ANY",
+    "AS",
+    "ASC",
+    "AUTHORIZATION",
+    "BACKUP",
+    "BEGIN",
+    "BETWEEN",
+    "BREAK",
+    "BROWSE",
+    "BULK",
+    "BY",
+    "CASCADE",
+    "CASE",
+    "CHECK",
+    "CHECKPOINT",
+    "CLOSE",
+    "CLUSTERED",
+    "COALESCE",
+    "COLLATE",
+    "COLUMN",
+    "COMMIT",
+    "COMPUTE",
+    "CONSTRAINT",
+    "CONTAINS",
+    "CONTAINSTABLE",
+    "CONTINUE",
+    "CONVERT",
+    "CREATE",
+    "CROSS",
+    "CURRENT",
+    "CURRENT_DATE",
+    "CURRENT_TIME",
+    "CURRENT_TIMESTAMP",
+    "CURRENT_USER",
+    "CURSOR",
+    "DATABASE",
+    "DBCC",
+    "DEALLOCATE",
+    "DECLARE",
+    "DEFAULT",
+    "DELETE",
+    "DENY",
+    "DESC",
+    "DISK",
+    "DISTINCT",
+    "DISTRIBUTED",
+    "DOUBLE",
+    "DROP",
+    "DUMP",
+    "ELSE",
+    "END",
+    "ERRLVL",
+    "ESCAPE",
+    "EXCEPT",
+    "EXEC",
+    "EXECUTE",
+    "EXISTS",
+    "EXIT",
+    "EXTERNAL",
+    "FETCH",
+    "FILE",
+    "FILLFACTOR",
+    "FOR",
+    "FOREIGN",
+    "FREETEXT",
+    "FREETEXTTABLE",
+    "FROM",
+    "FULL",
+    "FUNCTION",
+    "GOTO",
+    "GRANT",
+    "GROUP",
+    "HAVING",
+    "HOLDLOCK",
+    "IDENTITY",
+    "IDENTITYCOL",
+    "IDENTITY_INSERT",
+    "IF",
+    "IN",
+    "INDEX",
+    "INNER",
+    "INSERT",
+    "INTERSECT",
+    "INTO",
+    "IS",
+    "JOIN",
+    "KEY",
+    "KILL",
+    "LEFT",
+    "LIKE",
+    "LINENO",
+    "LOAD",
+    "MERGE",
+    "NATIONAL",
+    "NOCHECK",
+    "NONCLUSTERED",
+    "NOT",
+    "NULL",
+    "NULLIF",
+    "OF",
+    "OFF",
+    "OFFSETS",
+    "ON",
+    "OPEN",
+    "OPENDATASOURCE",
+    "OPENQUERY",
+    "OPENROWSET",
+    "OPENXML",
+    "OPTION",
+    "OR",
+    "ORDER",
+    "OUTER",
+    "OVER",
+    "PERCENT",
+    "PIVOT",
+    "PLAN",
+    "PRECISION",
+    "PRIMARY",
+    "PRINT",
+    "PROC",
+    "PROCEDURE",
+    "PUBLIC",
+    "RAISERROR",
+    "READ",
+    "READTEXT",
+    "RECONFIGURE",
+    "REFERENCES",
+    "REPLICATION",
+    "RESTORE",
+    "RESTRICT",
+    "RETURN",
+    "REVERT",
+    "REVOKE",
+    "RIGHT",
+    "ROLLBACK",
+    "ROWCOUNT",
+    "ROWGUIDCOL",
+    "RULE",
+    "SAVE",
+    "SCHEMA",
+    "SECURITYAUDIT",
+    "SELECT",
+    "SEMANTICKEYPHRASETABLE",
+    "SEMANTICSIMILARITYDETAILSTABLE",
+    "SEMANTICSIMILARITYTABLE",
+    "SESSION_USER",
+    "SET",
+    "SETUSER",
+    "SHUTDOWN",
+    "SOME",
+    "STATISTICS",
+    "SYSTEM_USER",
+    "TABLE",
+    "TABLESAMPLE",
+    "TEXTSIZE",
+    "THEN",
+    "TO",
+    "TOP",
+    "TRAN",
+    "TRANSACTION",
+    "TRIGGER",
+    "TRUNCATE",
+    "TRY_CONVERT",
+    "TSEQUAL",
+    "UNION",
+    "UNIQUE",
+    "UNPIVOT",
+    "UPDATE",
+    "UPDATETEXT",
+    "USE",
+    "USER",
+    "VALUES",
+    "VARYING",
+    "VIEW",
+    "WAITFOR",
+    "WHEN",
+    "WHERE",
+    "WHILE",
+    "WITH",
+    "WITHIN",
+    "WRITETEXT",
+};
+
+std::string Upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+bool IsHex(char c) {
+  return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+bool IsWordStart(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '#' || u >= 0x80;
+}
+bool IsWordChar(char c) {
+  return IsWordStart(c) || IsDigit(c) || c == '@' || c == '$';
+}
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+}
+
+class Lexer {
+ public:
+  explicit Lexer(std::string_view text) : text_(text) {}
+
+  std::vector<Token> Run() {
+    std::vector<Token> out;
+    while (true) {
+      SkipBlanksAndComments();
+      Token t;
+      t.offset = pos_;
+      t.line = line_;
+      if (pos_ >= text_.size()) {
+        t.end = pos_;
+        out.push_back(std::move(t));
+        return out;
+      }
+      Scan(t);
+      t.end = pos_;
+      t.text = std::string(text_.substr(t.offset, t.end - t.offset));
+      if (t.kind != TokenKind::kQuotedIdentifier && t.kind != TokenKind::kString &&
+          t.kind != TokenKind::kUnicodeString)
+        t.value = t.text;
+      if (t.kind == TokenKind::kWord) {
+        t.upper = Upper(t.text);
+        t.reserved = IsReservedKeyword(t.upper);
+      }
+      line_ = CountLines(text_, t.offset, t.end, line_);
+      out.push_back(std::move(t));
+    }
+  }
+
+ private:
+  char At(std::size_t i) const { return i < text_.size() ? text_[i] : '\0'; }
+
+  void SkipBlanksAndComments() {
+    while (pos_ < text_.size()) {
+      const char c = text_[pos_];
+      const std::size_t start = pos_;
+      if (IsBlank(c)) {
+        ++pos_;
+      } else if (c == '-' && At(pos_ + 1) == '-') {
+        while (pos_ < text_.size() && text_[pos_] != '\r' && text_[pos_] != '\n') ++pos_;
+      } else if (c == '/' && At(pos_ + 1) == '*') {
+        SkipBlockComment();
+      } else {
+        return;
+      }
+      line_ = CountLines(text_, start, pos_, line_);
+    }
+  }
+
+  // /* ... */ comments nest.
+  void SkipBlockComment() {
+    int depth = 0;
+    while (pos_ < text_.size()) {
+      if (text_[pos_] == '/' && At(pos_ + 1) == '*') {
+        ++depth;
+        pos_ += 2;
+      } else if (text_[pos_] == '*' && At(pos_ + 1) == '/') {
+        pos_ += 2;
+        if (--depth == 0) return;
+      } else {
+        ++pos_;
+      }
+    }
+    throw MissingEndCommentMark(line_);
+  }
+
+  // Reads a quoted run ending at `close`, where a doubled `close` stands for one.
+  void ScanQuoted(Token& t, std::size_t body_start, char close) {
+    pos_ = body_start;
+    std::string value;
+    while (true) {
+      if (pos_ >= text_.size()) throw UnclosedQuotationMark(text_.substr(body_start), line_);
+      if (text_[pos_] == close) {
+        if (At(pos_ + 1) == close) {
+          value += close;
+          pos_ += 2;
+          continue;
+        }
+        ++pos_;
+        break;
+      }
+      value += text_[pos_++];
+    }
+    t.value = std::move(value);
+  }
+
+  void ScanNumber(Token& t) {
+    t.kind = TokenKind::kNumber;
+    while (IsDigit(At(pos_))) ++pos_;
+    if (At(pos_) == '.') {
+      ++pos_;
+      while (IsDigit(At(pos_))) ++pos_;
+    }
+    if (At(pos_) == 'e' || At(pos_) == 'E') {
+      std::size_t p = pos_ + 1;
+      if (At(p) == '+' || At(p) == '-') ++p;
+      if (IsDigit(At(p))) {
+        while (IsDigit(At(p))) ++p;
+        pos_ = p;
+      }
+    }
+  }
+
+  void Scan(Token& t) {
+    const char c = text_[pos_];
+    const char n = At(pos_ + 1);
+    if ((c == 'N' || c == 'n') && n == '\'') {
+      t.kind = TokenKind::kUnicodeString;
+      ScanQuoted(t, pos_ + 2, '\'');
+    } else if (c == '0' && (n == 'x' || n == 'X')) {
+      t.kind = TokenKind::kBinary;
+      pos_ += 2;
+      while (IsHex(At(pos_))) ++pos_;
+    } else if (IsDigit(c) || (c == '.' && IsDigit(n))) {
+      ScanNumber(t);
+    } else if (IsWordStart(c)) {
+      t.kind = TokenKind::kWord;
+      while (pos_ < text_.size() && IsWordChar(text_[pos_])) ++pos_;
+    } else if (c == '@') {
+      t.kind = TokenKind::kVariable;
+      ++pos_;
+      if (At(pos_) == '@') ++pos_;
+      const std::size_t name_start = pos_;
+      while (pos_ < text_.size() && IsWordChar(text_[pos_])) ++pos_;
+      if (pos_ == name_start)
+        throw IncorrectSyntaxNear(text_.substr(t.offset, pos_ - t.offset), line_);
+    } else if (c == '\'') {
+      t.kind = TokenKind::kString;
+      ScanQuoted(t, pos_ + 1, '\'');
+    } else if (c == '[' || c == '"') {
+      t.kind = TokenKind::kQuotedIdentifier;
+      ScanQuoted(t, pos_ + 1, c == '[' ? ']' : '"');
+      if (t.value.empty()) throw ZeroLengthName(line_);
+    } else {
+      ScanOperator(t);
+    }
+  }
+
+  void ScanOperator(Token& t) {
+    static constexpr std::string_view kTwo[] = {
+        "<>", "!=", "<=", ">=", "!<", "!>", "+=", "-=", "*=", "/=", "%=", "&=", "|=", "^=", "::"};
+    t.kind = TokenKind::kOperator;
+    const std::string_view rest = text_.substr(pos_);
+    for (std::string_view op : kTwo) {
+      if (rest.substr(0, 2) == op) {
+        pos_ += 2;
+        return;
+      }
+    }
+    static constexpr std::string_view kOne = "()[],.;=<>+-*/%&|^~:";
+    if (kOne.find(rest[0]) == std::string_view::npos)
+      throw IncorrectSyntaxNear(rest.substr(0, 1), line_);
+    ++pos_;
+  }
+
+  std::string_view text_;
+  std::size_t pos_ = 0;
+  int line_ = 1;
+};
+
+}  // namespace
+
+bool IsReservedKeyword(std::string_view word) {
+  const std::string u = Upper(word);
+  if (u.empty()) return false;
+  return std::find(std::begin(kReserved), std::end(kReserved), std::string_view(u)) !=
+         std::end(kReserved);
+}
+
+bool IsRegularIdentifier(std::string_view name) {
+  if (name.empty() || !IsWordStart(name[0])) return false;
+  if (!std::all_of(name.begin(), name.end(), IsWordChar)) return false;
+  // N'..' would read as a string, 0x.. as binary.
+  return !IsReservedKeyword(name);
+}
+
+int CountLines(std::string_view text, std::size_t from, std::size_t to, int line) {
+  for (std::size_t i = from; i < to && i < text.size(); ++i) {
+    if (text[i] == '\n') {
+      ++line;
+    } else if (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n')) {
+      ++line;
+    }
+  }
+  return line;
+}
+
+std::vector<Token> Tokenize(std::string_view text) {
+  return Lexer(text).Run();
+}
+
+}  // namespace engine::parser

@@ -1,0 +1,53 @@
+// Lexer: Transact-SQL batch text -> tokens.
+//
+// Each token keeps its raw text, its byte offset range in the batch and its 1-based line, so the
+// parser can cut a statement's exact source text out of the batch. A line ends at CR LF, LF or a
+// lone CR; each counts as one line end.
+//
+// Thread safety: stateless free functions.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine::parser {
+
+enum class TokenKind {
+  kEnd,               // end of the batch; text is empty
+  kWord,              // a regular identifier or keyword: letters, digits, _ @ # $
+  kQuotedIdentifier,  // [name] or "name"; value is unquoted
+  kVariable,          // @name or @@NAME; value == text
+  kNumber,            // 12, 1.5, .5, 1e3, 1.5E-2
+  kString,            // 'text'; value has the quotes removed and '' undone
+  kUnicodeString,     // N'text'
+  kBinary,            // 0x1F
+  kOperator,          // punctuation and operators: ( ) , . ; = <> <= += ...
+};
+
+struct Token {
+  TokenKind kind = TokenKind::kEnd;
+  std::string text;        // exactly as in the batch
+  std::string value;       // identifiers and strings: unquoted; otherwise == text
+  std::string upper;       // kWord: the text upper-cased (ASCII); empty otherwise
+  bool reserved = false;   // kWord that is a reserved keyword (SELECT, FROM, ...)
+  std::size_t offset = 0;  // byte offset of the first character
+  std::size_t end = 0;     // byte offset one past the last character
+  int line = 1;
+};
+
+// Splits a batch into tokens, skipping blanks and comments. The last token is always kEnd.
+// Throws SqlError 105 for an unclosed string or quoted identifier, 113 for an unclosed /* comment.
+std::vector<Token> Tokenize(std::string_view text);
+
+// Whether `word` (any letter case) is a reserved keyword, which must be quoted to be a name.
+bool IsReservedKeyword(std::string_view word);
+
+// Whether `name` can be written without brackets: a regular identifier that is not reserved.
+bool IsRegularIdentifier(std::string_view name);
+
+// Advances `line` over text[from, to): counts CR LF, LF and lone CR as one line end each.
+int CountLines(std::string_view text, std::size_t from, std::size_t to, int line);
+
+}  // namespace engine::parser

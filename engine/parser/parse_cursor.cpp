@@ -1,0 +1,91 @@
+// Cursors: DECLARE c CURSOR ... FOR query, OPEN, CLOSE, DEALLOCATE, FETCH.
+#include "engine/parser/parser_impl.h"
+
+namespace engine::parser {
+namespace {
+
+// A cursor: a name or a @variable holding one.
+std::string ParseCursorName(Parser& p) {
+  if (p.Peek().kind == TokenKind::kVariable) return p.Next().text;
+  return p.ParseIdentifier();
+}
+
+// GLOBAL before a cursor name (GLOBAL is itself a valid cursor name).
+bool AcceptGlobal(Parser& p) {
+  if (p.IsWord("GLOBAL") && (p.IsIdentifier(1) || p.Peek(1).kind == TokenKind::kVariable)) {
+    p.Next();
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+ast::StmtPtr Parser::ParseDeclareCursor() {
+  auto s = std::make_unique<ast::DeclareCursorStmt>();
+  ExpectWord("DECLARE");
+  s->name = ParseIdentifier();
+  while (IsWord("INSENSITIVE") || IsWord("SCROLL")) s->options.push_back(Next().upper);
+  ExpectWord("CURSOR");
+  while (!IsWord("FOR")) {
+    const Token& t = Peek();
+    if (t.kind != TokenKind::kWord || t.reserved) Fail();
+    if (t.upper == "LOCAL" || t.upper == "GLOBAL") {
+      s->local = t.upper == "LOCAL";
+    } else {
+      s->options.push_back(t.upper);
+    }
+    Next();
+  }
+  ExpectWord("FOR");
+  s->query = ParseQuery();
+  if (IsWord("FOR") && IsWord("UPDATE", 1)) {
+    Next();
+    Next();
+    s->for_update = true;
+    if (AcceptWord("OF")) {
+      do s->update_columns.push_back(ParseIdentifier());
+      while (AcceptOp(","));
+    }
+  } else if (IsWord("FOR") && IsWord("READ", 1)) {
+    Next();
+    Next();
+    ExpectWord("ONLY");
+    s->options.push_back("READ_ONLY");
+  }
+  return s;
+}
+
+ast::StmtPtr Parser::ParseCursorOp() {
+  auto s = std::make_unique<ast::CursorOpStmt>();
+  const std::string w = Next().upper;
+  s->op = w == "OPEN" ? ast::CursorOp::kOpen
+                      : (w == "CLOSE" ? ast::CursorOp::kClose : ast::CursorOp::kDeallocate);
+  s->global = AcceptGlobal(*this);
+  s->cursor = ParseCursorName(*this);
+  return s;
+}
+
+ast::StmtPtr Parser::ParseFetch() {
+  auto s = std::make_unique<ast::FetchStmt>();
+  ExpectWord("FETCH");
+  for (std::string_view d : {"NEXT", "PRIOR", "FIRST", "LAST"}) {
+    if (IsWord(d) &&
+        (IsWord("FROM", 1) || IsIdentifier(1) || Peek(1).kind == TokenKind::kVariable)) {
+      s->direction = Next().upper;
+      break;
+    }
+  }
+  AcceptWord("FROM");
+  s->global = AcceptGlobal(*this);
+  s->cursor = ParseCursorName(*this);
+  if (AcceptWord("INTO")) {
+    do {
+      if (Peek().kind != TokenKind::kVariable) Fail();
+      s->into.push_back(Next().text);
+    } while (AcceptOp(","));
+  }
+  return s;
+}
+
+}  // namespace engine::parser

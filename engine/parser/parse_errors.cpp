@@ -1,0 +1,53 @@
+#include "engine/parser/parse_errors.h"
+
+#include <string>
+
+namespace engine::parser {
+namespace {
+
+SqlError Make(int number, std::string message, int line) {
+  SqlError e(number, 15, 1, std::move(message));
+  e.set_line(line);
+  return e;
+}
+
+}  // namespace
+
+SqlError IncorrectSyntaxNear(std::string_view token, int line) {
+  return Make(102, "Incorrect syntax near '" + std::string(token) + "'.", line);
+}
+
+SqlError IncorrectSyntaxNearKeyword(std::string_view keyword, int line) {
+  return Make(156, "Incorrect syntax near the keyword '" + std::string(keyword) + "'.", line);
+}
+
+SqlError UnclosedQuotationMark(std::string_view rest, int line) {
+  return Make(
+      105, "Unclosed quotation mark after the character string '" + std::string(rest) + "'.", line);
+}
+
+SqlError MissingEndCommentMark(int line) {
+  return Make(113, "Missing end comment mark '*/'.", line);
+}
+
+SqlError MustBeFirstStatementInBatch(std::string_view what, int line) {
+  return Make(111, "'" + std::string(what) + "' must be the first statement in a query batch.",
+              line);
+}
+
+SqlError ZeroLengthName(int line) {
+  return Make(1038,
+              "An object or column name is missing or empty. For SELECT INTO statements, verify "
+              "each column has a name. For other statements, look for empty alias names. Aliases "
+              "defined as \"\" or [] are not allowed. Change the alias to a valid name.",
+              line);
+}
+
+SqlError NestedTooDeeply(int line) {
+  return Make(191,
+              "Some part of your SQL statement is nested too deeply. Rewrite the query or break it "
+              "up into smaller queries.",
+              line);
+}
+
+}  // namespace engine::parser

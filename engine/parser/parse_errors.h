@@ -1,0 +1,35 @@
+// The parser's errors, one factory per message, worded and numbered as SQL Server words them.
+//
+// Each returns the SqlError with its line set; the caller throws it.
+#pragma once
+
+#include <string_view>
+
+#include "engine/common/error.h"
+
+namespace engine::parser {
+
+// 102: "Incorrect syntax near 'X'." (X: the token's text, identifiers and strings unquoted).
+SqlError IncorrectSyntaxNear(std::string_view token, int line);
+
+// 156: "Incorrect syntax near the keyword 'FROM'."
+SqlError IncorrectSyntaxNearKeyword(std::string_view keyword, int line);
+
+// 105: "Unclosed quotation mark after the character string 'X'."
+SqlError UnclosedQuotationMark(std::string_view rest, int line);
+
+// 113: "Missing end comment mark '*/'."
+SqlError MissingEndCommentMark(int line);
+
+// 111: "'CREATE FUNCTION' must be the first statement in a query batch." (`what` is the statement
+// as SQL Server names it: "CREATE FUNCTION", "ALTER VIEW", "CREATE/ALTER PROCEDURE", ...).
+SqlError MustBeFirstStatementInBatch(std::string_view what, int line);
+
+// 1038: a zero-length name ([] or "").
+SqlError ZeroLengthName(int line);
+
+// 191: "Some part of your SQL statement is nested too deeply. Rewrite the query or break it up
+// into smaller queries."
+SqlError NestedTooDeeply(int line);
+
+}  // namespace engine::parser

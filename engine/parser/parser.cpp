@@ -1,0 +1,302 @@
+// ParseBatch, the token helpers and the dispatch on a statement's first words.
+#include "engine/parser/parser.h"
+
+#include <algorithm>
+
+#include "engine/parser/parse_errors.h"
+#include "engine/parser/parser_impl.h"
+
+namespace engine {
+
+ast::Batch ParseBatch(std::string_view text) {
+  return parser::Parser(text).ParseBatch();
+}
+
+}  // namespace engine
+
+namespace engine::parser {
+namespace {
+
+// Deeper nesting than this ends the parse with error 191 instead of exhausting the stack.
+constexpr int kMaxDepth = 200;
+
+}  // namespace
+
+std::string UpperAscii(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+std::optional<ast::BinaryOp> CompoundAssignment(const Token& t) {
+  static constexpr std::pair<std::string_view, ast::BinaryOp> kOps[] = {
+      {"+=", ast::BinaryOp::kAdd},   {"-=", ast::BinaryOp::kSub},   {"*=", ast::BinaryOp::kMul},
+      {"/=", ast::BinaryOp::kDiv},   {"%=", ast::BinaryOp::kMod},   {"&=", ast::BinaryOp::kBitAnd},
+      {"|=", ast::BinaryOp::kBitOr}, {"^=", ast::BinaryOp::kBitXor}};
+  if (t.kind != TokenKind::kOperator) return std::nullopt;
+  for (const auto& [text, op] : kOps)
+    if (t.text == text) return op;
+  return std::nullopt;
+}
+
+Parser::Parser(std::string_view text) : text_(text), tokens_(Tokenize(text)) {}
+
+Parser::DepthGuard::DepthGuard(Parser& p) : p_(p) {
+  if (++p_.depth_ > kMaxDepth) {
+    --p_.depth_;
+    throw NestedTooDeeply(p_.Peek().line);
+  }
+}
+
+const Token& Parser::Peek(std::size_t ahead) const {
+  const std::size_t i = std::min(pos_ + ahead, tokens_.size() - 1);
+  return tokens_[i];
+}
+
+const Token& Parser::Next() {
+  const Token& t = tokens_[pos_];
+  if (pos_ + 1 < tokens_.size()) ++pos_;
+  return t;
+}
+
+bool Parser::IsWord(std::string_view kw, std::size_t ahead) const {
+  const Token& t = Peek(ahead);
+  return t.kind == TokenKind::kWord && t.upper == kw;
+}
+
+bool Parser::AcceptWord(std::string_view kw) {
+  if (!IsWord(kw)) return false;
+  Next();
+  return true;
+}
+
+void Parser::ExpectWord(std::string_view kw) {
+  if (!AcceptWord(kw)) Fail();
+}
+
+bool Parser::IsOp(std::string_view op, std::size_t ahead) const {
+  const Token& t = Peek(ahead);
+  return t.kind == TokenKind::kOperator && t.text == op;
+}
+
+bool Parser::AcceptOp(std::string_view op) {
+  if (!IsOp(op)) return false;
+  Next();
+  return true;
+}
+
+void Parser::ExpectOp(std::string_view op) {
+  if (!AcceptOp(op)) Fail();
+}
+
+bool Parser::IsIdentifier(std::size_t ahead) const {
+  const Token& t = Peek(ahead);
+  return (t.kind == TokenKind::kWord && !t.reserved) || t.kind == TokenKind::kQuotedIdentifier;
+}
+
+std::string Parser::ParseIdentifier() {
+  if (!IsIdentifier()) Fail();
+  return Next().value;
+}
+
+ast::ObjectName Parser::ParseObjectName() {
+  std::vector<std::string> parts;
+  parts.push_back(ParseIdentifier());
+  while (parts.size() < 4 && IsOp(".")) {
+    Next();
+    if (IsOp(".")) {
+      parts.emplace_back();
+      continue;
+    }
+    parts.push_back(ParseIdentifier());
+  }
+  ast::ObjectName n;
+  n.name = parts.back();
+  if (parts.size() >= 2) n.schema = parts[parts.size() - 2];
+  if (parts.size() >= 3) n.database = parts[parts.size() - 3];
+  if (parts.size() >= 4) n.server = parts[0];
+  return n;
+}
+
+ast::TypeName Parser::ParseType() {
+  ast::TypeName t;
+  t.name = ParseIdentifier();
+  if (AcceptOp("(")) {
+    do {
+      const Token& a = Peek();
+      if (a.kind == TokenKind::kNumber || (a.kind == TokenKind::kWord && a.upper == "MAX")) {
+        t.args.push_back(Next().text);
+      } else {
+        Fail();
+      }
+    } while (AcceptOp(","));
+    ExpectOp(")");
+  }
+  return t;
+}
+
+std::vector<std::string> Parser::ParseIdentifierList() {
+  std::vector<std::string> out;
+  ExpectOp("(");
+  do out.push_back(ParseIdentifier());
+  while (AcceptOp(","));
+  ExpectOp(")");
+  return out;
+}
+
+void Parser::Fail() const {
+  FailAt(Peek());
+}
+
+void Parser::FailAt(const Token& t) const {
+  if (t.kind == TokenKind::kEnd) {
+    // SQL Server names the last token of the batch when the text ends too early.
+    if (tokens_.size() < 2) throw IncorrectSyntaxNear("", t.line);
+    const Token& last = tokens_[tokens_.size() - 2];
+    throw IncorrectSyntaxNear(last.value, last.line);
+  }
+  if (t.kind == TokenKind::kWord && t.reserved) throw IncorrectSyntaxNearKeyword(t.text, t.line);
+  throw IncorrectSyntaxNear(t.value, t.line);
+}
+
+std::size_t Parser::LastEnd() const {
+  // The end of the last consumed token, not counting ';' that ended an inner statement.
+  std::size_t i = pos_;
+  while (i > 0) {
+    const Token& t = tokens_[i - 1];
+    if (!(t.kind == TokenKind::kOperator && t.text == ";")) return t.end;
+    --i;
+  }
+  return 0;
+}
+
+void Parser::AcceptTerminator() {
+  AcceptOp(";");
+}
+
+ast::Batch Parser::ParseBatch() {
+  ast::Batch batch;
+  batch.text = std::string(text_);
+  while (!AtEnd()) batch.statements.push_back(ParseStatement(true));
+  return batch;
+}
+
+std::vector<ast::StmtPtr> Parser::ParseStatementList(std::vector<std::string_view> stop) {
+  std::vector<ast::StmtPtr> out;
+  while (true) {
+    if (AtEnd()) {
+      if (!stop.empty()) Fail();
+      return out;
+    }
+    for (std::string_view w : stop)
+      if (IsWord(w)) return out;
+    out.push_back(ParseStatement(false));
+  }
+}
+
+ast::StmtPtr Parser::ParseStatement(bool top_level) {
+  DepthGuard guard(*this);
+  const Token& first = Peek();
+  const std::size_t start = first.offset;
+  const int line = first.line;
+  ast::StmtPtr s;
+  if (IsOp(";")) {
+    Next();
+    s = std::make_unique<ast::EmptyStmt>();
+    s->line = line;
+    if (top_level) ++statements_seen_;
+    return s;
+  }
+  const std::string& w = first.kind == TokenKind::kWord ? first.upper : std::string();
+  const Token& second = Peek(1);
+  const std::string& w2 = second.kind == TokenKind::kWord ? second.upper : std::string();
+  auto is_routine = [](const std::string& k) {
+    return k == "PROC" || k == "PROCEDURE" || k == "FUNCTION" || k == "VIEW" || k == "TRIGGER";
+  };
+  if (IsOp("(") || w == "SELECT") {
+    s = ParseSelect();
+  } else if (w == "INSERT") {
+    s = ParseInsert();
+  } else if (w == "UPDATE") {
+    s = ParseUpdate();
+  } else if (w == "DELETE") {
+    s = ParseDelete();
+  } else if (w == "CREATE") {
+    if (w2 == "TABLE") {
+      s = ParseCreateTable();
+    } else if (w2 == "INDEX" || w2 == "UNIQUE" || w2 == "CLUSTERED" || w2 == "NONCLUSTERED") {
+      s = ParseCreateIndex();
+    } else if (w2 == "DATABASE") {
+      s = ParseCreateDatabase();
+    } else if (w2 == "LOGIN") {
+      s = ParseCreateLogin();
+    } else if (is_routine(w2)) {
+      s = ParseRoutine(top_level);
+    } else {
+      FailAt(second);
+    }
+  } else if (w == "ALTER") {
+    if (w2 == "TABLE") {
+      s = ParseAlterTable();
+    } else if (is_routine(w2)) {
+      s = ParseRoutine(top_level);
+    } else {
+      FailAt(second);
+    }
+  } else if (w == "DROP") {
+    s = w2 == "INDEX" ? ParseDropIndex() : ParseDrop();
+  } else if (w == "TRUNCATE") {
+    s = ParseTruncate();
+  } else if (w == "USE") {
+    s = ParseUse();
+  } else if (w == "DECLARE") {
+    s = second.kind == TokenKind::kVariable ? ParseDeclare() : ParseDeclareCursor();
+  } else if (w == "SET") {
+    s = second.kind == TokenKind::kVariable ? ParseSet() : ParseSetOption();
+  } else if (w == "IF") {
+    s = ParseIf();
+  } else if (w == "WHILE") {
+    s = ParseWhile();
+  } else if (w == "BEGIN") {
+    s = ParseBegin();
+  } else if (w == "COMMIT" || w == "ROLLBACK" || w == "SAVE") {
+    s = ParseCommitRollbackSave();
+  } else if (w == "PRINT") {
+    s = ParsePrint();
+  } else if (w == "RETURN") {
+    s = ParseReturn();
+  } else if (w == "BREAK") {
+    Next();
+    s = std::make_unique<ast::BreakStmt>();
+  } else if (w == "CONTINUE") {
+    Next();
+    s = std::make_unique<ast::ContinueStmt>();
+  } else if (w == "RAISERROR") {
+    s = ParseRaiserror();
+  } else if (w == "THROW") {
+    s = ParseThrow();
+  } else if (w == "EXEC" || w == "EXECUTE") {
+    s = ParseExec(true);
+  } else if (w == "OPEN" || w == "CLOSE" || w == "DEALLOCATE") {
+    s = ParseCursorOp();
+  } else if (w == "FETCH") {
+    s = ParseFetch();
+  } else if (w == "BACKUP") {
+    s = ParseBackup();
+  } else if (w == "RESTORE") {
+    s = ParseRestore();
+  } else if (top_level && statements_seen_ == 0 && IsIdentifier()) {
+    // A procedure call needs no EXEC when it opens the batch.
+    s = ParseExec(false);
+  } else {
+    Fail();
+  }
+  s->line = line;
+  s->source = std::string(text_.substr(start, LastEnd() - start));
+  if (top_level) ++statements_seen_;
+  AcceptTerminator();
+  return s;
+}
+
+}  // namespace engine::parser

@@ -1,0 +1,24 @@
+// Parser: Transact-SQL batch text -> ast::Batch.
+//
+// Thread safety: stateless free function.
+#pragma once
+
+#include <string_view>
+
+#include "engine/parser/ast.h"
+
+namespace engine {
+
+// Parses one batch. Throws SqlError 102 "Incorrect syntax near 'X'." (or SQL Server's more
+// specific syntax errors) with the line number of the offending token.
+ast::Batch ParseBatch(std::string_view text);
+
+// Splits a script into batches at lines that hold only GO (any letter case, blanks around it
+// allowed). Returns each batch's text and the 1-based line its text starts on in the script.
+struct ScriptBatch {
+  std::string text;
+  int first_line = 1;
+};
+std::vector<ScriptBatch> SplitScript(std::string_view script);
+
+}  // namespace engine

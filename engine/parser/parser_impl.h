@@ -1,0 +1,143 @@
+// Parser internals shared by the parse_*.cpp files: one recursive-descent parser over the tokens
+// of one batch. Each statement kind is parsed in its own file; this header lists them all.
+//
+// Thread safety: one Parser per batch, used by one thread.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/parser/ast.h"
+#include "engine/parser/lexer.h"
+
+namespace engine::parser {
+
+class Parser {
+ public:
+  explicit Parser(std::string_view text);
+
+  ast::Batch ParseBatch();
+
+  // ---- tokens (parser.cpp) ----
+  const Token& Peek(std::size_t ahead = 0) const;
+  const Token& Next();
+  bool AtEnd() const { return Peek().kind == TokenKind::kEnd; }
+  // The current token is the word `kw` (any letter case; quoted identifiers never match).
+  bool IsWord(std::string_view kw, std::size_t ahead = 0) const;
+  bool AcceptWord(std::string_view kw);
+  void ExpectWord(std::string_view kw);
+  bool IsOp(std::string_view op, std::size_t ahead = 0) const;
+  bool AcceptOp(std::string_view op);
+  void ExpectOp(std::string_view op);
+  // A name: a non-reserved word or a quoted identifier.
+  bool IsIdentifier(std::size_t ahead = 0) const;
+  std::string ParseIdentifier();
+  ast::ObjectName ParseObjectName();
+  ast::TypeName ParseType();
+  std::vector<std::string> ParseIdentifierList();  // ( a, b, ... ) with the parentheses
+  // Fails with the syntax error for the current token.
+  [[noreturn]] void Fail() const;
+  [[noreturn]] void FailAt(const Token& t) const;
+  std::size_t Position() const { return pos_; }
+  void Rewind(std::size_t pos) { pos_ = pos; }
+  std::size_t LastEnd() const;  // offset one past the last consumed token
+  std::string_view Text() const { return text_; }
+
+  // Guards recursion depth (nested expressions, queries, statements).
+  class DepthGuard {
+   public:
+    explicit DepthGuard(Parser& p);
+    ~DepthGuard() { --p_.depth_; }
+    DepthGuard(const DepthGuard&) = delete;
+    DepthGuard& operator=(const DepthGuard&) = delete;
+
+   private:
+    Parser& p_;
+  };
+
+  // ---- statements (parser.cpp) ----
+  // One statement; `top_level` is true for statements of the batch itself.
+  ast::StmtPtr ParseStatement(bool top_level = false);
+  // Statements until one of the words in `stop` (or the end of the batch when `stop` is empty).
+  std::vector<ast::StmtPtr> ParseStatementList(std::vector<std::string_view> stop);
+  // Consumes one ';' ending the statement, when present.
+  void AcceptTerminator();
+
+  // ---- expressions (parse_expression.cpp) ----
+  ast::ExprPtr ParseExpr();
+  ast::ExprPtr ParseAdditive();  // an operand of comparisons, BETWEEN bounds
+  ast::ExprPtr ParsePrimary();
+  bool StartsExpression() const;
+  ast::ExprPtr ParseTop();  // after TOP: n or (expr)
+
+  // ---- queries (parse_select.cpp) ----
+  std::unique_ptr<ast::QueryExpr> ParseQuery();  // with ORDER BY
+  bool StartsQuery() const;                      // SELECT or ( ... SELECT
+  std::vector<ast::TableRefPtr> ParseFromList();
+  ast::StmtPtr ParseSelect();
+
+  // ---- statement kinds, one file each ----
+  ast::StmtPtr ParseInsert();                     // parse_insert.cpp
+  ast::StmtPtr ParseUpdate();                     // parse_update.cpp
+  ast::StmtPtr ParseDelete();                     // parse_delete.cpp
+  ast::StmtPtr ParseCreateTable();                // parse_create_table.cpp
+  ast::ColumnDefinition ParseColumnDefinition();  // parse_create_table.cpp
+  ast::ConstraintDef ParseTableConstraint();      // parse_create_table.cpp
+  bool StartsTableConstraint() const;             // parse_create_table.cpp
+  // After WITH: (NAME = VALUE, ...), or the old unparenthesized list when `bare_list` allows it.
+  void ParseIndexOptions(std::vector<std::pair<std::string, std::string>>& out,
+                         bool bare_list);             // parse_index.cpp
+  std::vector<ast::IndexColumn> ParseIndexColumns();  // parse_index.cpp
+  // ON fg or TEXTIMAGE_ON fg (the current token): the filegroup's name.
+  std::string ParseFilegroup();                  // parse_index.cpp
+  ast::StmtPtr ParseAlterTable();                // parse_alter_table.cpp
+  ast::StmtPtr ParseCreateIndex();               // parse_index.cpp
+  ast::StmtPtr ParseDropIndex();                 // parse_index.cpp
+  ast::StmtPtr ParseDrop();                      // parse_drop.cpp
+  ast::StmtPtr ParseTruncate();                  // parse_drop.cpp
+  ast::StmtPtr ParseDeclare();                   // parse_control.cpp
+  ast::StmtPtr ParseSet();                       // parse_control.cpp
+  ast::StmtPtr ParseIf();                        // parse_control.cpp
+  ast::StmtPtr ParseWhile();                     // parse_control.cpp
+  ast::StmtPtr ParseBegin();                     // parse_control.cpp
+  ast::StmtPtr ParseCommitRollbackSave();        // parse_control.cpp
+  ast::StmtPtr ParsePrint();                     // parse_control.cpp
+  ast::StmtPtr ParseReturn();                    // parse_control.cpp
+  ast::StmtPtr ParseRaiserror();                 // parse_control.cpp
+  ast::StmtPtr ParseThrow();                     // parse_control.cpp
+  ast::StmtPtr ParseRoutine(bool top_level);     // parse_routine.cpp
+  ast::StmtPtr ParseDeclareCursor();             // parse_cursor.cpp
+  ast::StmtPtr ParseCursorOp();                  // parse_cursor.cpp
+  ast::StmtPtr ParseFetch();                     // parse_cursor.cpp
+  ast::StmtPtr ParseExec(bool keyword_written);  // parse_exec.cpp
+  ast::StmtPtr ParseCreateDatabase();            // parse_admin.cpp
+  ast::StmtPtr ParseUse();                       // parse_admin.cpp
+  ast::StmtPtr ParseBackup();                    // parse_admin.cpp
+  ast::StmtPtr ParseRestore();                   // parse_admin.cpp
+  ast::StmtPtr ParseCreateLogin();               // parse_admin.cpp
+  ast::StmtPtr ParseSetOption();                 // parse_admin.cpp
+
+ private:
+  std::string_view text_;
+  std::vector<Token> tokens_;
+  std::size_t pos_ = 0;
+  int depth_ = 0;
+  int statements_seen_ = 0;  // top-level statements parsed so far
+};
+
+std::string UpperAscii(std::string_view s);
+
+// [WHERE condition | WHERE CURRENT OF [GLOBAL] cursor] of UPDATE and DELETE (parse_update.cpp).
+void ParseWhereClause(Parser& p, ast::ExprPtr& where, std::string& current_of);
+
+// One constraint after its optional CONSTRAINT name, in a column definition or at table level
+// (parse_create_table.cpp).
+void ParseConstraintBody(Parser& p, ast::ConstraintDef& c, bool column_level);
+
+// The compound assignment a token spells (+= -= *= /= %= &= |= ^=), if any.
+std::optional<ast::BinaryOp> CompoundAssignment(const Token& t);
+
+}  // namespace engine::parser
