@@ -318,17 +318,10 @@ Parsed Parse(std::string_view s, int style) {
     size_t date_end = time_at;
     if (time_at < t.size()) {
       if (!ParseTime(t, time_at, &f)) return out;
-      if (date_end > 0 && (t[date_end - 1].text == " " || t[date_end - 1].text == "t")) {
-        --date_end;
-      } else if (date_end > 0 && t[date_end - 1].kind == Token::kWord) {
-        // "2024-01-31T13:45": the tokenizer glues nothing, but a word 't' ends the date.
-        return out;
-      }
+      // A blank, or the ISO 'T' (a one-letter word to the tokenizer), separates date and time.
+      if (date_end > 0 && (t[date_end - 1].text == " " || t[date_end - 1].text == "t")) --date_end;
     }
-    if (date_end > 0 && !ParseDate(t, date_end, style, &f)) {
-      // An ISO 'T' separator arrives as a word "t" between date and time.
-      return out;
-    }
+    if (date_end > 0 && !ParseDate(t, date_end, style, &f)) return out;
   }
   if (f.month < 1 || f.month > 12 || f.day < 1 || f.day > DaysInMonth(f.year, f.month) ||
       f.year < 1753 || f.year > 9999) {
