@@ -1,0 +1,193 @@
+// The catalogue of one database: its objects (tables, views, functions, procedures, triggers and
+// the constraints that SQL Server also lists as objects), the definitions of tables (columns,
+// indexes, keys, defaults, checks) and of modules (their text as sent).
+//
+// The catalogue lives in the database file (tables __objects, __meta, __identity) and is mirrored
+// in memory; every change writes through inside the caller's transaction. After a rollback the
+// caller reloads it (Reload), so memory never runs ahead of the file.
+//
+// Names compare under the default collation (case-insensitive). Only the schema dbo holds user
+// objects.
+//
+// Thread safety: belongs to one session's database connection.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/storage/sqlite_file.h"
+#include "engine/types/value.h"
+
+namespace engine {
+
+enum class ObjectType {
+  kTable,
+  kView,
+  kScalarFunction,
+  kProcedure,
+  kTrigger,
+  kPrimaryKey,
+  kUniqueConstraint,
+  kForeignKey,
+  kDefault,
+  kCheck,
+};
+
+// sys.objects.type ("U ", "V ", "FN", "P ", "TR", "PK", "UQ", "F ", "D ", "C ").
+std::string_view ObjectTypeCode(ObjectType t);
+// sys.objects.type_desc ("USER_TABLE", "VIEW", ...).
+std::string_view ObjectTypeDesc(ObjectType t);
+
+enum class FkAction { kNoAction, kCascade, kSetNull, kSetDefault };
+
+struct ColumnDef {
+  int column_id = 0;
+  std::string name;
+  SqlType type;
+  bool nullable = true;
+  bool identity = false;
+  int64_t seed = 1, increment = 1;
+  int default_object_id = 0;  // the DEFAULT constraint, when any
+  std::string default_name;
+  std::string default_sql;  // the default's expression text, e.g. "((0))"
+};
+
+struct IndexKey {
+  int column_id = 0;
+  bool descending = false;
+};
+
+struct IndexDef {
+  int index_id = 0;  // 1 for the clustered index, 2.. for nonclustered ones
+  std::string name;
+  bool unique = false;
+  bool primary_key = false;
+  bool unique_constraint = false;
+  bool clustered = false;
+  int constraint_object_id = 0;  // the PK/UQ constraint object; 0 for a plain index
+  std::vector<IndexKey> keys;
+  std::vector<int> included;  // column ids
+};
+
+struct ForeignKeyDef {
+  int object_id = 0;
+  std::string name;
+  std::vector<int> columns;  // in this table
+  int ref_table_id = 0;
+  std::vector<int> ref_columns;
+  FkAction on_delete = FkAction::kNoAction;
+  FkAction on_update = FkAction::kNoAction;
+  bool enabled = true;
+};
+
+struct CheckDef {
+  int object_id = 0;
+  std::string name;
+  std::string sql;    // the condition's text
+  int column_id = 0;  // for a column-level check; 0 for a table-level one
+  bool enabled = true;
+};
+
+struct TableDef {
+  int object_id = 0;
+  std::string name;
+  std::vector<ColumnDef> columns;
+  int next_column_id = 1;
+  std::vector<IndexDef> indexes;
+  std::vector<ForeignKeyDef> foreign_keys;
+  std::vector<CheckDef> checks;
+
+  // Position in `columns` of the column with this name, or -1.
+  int ColumnPos(std::string_view name) const;
+  // Position in `columns` of the column with this id, or -1.
+  int ColumnPosById(int column_id) const;
+  const IndexDef* FindIndex(std::string_view name) const;
+  const IndexDef* PrimaryKey() const;
+  int IdentityPos() const;  // position of the identity column, or -1
+  // The storage table's and columns' names in the page store.
+  std::string StorageTable() const { return "t" + std::to_string(object_id); }
+  static std::string StorageColumn(int column_id) { return "c" + std::to_string(column_id); }
+  std::string StorageIndex(int index_id) const {
+    return "i" + std::to_string(object_id) + "_" + std::to_string(index_id);
+  }
+};
+
+struct ObjectInfo {
+  int object_id = 0;
+  std::string name;
+  ObjectType type = ObjectType::kTable;
+  int parent_id = 0;    // the table of a constraint or trigger; 0 otherwise
+  int64_t created = 0;  // datetime ticks
+  int64_t modified = 0;
+  std::string definition;  // module text as sent (views, functions, procedures, triggers)
+};
+
+class Catalog {
+ public:
+  explicit Catalog(SqliteFile* file);
+
+  // Creates the catalogue tables in a new, empty database file.
+  static void Initialize(SqliteFile* file, std::string_view database_name);
+  // Reads the catalogue from the file (again).
+  void Reload();
+
+  // Bumped on every change, so cached plans can tell that the schema moved.
+  uint64_t version() const { return version_; }
+
+  // ---- Lookups (nullptr when absent) ----
+  const ObjectInfo* FindObject(std::string_view name) const;
+  const ObjectInfo* ObjectById(int object_id) const;
+  const TableDef* FindTable(std::string_view name) const;
+  const TableDef* TableById(int object_id) const;
+  const std::map<int, ObjectInfo>& objects() const { return objects_; }
+  const std::map<int, TableDef>& tables() const { return tables_; }
+
+  // ---- Changes (write through to the file) ----
+  // A new object id (never reused).
+  int NewObjectId();
+  // Adds a table: creates its storage table and the catalogue entries of its constraints.
+  void CreateTable(TableDef def, int64_t now);
+  // Stores a changed table definition (columns, indexes, keys...) and registers/unregisters the
+  // constraint objects it names. Storage-level changes are the caller's (see table_storage.h).
+  void SaveTable(const TableDef& def, int64_t now);
+  // Removes a table with its constraints and triggers, and drops its storage table.
+  void DropTable(int object_id);
+  // Adds a module (view, function, procedure, trigger).
+  void AddModule(ObjectInfo info);
+  void DropObject(int object_id);
+
+  // ---- Identity ----
+  // The next identity value for the table (seed on first use), and records it as used.
+  int64_t NextIdentity(const TableDef& def);
+  // The last identity value handed out, if any.
+  std::optional<int64_t> CurrentIdentity(int object_id);
+  // Resets the identity (TRUNCATE TABLE): the next value is the seed again.
+  void ResetIdentity(int object_id);
+
+  std::string database_name() const { return database_name_; }
+
+ private:
+  void IndexObject(const ObjectInfo& o);
+  void UnindexObject(const ObjectInfo& o);
+  void WriteObject(const ObjectInfo& o, const std::string& body);
+  void RegisterConstraints(const TableDef& def, int64_t now);
+
+  SqliteFile* file_;
+  std::string database_name_;
+  uint64_t version_ = 0;
+  int next_object_id_ = 0;
+  std::map<int, ObjectInfo> objects_;
+  std::map<int, TableDef> tables_;
+  std::unordered_map<std::string, int> by_name_;  // collation key -> object id
+};
+
+// Serialised form of a table definition kept in __objects.body.
+std::string SerializeTable(const TableDef& def);
+TableDef DeserializeTable(std::string_view body);
+
+}  // namespace engine

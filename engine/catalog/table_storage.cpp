@@ -1,0 +1,167 @@
+#include "engine/catalog/table_storage.h"
+
+#include "engine/storage/row_codec.h"
+
+namespace engine {
+
+namespace {
+
+std::string ColumnList(const TableDef& def) {
+  std::string s;
+  for (const auto& c : def.columns) {
+    s += ", ";
+    s += TableDef::StorageColumn(c.column_id);
+  }
+  return s;
+}
+
+std::string KeyTerm(const TableDef& def, int pos) {
+  const ColumnDef& c = def.columns[static_cast<size_t>(pos)];
+  std::string term = TableDef::StorageColumn(c.column_id);
+  if (StoredAsText(c.type)) term += " COLLATE TSQL";
+  return term;
+}
+
+}  // namespace
+
+void CreateStorageTable(SqliteFile& f, const TableDef& def) {
+  std::string sql = "CREATE TABLE " + def.StorageTable() + "(rid INTEGER PRIMARY KEY";
+  for (const auto& c : def.columns) sql += ", " + TableDef::StorageColumn(c.column_id);
+  sql += ")";
+  f.Exec(sql);
+}
+
+void DropStorageTable(SqliteFile& f, const TableDef& def) {
+  f.Exec("DROP TABLE IF EXISTS " + def.StorageTable());
+}
+
+void CreateStorageIndex(SqliteFile& f, const TableDef& def, const IndexDef& ix) {
+  std::string sql =
+      "CREATE INDEX " + def.StorageIndex(ix.index_id) + " ON " + def.StorageTable() + "(";
+  for (size_t i = 0; i < ix.keys.size(); ++i) {
+    if (i) sql += ", ";
+    sql += KeyTerm(def, def.ColumnPosById(ix.keys[i].column_id));
+  }
+  sql += ")";
+  f.Exec(sql);
+}
+
+void DropStorageIndex(SqliteFile& f, const TableDef& def, const IndexDef& ix) {
+  f.Exec("DROP INDEX IF EXISTS " + def.StorageIndex(ix.index_id));
+}
+
+void AddStorageColumn(SqliteFile& f, const TableDef& def, const ColumnDef& col) {
+  f.Exec("ALTER TABLE " + def.StorageTable() + " ADD COLUMN " +
+         TableDef::StorageColumn(col.column_id));
+}
+
+void DropStorageColumn(SqliteFile& f, const TableDef& def, int column_id) {
+  f.Exec("ALTER TABLE " + def.StorageTable() + " DROP COLUMN " +
+         TableDef::StorageColumn(column_id));
+}
+
+void TruncateStorage(SqliteFile& f, const TableDef& def) {
+  f.Exec("DELETE FROM " + def.StorageTable());
+}
+
+int64_t InsertRow(SqliteFile& f, const TableDef& def, const std::vector<Value>& values) {
+  std::string sql =
+      "INSERT INTO " + def.StorageTable() + "(rid" + ColumnList(def) + ") VALUES (NULL";
+  for (size_t i = 0; i < def.columns.size(); ++i) sql += ", ?";
+  sql += ")";
+  SqliteStatement& st = f.Prepare(sql);
+  for (size_t i = 0; i < values.size(); ++i) BindValue(st, static_cast<int>(i) + 1, values[i]);
+  st.Run();
+  return sqlite3_last_insert_rowid(f.handle());
+}
+
+void UpdateRow(SqliteFile& f, const TableDef& def, int64_t rowid,
+               const std::vector<Value>& values) {
+  std::string sql = "UPDATE " + def.StorageTable() + " SET ";
+  for (size_t i = 0; i < def.columns.size(); ++i) {
+    if (i) sql += ", ";
+    sql += TableDef::StorageColumn(def.columns[i].column_id) + " = ?" + std::to_string(i + 1);
+  }
+  sql += " WHERE rid = ?" + std::to_string(def.columns.size() + 1);
+  SqliteStatement& st = f.Prepare(sql);
+  for (size_t i = 0; i < values.size(); ++i) BindValue(st, static_cast<int>(i) + 1, values[i]);
+  st.BindInt(static_cast<int>(def.columns.size()) + 1, rowid);
+  st.Run();
+}
+
+void UpdateCell(SqliteFile& f, const TableDef& def, int64_t rowid, int pos, const Value& v) {
+  SqliteStatement& st =
+      f.Prepare("UPDATE " + def.StorageTable() + " SET " +
+                TableDef::StorageColumn(def.columns[static_cast<size_t>(pos)].column_id) +
+                " = ?1 WHERE rid = ?2");
+  BindValue(st, 1, v);
+  st.BindInt(2, rowid);
+  st.Run();
+}
+
+void DeleteRow(SqliteFile& f, const TableDef& def, int64_t rowid) {
+  SqliteStatement& st = f.Prepare("DELETE FROM " + def.StorageTable() + " WHERE rid = ?1");
+  st.BindInt(1, rowid);
+  st.Run();
+}
+
+bool TableHasRows(SqliteFile& f, const TableDef& def) {
+  SqliteStatement& st = f.Prepare("SELECT 1 FROM " + def.StorageTable() + " LIMIT 1");
+  bool any = st.Step();
+  st.Reset();
+  return any;
+}
+
+RowReader::RowReader(SqliteFile& f, const TableDef& def) : file_(f), def_(def) {}
+
+RowReader::~RowReader() {
+  Close();
+}
+
+void RowReader::OpenScan() {
+  Close();
+  sql_ = "SELECT rid" + ColumnList(def_) + " FROM " + def_.StorageTable() + " ORDER BY rid";
+  stmt_ = file_.Borrow(sql_);
+}
+
+void RowReader::OpenSeek(const std::vector<int>& positions, const std::vector<Value>& keys,
+                         bool null_matches) {
+  Close();
+  empty_ = false;
+  if (!null_matches) {
+    for (const auto& k : keys) {
+      if (k.is_null()) {
+        empty_ = true;
+        return;
+      }
+    }
+  }
+  sql_ = "SELECT rid" + ColumnList(def_) + " FROM " + def_.StorageTable() + " WHERE ";
+  for (size_t i = 0; i < positions.size(); ++i) {
+    if (i) sql_ += " AND ";
+    sql_ += KeyTerm(def_, positions[i]) + (null_matches ? " IS ?" : " = ?") + std::to_string(i + 1);
+  }
+  stmt_ = file_.Borrow(sql_);
+  for (size_t i = 0; i < keys.size(); ++i) BindValue(*stmt_, static_cast<int>(i) + 1, keys[i]);
+}
+
+bool RowReader::Next(int64_t* rowid, std::vector<Value>* values) {
+  if (empty_ || !stmt_) return false;
+  if (!stmt_->Step()) {
+    Close();
+    empty_ = true;
+    return false;
+  }
+  *rowid = stmt_->ColumnInt(0);
+  values->resize(def_.columns.size());
+  for (size_t i = 0; i < def_.columns.size(); ++i) {
+    (*values)[i] = ReadValue(*stmt_, static_cast<int>(i) + 1, def_.columns[i].type);
+  }
+  return true;
+}
+
+void RowReader::Close() {
+  if (stmt_) file_.Return(sql_, std::move(stmt_));
+}
+
+}  // namespace engine

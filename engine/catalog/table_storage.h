@@ -1,0 +1,63 @@
+// Rows of user tables in the page store: one storage table per user table (see TableDef's storage
+// names), one storage index per index of the table, text keys under the TSQL collation.
+//
+// These functions do storage work only; the rules of SQL Server (constraints, conversions,
+// messages) are the executor's.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/catalog/catalog.h"
+#include "engine/storage/sqlite_file.h"
+
+namespace engine {
+
+void CreateStorageTable(SqliteFile& f, const TableDef& def);
+void DropStorageTable(SqliteFile& f, const TableDef& def);
+void CreateStorageIndex(SqliteFile& f, const TableDef& def, const IndexDef& ix);
+void DropStorageIndex(SqliteFile& f, const TableDef& def, const IndexDef& ix);
+// REQUIRES: `def` already lists the column.
+void AddStorageColumn(SqliteFile& f, const TableDef& def, const ColumnDef& col);
+// REQUIRES: no storage index covers the column any more.
+void DropStorageColumn(SqliteFile& f, const TableDef& def, int column_id);
+void TruncateStorage(SqliteFile& f, const TableDef& def);
+
+// Inserts a row (values in column order, each of its column's type); returns its row id.
+int64_t InsertRow(SqliteFile& f, const TableDef& def, const std::vector<Value>& values);
+void UpdateRow(SqliteFile& f, const TableDef& def, int64_t rowid, const std::vector<Value>& values);
+// Writes one column of a row.
+void UpdateCell(SqliteFile& f, const TableDef& def, int64_t rowid, int column_pos, const Value& v);
+void DeleteRow(SqliteFile& f, const TableDef& def, int64_t rowid);
+bool TableHasRows(SqliteFile& f, const TableDef& def);
+
+// Reads rows of one table: all of them, or those whose listed columns equal given keys.
+// Each open reader holds a statement of its own, so readers nest freely.
+class RowReader {
+ public:
+  RowReader(SqliteFile& f, const TableDef& def);
+  ~RowReader();
+  RowReader(const RowReader&) = delete;
+  RowReader& operator=(const RowReader&) = delete;
+
+  // Every row, in row-id order.
+  void OpenScan();
+  // Rows whose columns (positions in def.columns) equal the keys; REQUIRES: each key already of its
+  // column's type. With null_matches, a NULL key matches NULL (uniqueness checks); otherwise a
+  // NULL key matches nothing (query seeks).
+  void OpenSeek(const std::vector<int>& column_positions, const std::vector<Value>& keys,
+                bool null_matches);
+  // Next row: its id and values (one per column); false at the end.
+  bool Next(int64_t* rowid, std::vector<Value>* values);
+  void Close();
+
+ private:
+  SqliteFile& file_;
+  const TableDef& def_;
+  std::string sql_;
+  std::unique_ptr<SqliteStatement> stmt_;
+  bool empty_ = false;
+};
+
+}  // namespace engine

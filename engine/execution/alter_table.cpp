@@ -1,0 +1,286 @@
+// ALTER TABLE: ADD columns and constraints, ALTER COLUMN, DROP COLUMN, DROP CONSTRAINT.
+#include "engine/catalog/table_storage.h"
+#include "engine/execution/ddl_common.h"
+#include "engine/execution/dml_common.h"
+#include "engine/execution/exec_errors.h"
+#include "engine/execution/interpreter.h"
+
+namespace engine {
+
+ColumnDef MakeColumn(const ast::ColumnDefinition& cd, TableDef* def);
+
+namespace {
+
+SqlError CannotFindObject(const std::string& name) {
+  return SqlError(4902, 16, 1,
+                  "Cannot find the object \"" + name +
+                      "\" because it does not exist or you do not have permissions.");
+}
+
+// Names of objects that depend on a column: indexes, keys, foreign keys (either side), defaults
+// and checks.
+std::vector<std::string> Dependents(Context& ctx, const TableDef& t, int column_id,
+                                    bool include_default, bool* pk_dependency,
+                                    bool* only_non_pk_indexes) {
+  std::vector<std::string> names;
+  *pk_dependency = false;
+  *only_non_pk_indexes = true;
+  for (const auto& ix : t.indexes) {
+    bool uses = false;
+    for (const auto& k : ix.keys) uses |= k.column_id == column_id;
+    for (int c : ix.included) uses |= c == column_id;
+    if (!uses) continue;
+    names.push_back(ix.name);
+    if (ix.primary_key) *pk_dependency = true;
+  }
+  for (const auto& fk : t.foreign_keys) {
+    for (int c : fk.columns) {
+      if (c == column_id) {
+        names.push_back(fk.name);
+        *only_non_pk_indexes = false;
+      }
+    }
+  }
+  for (const auto& [id, other] : ctx.catalog().tables()) {
+    for (const auto& fk : other.foreign_keys) {
+      if (fk.ref_table_id != t.object_id) continue;
+      for (int c : fk.ref_columns) {
+        if (c == column_id) {
+          names.push_back(fk.name);
+          *only_non_pk_indexes = false;
+        }
+      }
+    }
+  }
+  for (const auto& ck : t.checks) {
+    if (ck.column_id == column_id) {
+      names.push_back(ck.name);
+      *only_non_pk_indexes = false;
+    }
+  }
+  if (include_default) {
+    for (const auto& c : t.columns) {
+      if (c.column_id == column_id && c.default_object_id) {
+        names.push_back(c.default_name);
+        *only_non_pk_indexes = false;
+      }
+    }
+  }
+  return names;
+}
+
+SqlError DependencyError(const std::vector<std::string>& deps, const std::string& column,
+                         bool drop) {
+  SqlError e = drop ? errors::DropColumnFailed(column) : errors::AlterColumnFailed(column);
+  for (const auto& d : deps) e.add_preceding(errors::ObjectDependsOnColumn(d, column));
+  return e;
+}
+
+void AddColumns(Context& ctx, Binder& binder, TableDef* def, const ast::AlterTableStmt& s) {
+  bool has_rows = TableHasRows(ctx.file(), *def);
+  for (const auto& cd : s.add_columns) {
+    if (def->ColumnPos(cd.name) >= 0) throw errors::DuplicateColumnName(cd.name, def->name);
+    ColumnDef c = MakeColumn(cd, def);
+    const ast::ConstraintDef* dflt = nullptr;
+    for (const auto& con : cd.constraints) {
+      if (con.kind == ast::ConstraintKind::kDefault) dflt = &con;
+    }
+    if (c.identity && def->IdentityPos() >= 0) {
+      throw SqlError(2744, 16, 2,
+                     "Multiple identity columns specified for table '" + def->name +
+                         "'. Only one identity column per table is allowed.");
+    }
+    if (!c.nullable && !c.identity && !dflt && has_rows) {
+      throw errors::AddNotNullColumnToNonEmpty(c.name, def->name);
+    }
+    def->columns.push_back(c);
+    AddStorageColumn(ctx.file(), *def, def->columns.back());
+    for (const auto& con : cd.constraints) {
+      if (con.kind == ast::ConstraintKind::kDefault)
+        AddConstraint(ctx, binder, def, con, cd.name, true);
+    }
+    // Existing rows get the identity numbers, or the default when the column is NOT NULL.
+    const ColumnDef& added = def->columns.back();
+    int pos = static_cast<int>(def->columns.size()) - 1;
+    if (has_rows && (added.identity || (!added.nullable && dflt))) {
+      RowReader reader(ctx.file(), *def);
+      reader.OpenScan();
+      std::vector<int64_t> rowids;
+      int64_t rowid;
+      std::vector<Value> row;
+      while (reader.Next(&rowid, &row)) rowids.push_back(rowid);
+      for (int64_t id : rowids) {
+        Value v = added.identity
+                      ? ConvertValue(Value::BigInt(ctx.catalog().NextIdentity(*def)), added.type)
+                      : EvalColumnDefault(ctx, added);
+        UpdateCell(ctx.file(), *def, id, pos, v);
+      }
+    }
+    for (const auto& con : cd.constraints) {
+      if (con.kind != ast::ConstraintKind::kDefault)
+        AddConstraint(ctx, binder, def, con, cd.name, true);
+    }
+  }
+  for (const auto& con : s.add_constraints)
+    AddConstraint(ctx, binder, def, con, "", !s.with_nocheck);
+}
+
+void AlterColumn(Context& ctx, TableDef* def, const ast::ColumnDefinition& cd) {
+  int pos = def->ColumnPos(cd.name);
+  if (pos < 0) throw errors::AlterColumnMissing(cd.name, def->name);
+  ColumnDef& col = def->columns[static_cast<size_t>(pos)];
+  std::optional<SqlType> nt = SqlType::FromName(cd.type.name, cd.type.args);
+  if (!nt) throw errors::TypeNotFound(cd.type.name);
+  bool nullable = cd.nullable.value_or(true);
+  bool same_type = *nt == col.type;
+  bool widening =
+      !same_type && nt->id == col.type.id &&
+      (nt->id == TypeId::kVarChar || nt->id == TypeId::kNVarChar || nt->id == TypeId::kVarBinary) &&
+      (nt->length == SqlType::kMax
+           ? col.type.length == SqlType::kMax
+           : col.type.length != SqlType::kMax && nt->length >= col.type.length);
+  bool pk_dep = false, index_only = true;
+  std::vector<std::string> deps = Dependents(ctx, *def, col.column_id, false, &pk_dep, &index_only);
+  if (!deps.empty()) {
+    bool allowed;
+    if (pk_dep) {
+      allowed = same_type && !nullable;  // the key's column may only be restated as it is
+    } else {
+      allowed = index_only && (same_type || widening) && (!nullable || col.nullable);
+    }
+    if (!allowed) throw DependencyError(deps, col.name, false);
+  }
+  if (col.identity && !same_type) {
+    throw SqlError(4928, 16, 1, "Cannot alter column '" + col.name + "' because it is 'IDENTITY'.");
+  }
+  // Convert every row; NOT NULL fails on a null.
+  ColumnDef target = col;
+  target.type = *nt;
+  target.nullable = nullable;
+  RowReader reader(ctx.file(), *def);
+  reader.OpenScan();
+  std::vector<std::pair<int64_t, Value>> updates;
+  int64_t rowid;
+  std::vector<Value> row;
+  while (reader.Next(&rowid, &row)) {
+    const Value& v = row[static_cast<size_t>(pos)];
+    if (v.is_null()) {
+      if (!nullable) {
+        throw errors::NullNotAllowed(col.name, QualifiedTableName(ctx, *def), "UPDATE");
+      }
+      continue;
+    }
+    if (!same_type) updates.emplace_back(rowid, CoerceForColumn(v, target));
+  }
+  col.type = *nt;
+  col.nullable = nullable;
+  for (const auto& [id, v] : updates) UpdateCell(ctx.file(), *def, id, pos, v);
+}
+
+void DropColumns(Context& ctx, TableDef* def, const std::vector<std::string>& names) {
+  for (const auto& name : names) {
+    int pos = def->ColumnPos(name);
+    if (pos < 0) throw errors::DropColumnMissing(name, def->name);
+    const ColumnDef& col = def->columns[static_cast<size_t>(pos)];
+    bool pk_dep = false, index_only = true;
+    std::vector<std::string> deps =
+        Dependents(ctx, *def, col.column_id, true, &pk_dep, &index_only);
+    if (!deps.empty()) throw DependencyError(deps, col.name, true);
+    if (def->columns.size() == 1) {
+      throw SqlError(4923, 16, 1,
+                     "ALTER TABLE DROP COLUMN failed because '" + col.name +
+                         "' is the only data column in table '" + def->name +
+                         "'. A table must have at least one data column.");
+    }
+    int id = col.column_id;
+    def->columns.erase(def->columns.begin() + pos);
+    DropStorageColumn(ctx.file(), *def, id);
+  }
+}
+
+void DropConstraints(Context& ctx, TableDef* def, const std::vector<std::string>& names) {
+  for (const auto& name : names) {
+    bool done = false;
+    for (size_t i = 0; i < def->indexes.size() && !done; ++i) {
+      const IndexDef& ix = def->indexes[i];
+      if (!ix.constraint_object_id || CompareText(ix.name, name) != 0) continue;
+      // A key that a foreign key references stays.
+      for (const auto& [id, other] : ctx.catalog().tables()) {
+        for (const auto& fk : other.foreign_keys) {
+          if (fk.ref_table_id != def->object_id) continue;
+          bool same = fk.ref_columns.size() == ix.keys.size();
+          for (size_t k = 0; same && k < ix.keys.size(); ++k) {
+            bool has = false;
+            for (int rc : fk.ref_columns) has |= rc == ix.keys[k].column_id;
+            same &= has;
+          }
+          if (same) {
+            SqlError e = errors::CouldNotDropConstraint();
+            e.add_preceding(SqlError(3725, 16, 0,
+                                     "The constraint '" + ix.name +
+                                         "' is being referenced by table '" + other.name +
+                                         "', foreign key constraint '" + fk.name + "'."));
+            throw e;
+          }
+        }
+      }
+      DropStorageIndex(ctx.file(), *def, ix);
+      def->indexes.erase(def->indexes.begin() + static_cast<long>(i));
+      done = true;
+    }
+    for (size_t i = 0; i < def->foreign_keys.size() && !done; ++i) {
+      if (CompareText(def->foreign_keys[i].name, name) == 0) {
+        def->foreign_keys.erase(def->foreign_keys.begin() + static_cast<long>(i));
+        done = true;
+      }
+    }
+    for (size_t i = 0; i < def->checks.size() && !done; ++i) {
+      if (CompareText(def->checks[i].name, name) == 0) {
+        def->checks.erase(def->checks.begin() + static_cast<long>(i));
+        done = true;
+      }
+    }
+    for (auto& c : def->columns) {
+      if (done) break;
+      if (c.default_object_id && CompareText(c.default_name, name) == 0) {
+        c.default_object_id = 0;
+        c.default_name.clear();
+        c.default_sql.clear();
+        done = true;
+      }
+    }
+    if (!done) {
+      SqlError e = errors::CouldNotDropConstraint();
+      e.add_preceding(errors::NotAConstraint(name));
+      throw e;
+    }
+  }
+}
+
+}  // namespace
+
+void ExecAlterTable(Context& ctx, VariableTable& vars, const ast::AlterTableStmt& s) {
+  Binder binder(ctx, vars);
+  const TableDef* t = binder.FindTable(s.table);
+  if (!t) throw CannotFindObject(s.table.name);
+  TableDef def = *t;
+  switch (s.action) {
+    case ast::AlterAction::kAdd:
+      AddColumns(ctx, binder, &def, s);
+      break;
+    case ast::AlterAction::kAlterColumn:
+      AlterColumn(ctx, &def, s.add_columns.at(0));
+      break;
+    case ast::AlterAction::kDropColumn:
+      DropColumns(ctx, &def, s.drop_names);
+      break;
+    case ast::AlterAction::kDropConstraint:
+      DropConstraints(ctx, &def, s.drop_names);
+      break;
+    case ast::AlterAction::kCheckConstraint:
+      break;
+  }
+  ctx.catalog().SaveTable(def, ctx.session->Now());
+}
+
+}  // namespace engine

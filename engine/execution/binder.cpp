@@ -1,0 +1,776 @@
+#include "engine/execution/binder.h"
+
+#include "engine/execution/exec_errors.h"
+
+namespace engine {
+
+std::string Upper(std::string_view s) {
+  std::string r(s);
+  for (char& c : r) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return r;
+}
+
+int VariableTable::Find(std::string_view name) const {
+  auto it = index.find(CollationKey(name));
+  return it == index.end() ? -1 : it->second;
+}
+
+int VariableTable::Declare(std::string name, const SqlType& type) {
+  int pos = static_cast<int>(vars.size());
+  index[CollationKey(name)] = pos;
+  vars.push_back({std::move(name), type, Value::Null(type)});
+  return pos;
+}
+
+bool IsAggregateName(std::string_view n) {
+  return n == "COUNT" || n == "COUNT_BIG" || n == "SUM" || n == "AVG" || n == "MIN" || n == "MAX";
+}
+
+bool ContainsAggregate(const ast::Expr& e) {
+  switch (e.kind()) {
+    case ast::ExprKind::kFunction: {
+      const auto& f = e.As<ast::FunctionCall>();
+      if (f.name.schema.empty() && IsAggregateName(Upper(f.name.name))) return true;
+      for (const auto& a : f.args) {
+        if (a && ContainsAggregate(*a)) return true;
+      }
+      return false;
+    }
+    case ast::ExprKind::kUnary:
+      return ContainsAggregate(*e.As<ast::UnaryExpr>().operand);
+    case ast::ExprKind::kBinary: {
+      const auto& b = e.As<ast::BinaryExpr>();
+      return ContainsAggregate(*b.left) || ContainsAggregate(*b.right);
+    }
+    case ast::ExprKind::kIsNull:
+      return ContainsAggregate(*e.As<ast::IsNullExpr>().operand);
+    case ast::ExprKind::kBetween: {
+      const auto& b = e.As<ast::BetweenExpr>();
+      return ContainsAggregate(*b.operand) || ContainsAggregate(*b.low) ||
+             ContainsAggregate(*b.high);
+    }
+    case ast::ExprKind::kLike: {
+      const auto& l = e.As<ast::LikeExpr>();
+      return ContainsAggregate(*l.operand) || ContainsAggregate(*l.pattern);
+    }
+    case ast::ExprKind::kIn: {
+      const auto& in = e.As<ast::InExpr>();
+      if (ContainsAggregate(*in.operand)) return true;
+      for (const auto& a : in.list) {
+        if (ContainsAggregate(*a)) return true;
+      }
+      return false;
+    }
+    case ast::ExprKind::kCase: {
+      const auto& c = e.As<ast::CaseExpr>();
+      if (c.operand && ContainsAggregate(*c.operand)) return true;
+      for (const auto& [w, t] : c.whens) {
+        if (ContainsAggregate(*w) || ContainsAggregate(*t)) return true;
+      }
+      return c.else_expr && ContainsAggregate(*c.else_expr);
+    }
+    case ast::ExprKind::kCast:
+      return ContainsAggregate(*e.As<ast::CastExpr>().operand);
+    default:
+      return false;
+  }
+}
+
+namespace {
+
+bool SameText(std::string_view a, std::string_view b) {
+  return CompareText(a, b) == 0;
+}
+
+SqlType ResolveType(const ast::TypeName& t) {
+  std::optional<SqlType> st = SqlType::FromName(t.name, t.args);
+  if (!st) throw errors::TypeNotFound(t.name);
+  return *st;
+}
+
+BoundExprPtr MakeLogical(BoundKind k, BoundExprPtr a, BoundExprPtr b = nullptr) {
+  auto e = std::make_unique<LogicalExpr>(k);
+  e->args.push_back(std::move(a));
+  if (b) e->args.push_back(std::move(b));
+  return e;
+}
+
+BoundExprPtr MakeCompare(CompareOp op, BoundExprPtr a, BoundExprPtr b) {
+  ComparisonType(a->type, b->type);  // raises when the types do not compare
+  auto e = std::make_unique<CompareExpr>(op);
+  e->args.push_back(std::move(a));
+  e->args.push_back(std::move(b));
+  return e;
+}
+
+// Higher-precedence type of two (NULL type loses).
+SqlType Dominant(const SqlType& a, const SqlType& b) {
+  if (a.id == TypeId::kNull) return b;
+  if (b.id == TypeId::kNull) return a;
+  if (a.IsCharacter() && b.IsCharacter()) {
+    SqlType r = a.Precedence() >= b.Precedence() ? a : b;
+    if (a.length == SqlType::kMax || b.length == SqlType::kMax) {
+      r.length = SqlType::kMax;
+    } else {
+      r.length = std::max(a.length, b.length);
+    }
+    return r;
+  }
+  if (a.id == TypeId::kDecimal && b.id == TypeId::kDecimal) {
+    int scale = std::max(a.scale, b.scale);
+    int intd = std::max(a.precision - a.scale, b.precision - b.scale);
+    return SqlType::Decimal(std::min(38, intd + scale), scale);
+  }
+  return a.Precedence() >= b.Precedence() ? a : b;
+}
+
+}  // namespace
+
+const TableDef* Binder::FindTable(const ast::ObjectName& name) {
+  if (!name.schema.empty() && !SameText(name.schema, "dbo")) return nullptr;
+  return ctx_.catalog().FindTable(name.name);
+}
+
+BoundExprPtr Binder::BindExpr(const ast::Expr& e, Scope* scope) {
+  // In the select list of a grouped block, an expression that is a GROUP BY expression reads the
+  // group's key.
+  if (scope && scope->aggregate_mode && !scope->in_aggregate_arg && scope->group_by) {
+    std::string text = e.ToString();
+    for (size_t i = 0; i < scope->group_by->size(); ++i) {
+      if (SameText((*scope->group_by)[i]->ToString(), text)) {
+        const BoundExpr& key = *scope->spec->group_keys[i];
+        auto c = std::make_unique<ColumnExpr>(key.type, scope->level, scope->spec->group_slots[i]);
+        c->line = e.line;
+        return c;
+      }
+    }
+  }
+  BoundExprPtr out;
+  switch (e.kind()) {
+    case ast::ExprKind::kLiteral: {
+      const auto& l = e.As<ast::Literal>();
+      switch (l.type) {
+        case ast::Literal::Type::kNull:
+          out = std::make_unique<ConstantExpr>(Value());
+          break;
+        case ast::Literal::Type::kNumber:
+          out = std::make_unique<ConstantExpr>(NumericLiteral(l.text));
+          break;
+        case ast::Literal::Type::kString:
+          out = std::make_unique<ConstantExpr>(Value::VarChar(l.text));
+          break;
+        case ast::Literal::Type::kUnicodeString:
+          out = std::make_unique<ConstantExpr>(Value::NVarChar(l.text));
+          break;
+        case ast::Literal::Type::kBinary:
+          out = std::make_unique<ConstantExpr>(BinaryLiteral(l.text));
+          break;
+      }
+      break;
+    }
+    case ast::ExprKind::kVariable: {
+      const std::string& n = e.As<ast::VariableRef>().name;
+      if (n.size() > 1 && n[1] == '@') {
+        std::string u = Upper(n);
+        GlobalVar g;
+        SqlType t = SqlType::Int();
+        if (u == "@@ROWCOUNT")
+          g = GlobalVar::kRowCount;
+        else if (u == "@@ERROR")
+          g = GlobalVar::kError;
+        else if (u == "@@TRANCOUNT")
+          g = GlobalVar::kTranCount;
+        else if (u == "@@IDENTITY")
+          g = GlobalVar::kIdentity, t = SqlType::Decimal(38, 0);
+        else if (u == "@@FETCH_STATUS")
+          g = GlobalVar::kFetchStatus;
+        else if (u == "@@VERSION")
+          g = GlobalVar::kVersion, t = SqlType::NVarChar(300);
+        else if (u == "@@SPID")
+          g = GlobalVar::kSpid, t = SqlType::Of(TypeId::kSmallInt);
+        else if (u == "@@SERVERNAME")
+          g = GlobalVar::kServerName, t = SqlType::NVarChar(128);
+        else if (u == "@@NESTLEVEL")
+          g = GlobalVar::kNestLevel;
+        else if (u == "@@DATEFIRST")
+          g = GlobalVar::kDateFirst, t = SqlType::Of(TypeId::kTinyInt);
+        else if (u == "@@LANGUAGE")
+          g = GlobalVar::kLanguage, t = SqlType::NVarChar(128);
+        else
+          throw errors::MustDeclareScalarVariable(n);
+        out = std::make_unique<GlobalExpr>(t, g);
+      } else {
+        int idx = vars_.Find(n);
+        if (idx < 0) throw errors::MustDeclareScalarVariable(n);
+        out = std::make_unique<VariableExpr>(vars_.vars[static_cast<size_t>(idx)].type, idx);
+      }
+      break;
+    }
+    case ast::ExprKind::kColumn:
+      out = BindColumn(e.As<ast::ColumnRef>(), scope);
+      break;
+    case ast::ExprKind::kStar:
+      throw errors::NotSupported("'*' in this position");
+    case ast::ExprKind::kUnary: {
+      const auto& u = e.As<ast::UnaryExpr>();
+      BoundExprPtr a = BindExpr(*u.operand, scope);
+      switch (u.op) {
+        case ast::UnaryOp::kPlus:
+          out = std::move(a);
+          break;
+        case ast::UnaryOp::kMinus:
+        case ast::UnaryOp::kBitNot: {
+          SqlType t = a->type;
+          if (t.id == TypeId::kNull) t = SqlType::Int();
+          if (u.op == ast::UnaryOp::kMinus && t.IsCharacter()) {
+            // SQL Server negates a string by converting it to a number first.
+            t = SqlType::Float();
+          }
+          auto n = std::make_unique<NegateExpr>(t, u.op == ast::UnaryOp::kBitNot);
+          n->args.push_back(std::move(a));
+          out = std::move(n);
+          break;
+        }
+        case ast::UnaryOp::kNot:
+          out = MakeLogical(BoundKind::kNot, std::move(a));
+          break;
+      }
+      break;
+    }
+    case ast::ExprKind::kBinary: {
+      const auto& b = e.As<ast::BinaryExpr>();
+      BoundExprPtr l = BindExpr(*b.left, scope);
+      BoundExprPtr r = BindExpr(*b.right, scope);
+      auto arith = [&](ArithOp op) {
+        SqlType t = ArithmeticResultType(op, l->type, r->type);
+        auto a = std::make_unique<ArithmeticExpr>(t, op);
+        a->args.push_back(std::move(l));
+        a->args.push_back(std::move(r));
+        return a;
+      };
+      switch (b.op) {
+        case ast::BinaryOp::kAdd:
+          out = arith(ArithOp::kAdd);
+          break;
+        case ast::BinaryOp::kSub:
+          out = arith(ArithOp::kSub);
+          break;
+        case ast::BinaryOp::kMul:
+          out = arith(ArithOp::kMul);
+          break;
+        case ast::BinaryOp::kDiv:
+          out = arith(ArithOp::kDiv);
+          break;
+        case ast::BinaryOp::kMod:
+          out = arith(ArithOp::kMod);
+          break;
+        case ast::BinaryOp::kBitAnd:
+          out = arith(ArithOp::kBitAnd);
+          break;
+        case ast::BinaryOp::kBitOr:
+          out = arith(ArithOp::kBitOr);
+          break;
+        case ast::BinaryOp::kBitXor:
+          out = arith(ArithOp::kBitXor);
+          break;
+        case ast::BinaryOp::kEq:
+          out = MakeCompare(CompareOp::kEq, std::move(l), std::move(r));
+          break;
+        case ast::BinaryOp::kNe:
+          out = MakeCompare(CompareOp::kNe, std::move(l), std::move(r));
+          break;
+        case ast::BinaryOp::kLt:
+          out = MakeCompare(CompareOp::kLt, std::move(l), std::move(r));
+          break;
+        case ast::BinaryOp::kLe:
+        case ast::BinaryOp::kNotGt:
+          out = MakeCompare(CompareOp::kLe, std::move(l), std::move(r));
+          break;
+        case ast::BinaryOp::kGt:
+          out = MakeCompare(CompareOp::kGt, std::move(l), std::move(r));
+          break;
+        case ast::BinaryOp::kGe:
+        case ast::BinaryOp::kNotLt:
+          out = MakeCompare(CompareOp::kGe, std::move(l), std::move(r));
+          break;
+        case ast::BinaryOp::kAnd:
+          out = MakeLogical(BoundKind::kAnd, std::move(l), std::move(r));
+          break;
+        case ast::BinaryOp::kOr:
+          out = MakeLogical(BoundKind::kOr, std::move(l), std::move(r));
+          break;
+      }
+      break;
+    }
+    case ast::ExprKind::kIsNull: {
+      const auto& n = e.As<ast::IsNullExpr>();
+      auto l = std::make_unique<LogicalExpr>(BoundKind::kIsNull);
+      l->negated = n.negated;
+      l->args.push_back(BindExpr(*n.operand, scope));
+      out = std::move(l);
+      break;
+    }
+    case ast::ExprKind::kBetween: {
+      const auto& b = e.As<ast::BetweenExpr>();
+      BoundExprPtr ge =
+          MakeCompare(CompareOp::kGe, BindExpr(*b.operand, scope), BindExpr(*b.low, scope));
+      BoundExprPtr le =
+          MakeCompare(CompareOp::kLe, BindExpr(*b.operand, scope), BindExpr(*b.high, scope));
+      out = MakeLogical(BoundKind::kAnd, std::move(ge), std::move(le));
+      if (b.negated) out = MakeLogical(BoundKind::kNot, std::move(out));
+      break;
+    }
+    case ast::ExprKind::kLike: {
+      const auto& l = e.As<ast::LikeExpr>();
+      auto x = std::make_unique<LogicalExpr>(BoundKind::kLike);
+      x->negated = l.negated;
+      x->args.push_back(BindExpr(*l.operand, scope));
+      x->args.push_back(BindExpr(*l.pattern, scope));
+      if (l.escape) x->args.push_back(BindExpr(*l.escape, scope));
+      out = std::move(x);
+      break;
+    }
+    case ast::ExprKind::kIn: {
+      const auto& in = e.As<ast::InExpr>();
+      if (in.subquery) {
+        auto s = std::make_unique<SubqueryExpr>(BoundKind::kInSubquery, SqlType::Bit());
+        s->negated = in.negated;
+        s->args.push_back(BindExpr(*in.operand, scope));
+        s->source = BindQuery(*in.subquery, scope);
+        if (s->source->columns.size() != 1) {
+          throw SqlError(116, 16, 1,
+                         "Only one expression can be specified in the select list when the "
+                         "subquery is not introduced with EXISTS.");
+        }
+        ComparisonType(s->args[0]->type, s->source->columns[0].type);
+        s->correlated = last_query_correlated_;
+        out = std::move(s);
+      } else {
+        auto l = std::make_unique<InListExpr>();
+        l->negated = in.negated;
+        l->args.push_back(BindExpr(*in.operand, scope));
+        for (const auto& item : in.list) {
+          BoundExprPtr b = BindExpr(*item, scope);
+          ComparisonType(l->args[0]->type, b->type);
+          l->args.push_back(std::move(b));
+        }
+        out = std::move(l);
+      }
+      break;
+    }
+    case ast::ExprKind::kExists: {
+      auto s = std::make_unique<SubqueryExpr>(BoundKind::kExists, SqlType::Bit());
+      s->source = BindQuery(*e.As<ast::ExistsExpr>().subquery, scope);
+      s->correlated = last_query_correlated_;
+      out = std::move(s);
+      break;
+    }
+    case ast::ExprKind::kSubquery: {
+      std::unique_ptr<RowSource> src = BindQuery(*e.As<ast::SubqueryExpr>().query, scope);
+      if (src->columns.size() != 1) {
+        throw SqlError(116, 16, 1,
+                       "Only one expression can be specified in the select list when the subquery "
+                       "is not introduced with EXISTS.");
+      }
+      auto s = std::make_unique<SubqueryExpr>(BoundKind::kScalarSubquery, src->columns[0].type);
+      s->source = std::move(src);
+      s->correlated = last_query_correlated_;
+      out = std::move(s);
+      break;
+    }
+    case ast::ExprKind::kCase: {
+      const auto& c = e.As<ast::CaseExpr>();
+      std::vector<BoundExprPtr> parts;
+      bool has_operand = c.operand != nullptr;
+      if (has_operand) parts.push_back(BindExpr(*c.operand, scope));
+      SqlType result;
+      for (const auto& [w, t] : c.whens) {
+        BoundExprPtr wb = BindExpr(*w, scope);
+        if (has_operand) ComparisonType(parts[0]->type, wb->type);
+        parts.push_back(std::move(wb));
+        parts.push_back(BindExpr(*t, scope));
+        result = Dominant(result, parts.back()->type);
+      }
+      if (c.else_expr) {
+        parts.push_back(BindExpr(*c.else_expr, scope));
+        result = Dominant(result, parts.back()->type);
+      }
+      if (result.id == TypeId::kNull) result = SqlType::Int();
+      auto ce = std::make_unique<CaseExpr>(result);
+      ce->has_operand = has_operand;
+      ce->has_else = c.else_expr != nullptr;
+      ce->args = std::move(parts);
+      out = std::move(ce);
+      break;
+    }
+    case ast::ExprKind::kCast: {
+      const auto& c = e.As<ast::CastExpr>();
+      SqlType t = ResolveType(c.type);
+      if (c.type.args.empty() && (t.IsCharacter() || t.IsBinary()) && t.length == 1) {
+        t.length = 30;  // CAST/CONVERT default length
+      }
+      int style = 0;
+      if (c.style) {
+        BoundExprPtr st = BindExpr(*c.style, scope);
+        Value sv = st->Eval(ctx_);
+        if (!sv.is_null()) style = static_cast<int>(ConvertValue(sv, SqlType::Int()).int_value());
+      }
+      auto ce = std::make_unique<CastExpr>(t, true, style);
+      ce->args.push_back(BindExpr(*c.operand, scope));
+      CanConvertImplicitly(ce->args[0]->type, t);
+      out = std::move(ce);
+      break;
+    }
+    case ast::ExprKind::kFunction: {
+      const auto& f = e.As<ast::FunctionCall>();
+      if (f.name.schema.empty() && IsAggregateName(Upper(f.name.name))) {
+        out = BindAggregate(f, scope);
+      } else {
+        out = BindFunction(f, scope);
+      }
+      break;
+    }
+  }
+  out->line = e.line;
+  return out;
+}
+
+BoundExprPtr Binder::BindColumn(const ast::ColumnRef& c, Scope* scope) {
+  const std::string& col = c.column();
+  std::vector<std::string> qual(c.parts.begin(), c.parts.end() - 1);
+  for (Scope* s = scope; s; s = s->parent) {
+    const ScopeSource* found_src = nullptr;
+    int found_pos = -1;
+    for (const auto& src : s->sources) {
+      if (!qual.empty()) {
+        if (!SameText(qual.back(), src.name)) continue;
+        if (qual.size() >= 2 && (src.has_alias || !SameText(qual[qual.size() - 2], "dbo")))
+          continue;
+      }
+      for (size_t i = 0; i < src.column_names.size(); ++i) {
+        if (SameText(src.column_names[i], col)) {
+          if (found_src) throw errors::AmbiguousColumnName(col);
+          found_src = &src;
+          found_pos = static_cast<int>(i);
+          break;
+        }
+      }
+    }
+    if (found_src) {
+      if (s->aggregate_mode && !s->in_aggregate_arg && s == scope) {
+        throw errors::NotInAggregateOrGroupBy(found_src->name + "." + col);
+      }
+      for (Scope* t = scope; t != s; t = t->parent) t->correlated = true;
+      return std::make_unique<ColumnExpr>(found_src->column_types[static_cast<size_t>(found_pos)],
+                                          s->level, found_src->first_slot + found_pos);
+    }
+    if (!qual.empty()) {
+      // A qualifier naming a source of this block binds here or nowhere.
+      for (const auto& src : s->sources) {
+        if (SameText(qual.back(), src.name)) throw errors::InvalidColumnName(col);
+      }
+    }
+  }
+  if (!qual.empty()) {
+    std::string text;
+    for (size_t i = 0; i < c.parts.size(); ++i) {
+      if (i) text += ".";
+      text += c.parts[i];
+    }
+    throw errors::MultiPartNotBound(text);
+  }
+  throw errors::InvalidColumnName(col);
+}
+
+BoundExprPtr Binder::BindAggregate(const ast::FunctionCall& f, Scope* scope) {
+  std::string name = Upper(f.name.name);
+  if (!scope || !scope->aggregate_mode || scope->in_aggregate_arg) throw errors::AggregateInWhere();
+  if (f.args.size() != 1) throw errors::WrongArgumentCount(Upper(f.name.name), 1);
+  AggregateSpec spec;
+  spec.distinct = f.distinct;
+  bool star = f.args[0]->kind() == ast::ExprKind::kStar;
+  if (star) {
+    if (name != "COUNT" && name != "COUNT_BIG") throw errors::NotSupported(name + "(*)");
+    spec.kind = AggKind::kCountStar;
+  } else {
+    scope->in_aggregate_arg = true;
+    try {
+      spec.arg = BindExpr(*f.args[0], scope);
+    } catch (...) {
+      scope->in_aggregate_arg = false;
+      throw;
+    }
+    scope->in_aggregate_arg = false;
+  }
+  const SqlType at = spec.arg ? spec.arg->type : SqlType::Int();
+  auto invalid = [&]() {
+    SqlError e(8117, 16, 1,
+               "Operand data type " + at.Name() + " is invalid for " +
+                   (name == "SUM" ? std::string("sum") : std::string("avg")) + " operator.");
+    e.set_aborts_batch(true);
+    return e;
+  };
+  if (name == "COUNT") {
+    if (!star) spec.kind = AggKind::kCount;
+    spec.type = SqlType::Int();
+  } else if (name == "COUNT_BIG") {
+    if (!star) spec.kind = AggKind::kCount;
+    spec.type = SqlType::BigInt();
+  } else if (name == "MIN" || name == "MAX") {
+    spec.kind = name == "MIN" ? AggKind::kMin : AggKind::kMax;
+    spec.type = at.id == TypeId::kNull ? SqlType::Int() : at;
+  } else {
+    spec.kind = name == "SUM" ? AggKind::kSum : AggKind::kAvg;
+    if (at.IsCharacter() || at.IsBinary() || at.IsDateTime() || at.id == TypeId::kBit) {
+      throw invalid();
+    }
+    switch (at.id) {
+      case TypeId::kNull:
+      case TypeId::kTinyInt:
+      case TypeId::kSmallInt:
+      case TypeId::kInt:
+        spec.type = SqlType::Int();
+        break;
+      case TypeId::kBigInt:
+        spec.type = SqlType::BigInt();
+        break;
+      case TypeId::kDecimal:
+        spec.type = SqlType::Decimal(
+            38, spec.kind == AggKind::kAvg ? std::max<int>(at.scale, 6) : at.scale);
+        break;
+      case TypeId::kMoney:
+      case TypeId::kSmallMoney:
+        spec.type = SqlType::Money();
+        break;
+      default:
+        spec.type = SqlType::Float();
+        break;
+    }
+  }
+  spec.slot = scope->next_slot++;
+  SqlType t = spec.type;
+  int slot = spec.slot;
+  scope->spec->aggs.push_back(std::move(spec));
+  return std::make_unique<ColumnExpr>(t, scope->level, slot);
+}
+
+BoundExprPtr Binder::BindFunction(const ast::FunctionCall& f, Scope* scope) {
+  std::string name = Upper(f.name.name);
+  std::string datepart;
+  std::vector<BoundExprPtr> args;
+  bool takes_datepart = f.name.schema.empty() && (name == "DATEADD" || name == "DATEDIFF" ||
+                                                  name == "DATEPART" || name == "DATENAME");
+  for (size_t i = 0; i < f.args.size(); ++i) {
+    const ast::Expr& a = *f.args[i];
+    if (i == 0 && takes_datepart) {
+      if (a.kind() == ast::ExprKind::kColumn && a.As<ast::ColumnRef>().parts.size() == 1) {
+        datepart = Upper(a.As<ast::ColumnRef>().parts[0]);
+        continue;
+      }
+      if (a.kind() == ast::ExprKind::kLiteral) {
+        datepart = Upper(a.As<ast::Literal>().text);
+        continue;
+      }
+    }
+    if (a.kind() == ast::ExprKind::kStar) throw errors::NotSupported("'*' as an argument");
+    args.push_back(BindExpr(a, scope));
+  }
+  if (f.name.schema.empty()) {
+    BoundExprPtr b = BindBuiltinFunction(name, std::move(args), datepart, *this, f.line);
+    if (b) return b;
+    throw errors::UnknownFunction(f.name.name);
+  }
+  throw SqlError(4121, 16, 1,
+                 "Cannot find either column \"" + f.name.schema +
+                     "\" or the user-defined function or aggregate \"" + f.name.schema + "." +
+                     f.name.name + "\", or the name is ambiguous.")
+      .set_aborts_batch(true);
+}
+
+// ---- Queries ----------------------------------------------------------------------------------
+
+std::unique_ptr<RowSource> Binder::BindQuery(const ast::QueryExpr& q, Scope* outer) {
+  bool correlated = false;
+  std::unique_ptr<RowSource> result;
+  if (q.op == ast::SetOp::kNone) {
+    auto spec = BindSpec(*q.spec, &q.order_by, outer);
+    correlated = last_query_correlated_;
+    result = std::move(spec);
+  } else {
+    auto so = std::make_unique<SetOpSource>();
+    so->left = BindQuery(*q.left, outer);
+    correlated |= last_query_correlated_;
+    so->right = BindQuery(*q.right, outer);
+    correlated |= last_query_correlated_;
+    switch (q.op) {
+      case ast::SetOp::kUnion:
+        so->op = SetOpSource::Op::kUnion;
+        break;
+      case ast::SetOp::kUnionAll:
+        so->op = SetOpSource::Op::kUnionAll;
+        break;
+      case ast::SetOp::kExcept:
+        so->op = SetOpSource::Op::kExcept;
+        break;
+      case ast::SetOp::kIntersect:
+        so->op = SetOpSource::Op::kIntersect;
+        break;
+      case ast::SetOp::kNone:
+        break;
+    }
+    if (so->left->columns.size() != so->right->columns.size()) {
+      throw errors::UnionColumnCountMismatch();
+    }
+    for (size_t i = 0; i < so->left->columns.size(); ++i) {
+      SqlType t = Dominant(so->left->columns[i].type, so->right->columns[i].type);
+      if (t.id != TypeId::kNull) {
+        CanConvertImplicitly(so->left->columns[i].type, t);
+        CanConvertImplicitly(so->right->columns[i].type, t);
+      }
+      so->types.push_back(t);
+      so->columns.push_back({so->left->columns[i].name, t});
+    }
+    for (const auto& item : q.order_by) {
+      int col = -1;
+      if (item.expr->kind() == ast::ExprKind::kLiteral &&
+          item.expr->As<ast::Literal>().type == ast::Literal::Type::kNumber) {
+        col = std::stoi(item.expr->As<ast::Literal>().text) - 1;
+      } else if (item.expr->kind() == ast::ExprKind::kColumn) {
+        const std::string& n = item.expr->As<ast::ColumnRef>().column();
+        for (size_t i = 0; i < so->columns.size(); ++i) {
+          if (SameText(so->columns[i].name, n)) col = static_cast<int>(i);
+        }
+      }
+      if (col < 0 || col >= static_cast<int>(so->columns.size())) {
+        throw SqlError(104, 16, 1,
+                       "ORDER BY items must appear in the select list if the statement contains a "
+                       "UNION, INTERSECT or EXCEPT operator.")
+            .set_aborts_batch(true);
+      }
+      so->order.push_back({col, item.descending});
+    }
+    result = std::move(so);
+  }
+  last_query_correlated_ = correlated;
+  return result;
+}
+
+std::unique_ptr<SpecSource> Binder::BindSpec(const ast::QuerySpec& s,
+                                             const std::vector<ast::OrderItem>* order,
+                                             Scope* outer) {
+  auto src = std::make_unique<SpecSource>();
+  Scope scope;
+  scope.parent = outer;
+  scope.level = next_level_++;
+  max_level_ = std::max(max_level_, scope.level);
+  src->level = scope.level;
+  if (s.from.empty()) {
+    src->from = std::make_unique<SingleRowNode>();
+    if (s.where) src->where = BindPredicate(*s.where, &scope);
+  } else {
+    src->from = BindFrom(s.from, s.where.get(), &scope);
+  }
+  bool agg = !s.group_by.empty() || (s.having && ContainsAggregate(*s.having));
+  for (const auto& item : s.items) agg = agg || (item.expr && ContainsAggregate(*item.expr));
+  if (order) {
+    for (const auto& o : *order) agg = agg || ContainsAggregate(*o.expr);
+  }
+  if (agg) {
+    src->aggregate = true;
+    for (const auto& g : s.group_by) {
+      src->group_keys.push_back(BindExpr(*g, &scope));
+      src->group_slots.push_back(scope.next_slot++);
+    }
+    scope.aggregate_mode = true;
+    scope.spec = src.get();
+    scope.group_by = &s.group_by;
+  }
+  // Select list.
+  std::vector<std::string> texts;  // expression texts, for DISTINCT + ORDER BY checks
+  for (const auto& item : s.items) {
+    if (item.expr->kind() == ast::ExprKind::kStar) {
+      const auto& star = item.expr->As<ast::StarExpr>();
+      bool any = false;
+      for (const auto& so : scope.sources) {
+        if (!star.qualifier.empty() && !SameText(star.qualifier.back(), so.name)) continue;
+        any = true;
+        for (size_t i = 0; i < so.column_names.size(); ++i) {
+          if (scope.aggregate_mode)
+            throw errors::NotInAggregateOrGroupBy(so.name + "." + so.column_names[i]);
+          src->outputs.push_back(std::make_unique<ColumnExpr>(so.column_types[i], scope.level,
+                                                              so.first_slot + static_cast<int>(i)));
+          src->columns.push_back({so.column_names[i], so.column_types[i]});
+          texts.push_back(so.column_names[i]);
+        }
+      }
+      if (!any) {
+        if (star.qualifier.empty()) {
+          throw SqlError(263, 16, 1, "Must specify table to select from.").set_aborts_batch(true);
+        }
+        throw errors::MultiPartNotBound(star.qualifier.back());
+      }
+      continue;
+    }
+    BoundExprPtr b = BindExpr(*item.expr, &scope);
+    std::string name = item.alias;
+    if (name.empty() && item.assign_variable.empty() &&
+        item.expr->kind() == ast::ExprKind::kColumn) {
+      name = item.expr->As<ast::ColumnRef>().column();
+    }
+    if (!item.assign_variable.empty()) name = item.assign_variable;
+    src->columns.push_back({name, b->type});
+    texts.push_back(item.expr->ToString());
+    src->outputs.push_back(std::move(b));
+  }
+  if (s.having) src->having = BindPredicate(*s.having, &scope);
+  // ORDER BY.
+  if (order) {
+    for (const auto& item : *order) {
+      int col = -1;
+      const ast::Expr& oe = *item.expr;
+      if (oe.kind() == ast::ExprKind::kLiteral &&
+          oe.As<ast::Literal>().type == ast::Literal::Type::kNumber) {
+        col = std::stoi(oe.As<ast::Literal>().text) - 1;
+        if (col < 0 || col >= static_cast<int>(src->columns.size())) {
+          throw SqlError(108, 16, 1,
+                         "The ORDER BY position number " + oe.As<ast::Literal>().text +
+                             " is out of range of the number of items in the select list.")
+              .set_aborts_batch(true);
+        }
+      } else if (oe.kind() == ast::ExprKind::kColumn && oe.As<ast::ColumnRef>().parts.size() == 1) {
+        const std::string& n = oe.As<ast::ColumnRef>().column();
+        for (size_t i = 0; i < s.items.size() && i < src->columns.size(); ++i) {
+          if (!s.items[i].alias.empty() && SameText(s.items[i].alias, n)) {
+            col = static_cast<int>(i);
+            break;
+          }
+        }
+      }
+      if (col < 0) {
+        std::string text = oe.ToString();
+        for (size_t i = 0; i < texts.size(); ++i) {
+          if (SameText(texts[i], text)) {
+            col = static_cast<int>(i);
+            break;
+          }
+        }
+      }
+      if (col < 0) {
+        if (s.distinct) throw errors::OrderByNotInSelectDistinct();
+        col = static_cast<int>(src->outputs.size());
+        src->outputs.push_back(BindExpr(oe, &scope));
+      }
+      src->order.push_back({col, item.descending});
+    }
+  }
+  src->distinct = s.distinct;
+  if (s.top) src->top = BindExpr(*s.top, outer);
+  src->top_percent = s.top_percent;
+  src->num_slots = scope.next_slot;
+  last_query_correlated_ = scope.correlated;
+  return src;
+}
+
+}  // namespace engine

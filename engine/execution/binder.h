@@ -1,0 +1,122 @@
+// Binder: resolves the names of a statement's expressions and queries against the catalogue and
+// the variables in scope, types every expression by SQL Server's rules, and builds the plan
+// (row sources and plan nodes) that the executor runs.
+#pragma once
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/execution/bound_expr.h"
+#include "engine/execution/plan.h"
+#include "engine/parser/ast.h"
+
+namespace engine {
+
+// The variables of a batch or routine invocation, by name (case-insensitive).
+struct VariableTable {
+  std::vector<Variable> vars;
+  std::unordered_map<std::string, int> index;  // collation key -> position
+
+  int Find(std::string_view name) const;
+  // Declares a variable; returns its position. REQUIRES: not declared yet.
+  int Declare(std::string name, const SqlType& type);
+};
+
+// One source of a FROM clause as names see it.
+struct ScopeSource {
+  std::string name;  // alias, or the table's name
+  bool has_alias = false;
+  std::vector<std::string> column_names;
+  std::vector<SqlType> column_types;
+  int first_slot = 0;
+  const TableDef* table = nullptr;  // user tables only
+  int rowid_slot = -1;              // user tables only
+};
+
+struct Scope {
+  Scope* parent = nullptr;
+  int level = 0;
+  std::vector<ScopeSource> sources;
+  int next_slot = 0;
+  bool correlated = false;  // some expression in this block reads an enclosing block's row
+
+  // Aggregate binding of the block's select list, HAVING and ORDER BY.
+  bool aggregate_mode = false;
+  SpecSource* spec = nullptr;
+  const std::vector<ast::ExprPtr>* group_by = nullptr;
+  bool in_aggregate_arg = false;
+};
+
+class Binder {
+ public:
+  Binder(Context& ctx, VariableTable& vars) : ctx_(ctx), vars_(vars) {}
+
+  BoundExprPtr BindExpr(const ast::Expr& e, Scope* scope);
+  // A predicate (WHERE, ON, IF, WHILE): the expression bound and checked to be boolean-like.
+  BoundExprPtr BindPredicate(const ast::Expr& e, Scope* scope) { return BindExpr(e, scope); }
+  // A query expression at nesting level outer->level + 1 (0 when outer is null).
+  std::unique_ptr<RowSource> BindQuery(const ast::QueryExpr& q, Scope* outer);
+
+  // FROM clause of UPDATE/DELETE and of a query block: binds the sources into `scope` and returns
+  // the plan that yields their rows with `where` applied (where may be null).
+  PlanNodePtr BindFrom(const std::vector<ast::TableRefPtr>& from, const ast::Expr* where,
+                       Scope* scope);
+  // Adds one user table as a source of the scope (UPDATE/DELETE targets without FROM).
+  ScopeSource& AddTableSource(Scope* scope, const TableDef* table, const std::string& name,
+                              bool has_alias);
+
+  // The highest frame level any bound query used so far (the executor sizes ctx.frames).
+  int max_level() const { return max_level_; }
+  // A fresh frame level for a statement's own FROM scope (UPDATE, DELETE).
+  int NewLevel() {
+    max_level_ = std::max(max_level_, next_level_);
+    return next_level_++;
+  }
+
+  Context& ctx() { return ctx_; }
+  VariableTable& vars() { return vars_; }
+
+  // Resolves a table name of the current database: nullptr when absent.
+  const TableDef* FindTable(const ast::ObjectName& name);
+
+ private:
+  friend struct FromBuilder;
+  BoundExprPtr BindColumn(const ast::ColumnRef& c, Scope* scope);
+  BoundExprPtr BindFunction(const ast::FunctionCall& f, Scope* scope);
+  BoundExprPtr BindAggregate(const ast::FunctionCall& f, Scope* scope);
+  BoundExprPtr BindSubquery(const ast::QueryExpr& q, Scope* scope, BoundKind kind);
+  std::unique_ptr<SpecSource> BindSpec(const ast::QuerySpec& s,
+                                       const std::vector<ast::OrderItem>* order, Scope* outer);
+
+  Context& ctx_;
+  VariableTable& vars_;
+  int max_level_ = 0;
+  int next_level_ = 0;
+  bool last_query_correlated_ = false;  // set by BindQuery/BindSpec for the query just bound
+};
+
+// Whether the expression holds an aggregate call outside any subquery.
+bool ContainsAggregate(const ast::Expr& e);
+bool IsAggregateName(std::string_view upper_name);
+
+// Built-in scalar functions: binds a call with bound arguments; nullptr when the name is not a
+// built-in. `datepart` is the first argument of the date functions, as written.
+BoundExprPtr BindBuiltinFunction(const std::string& upper_name, std::vector<BoundExprPtr> args,
+                                 const std::string& datepart, Binder& binder, int line);
+
+// Catalogue views (sys.*, INFORMATION_SCHEMA.*): column names/types and a row generator; false
+// when `name` is not one of them.
+struct SystemView {
+  std::vector<std::string> column_names;
+  std::vector<SqlType> column_types;
+  GeneratedNode::Generator generator;
+};
+bool FindSystemView(const ast::ObjectName& name, SystemView* out);
+
+// Upper-cases ASCII letters.
+std::string Upper(std::string_view s);
+
+}  // namespace engine

@@ -1,0 +1,189 @@
+// Bound expressions: expressions whose names are resolved (columns to frame slots, variables to
+// frame indexes, functions to built-ins) and whose result types are known. Evaluation is a walk of
+// the tree against a Context.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/execution/runtime.h"
+#include "engine/types/operations.h"
+
+namespace engine {
+
+class BoundExpr;
+using BoundExprPtr = std::unique_ptr<BoundExpr>;
+class RowSource;
+
+enum class BoundKind {
+  kConstant,
+  kColumn,
+  kVariable,
+  kGlobal,
+  kArithmetic,
+  kNegate,
+  kBitNot,
+  kCompare,
+  kAnd,
+  kOr,
+  kNot,
+  kIsNull,
+  kLike,
+  kInList,
+  kInSubquery,
+  kExists,
+  kScalarSubquery,
+  kCase,
+  kCast,
+  kFunction,
+};
+
+class BoundExpr {
+ public:
+  BoundExpr(BoundKind k, SqlType t) : kind(k), type(t) {}
+  virtual ~BoundExpr() = default;
+  virtual Value Eval(Context& ctx) const = 0;
+  // Evaluates a predicate: true, false, or unknown (nullopt).
+  std::optional<bool> Test(Context& ctx) const;
+
+  const BoundKind kind;
+  SqlType type;
+  std::vector<BoundExprPtr> args;  // operands, in order
+  int line = 0;
+};
+
+class ConstantExpr : public BoundExpr {
+ public:
+  explicit ConstantExpr(Value v) : BoundExpr(BoundKind::kConstant, v.type()), value(std::move(v)) {}
+  Value Eval(Context&) const override { return value; }
+  Value value;
+};
+
+// A column of the row at frames[level][slot].
+class ColumnExpr : public BoundExpr {
+ public:
+  ColumnExpr(SqlType t, int lvl, int s) : BoundExpr(BoundKind::kColumn, t), level(lvl), slot(s) {}
+  Value Eval(Context& ctx) const override { return ctx.frames[static_cast<size_t>(level)][slot]; }
+  int level, slot;
+};
+
+class VariableExpr : public BoundExpr {
+ public:
+  VariableExpr(SqlType t, int i) : BoundExpr(BoundKind::kVariable, t), index(i) {}
+  Value Eval(Context& ctx) const override { return (*ctx.vars)[static_cast<size_t>(index)].value; }
+  int index;
+};
+
+enum class GlobalVar {
+  kRowCount,
+  kError,
+  kTranCount,
+  kIdentity,
+  kFetchStatus,
+  kVersion,
+  kSpid,
+  kServerName,
+  kNestLevel,
+  kDateFirst,
+  kLanguage
+};
+class GlobalExpr : public BoundExpr {
+ public:
+  GlobalExpr(SqlType t, GlobalVar w) : BoundExpr(BoundKind::kGlobal, t), which(w) {}
+  Value Eval(Context& ctx) const override;
+  GlobalVar which;
+};
+
+class ArithmeticExpr : public BoundExpr {
+ public:
+  ArithmeticExpr(SqlType t, ArithOp o) : BoundExpr(BoundKind::kArithmetic, t), op(o) {}
+  Value Eval(Context& ctx) const override;
+  ArithOp op;
+};
+
+class NegateExpr : public BoundExpr {
+ public:
+  explicit NegateExpr(SqlType t, bool bitnot)
+      : BoundExpr(bitnot ? BoundKind::kBitNot : BoundKind::kNegate, t) {}
+  Value Eval(Context& ctx) const override;
+};
+
+enum class CompareOp { kEq, kNe, kLt, kLe, kGt, kGe };
+class CompareExpr : public BoundExpr {
+ public:
+  explicit CompareExpr(CompareOp o) : BoundExpr(BoundKind::kCompare, SqlType::Bit()), op(o) {}
+  Value Eval(Context& ctx) const override;
+  CompareOp op;
+};
+
+// AND, OR, NOT, IS [NOT] NULL, LIKE: predicates; their value is a bit (NULL for unknown).
+class LogicalExpr : public BoundExpr {
+ public:
+  explicit LogicalExpr(BoundKind k) : BoundExpr(k, SqlType::Bit()) {}
+  Value Eval(Context& ctx) const override;
+  bool negated = false;  // IS NOT NULL, NOT LIKE
+};
+
+// x IN (a, b, ...).
+class InListExpr : public BoundExpr {
+ public:
+  InListExpr() : BoundExpr(BoundKind::kInList, SqlType::Bit()) {}
+  Value Eval(Context& ctx) const override;
+  bool negated = false;
+};
+
+// A subquery used as an expression: scalar, EXISTS, or x IN (subquery).
+class SubqueryExpr : public BoundExpr {
+ public:
+  SubqueryExpr(BoundKind k, SqlType t);
+  ~SubqueryExpr() override;
+  Value Eval(Context& ctx) const override;
+  std::unique_ptr<RowSource> source;
+  bool negated = false;  // NOT IN
+  bool correlated =
+      true;  // reads rows of enclosing queries; otherwise evaluated once per statement
+  mutable bool cached = false;
+  mutable std::vector<Value> cache;  // uncorrelated IN: the subquery's values
+  mutable Value cached_value;
+};
+
+class CaseExpr : public BoundExpr {
+ public:
+  explicit CaseExpr(SqlType t) : BoundExpr(BoundKind::kCase, t) {}
+  // args: [operand?] when1 then1 when2 then2 ... [else]
+  Value Eval(Context& ctx) const override;
+  bool has_operand = false;
+  bool has_else = false;
+};
+
+class CastExpr : public BoundExpr {
+ public:
+  CastExpr(SqlType t, bool explicit_cast, int st)
+      : BoundExpr(BoundKind::kCast, t), is_explicit(explicit_cast), style(st) {}
+  Value Eval(Context& ctx) const override;
+  bool is_explicit;
+  int style;
+};
+
+// A built-in function (the binder picks the implementation).
+class FunctionExpr : public BoundExpr {
+ public:
+  using Impl = std::function<Value(Context&, const FunctionExpr&)>;
+  FunctionExpr(SqlType t, std::string n, Impl f)
+      : BoundExpr(BoundKind::kFunction, t), name(std::move(n)), impl(std::move(f)) {}
+  Value Eval(Context& ctx) const override { return impl(ctx, *this); }
+  std::string name;
+  Impl impl;
+  std::string datepart;  // DATEADD/DATEDIFF/DATEPART/DATENAME
+};
+
+// Converts `e` to type `t` implicitly when its type differs.
+BoundExprPtr ImplicitCast(BoundExprPtr e, const SqlType& t);
+
+// Visits e and every expression below it (not into subqueries).
+void VisitExpr(const BoundExpr& e, const std::function<void(const BoundExpr&)>& f);
+
+}  // namespace engine

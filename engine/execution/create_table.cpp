@@ -1,0 +1,114 @@
+// CREATE TABLE.
+#include "engine/execution/ddl_common.h"
+#include "engine/execution/exec_errors.h"
+#include "engine/execution/interpreter.h"
+
+namespace engine {
+
+namespace {
+
+SqlType ColumnType(const ast::TypeName& t) {
+  std::optional<SqlType> st = SqlType::FromName(t.name, t.args);
+  if (!st) throw errors::TypeNotFound(t.name);
+  return *st;
+}
+
+void CheckIdentityType(const ColumnDef& c) {
+  bool ok = c.type.IsInteger() && c.type.id != TypeId::kBit;
+  ok |= c.type.id == TypeId::kDecimal && c.type.scale == 0;
+  if (!ok) {
+    throw SqlError(2749, 16, 2,
+                   "Identity column '" + c.name +
+                       "' must be of data type int, bigint, smallint, tinyint, or decimal or "
+                       "numeric with a scale of 0, and constrained to be nonnullable.");
+  }
+}
+
+}  // namespace
+
+// Builds a column definition (no constraints yet); shared with ALTER TABLE ADD.
+ColumnDef MakeColumn(const ast::ColumnDefinition& cd, TableDef* def) {
+  ColumnDef c;
+  c.column_id = def->next_column_id++;
+  c.name = cd.name;
+  c.type = ColumnType(cd.type);
+  c.identity = cd.identity;
+  if (cd.identity) {
+    c.seed = std::stoll(cd.identity_seed);
+    c.increment = std::stoll(cd.identity_increment);
+    CheckIdentityType(c);
+    if (cd.nullable.value_or(false)) {
+      throw SqlError(8147, 16, 1,
+                     "Could not create IDENTITY attribute on nullable column '" + c.name +
+                         "', table '" + def->name + "'.");
+    }
+  }
+  bool pk = false;
+  for (const auto& con : cd.constraints) pk |= con.kind == ast::ConstraintKind::kPrimaryKey;
+  if (cd.nullable) {
+    c.nullable = *cd.nullable;
+  } else {
+    c.nullable = !(cd.identity || pk);
+  }
+  return c;
+}
+
+void ExecCreateTable(Context& ctx, VariableTable& vars, const ast::CreateTableStmt& s) {
+  if (!s.has_column_list) throw errors::CreateTableNoColumns(s.name.name);
+  if (!s.name.schema.empty() && CompareText(s.name.schema, "dbo") != 0) {
+    throw SqlError(2760, 16, 1,
+                   "The specified schema name \"" + s.name.schema +
+                       "\" either does not exist or you do not have permission to use it.");
+  }
+  CheckNameFree(ctx, s.name.name);
+  TableDef def;
+  def.object_id = ctx.catalog().NewObjectId();
+  def.name = s.name.name;
+  for (const auto& cd : s.columns) {
+    if (def.ColumnPos(cd.name) >= 0) throw errors::ColumnSpecifiedTwice(cd.name, def.name);
+    def.columns.push_back(MakeColumn(cd, &def));
+  }
+  if (def.columns.size() > 1024) {
+    throw SqlError(4006, 16, 1, "CREATE TABLE failed because column count exceeds 1024.");
+  }
+  int identities = 0;
+  for (const auto& c : def.columns) identities += c.identity;
+  if (identities > 1) {
+    throw SqlError(2744, 16, 2,
+                   "Multiple identity columns specified for table '" + def.name +
+                       "'. Only one identity column per table is allowed.");
+  }
+  // Table-level PRIMARY KEY columns become NOT NULL unless declared NULL.
+  for (const auto& con : s.constraints) {
+    if (con.kind != ast::ConstraintKind::kPrimaryKey) continue;
+    for (const auto& ic : con.columns) {
+      int pos = def.ColumnPos(ic.name);
+      if (pos < 0) continue;
+      for (const auto& cd : s.columns) {
+        if (CompareText(cd.name, ic.name) == 0 && !cd.nullable) {
+          def.columns[static_cast<size_t>(pos)].nullable = false;
+        }
+      }
+    }
+  }
+  int pks = 0;
+  for (const auto& cd : s.columns) {
+    for (const auto& con : cd.constraints) pks += con.kind == ast::ConstraintKind::kPrimaryKey;
+  }
+  for (const auto& con : s.constraints) pks += con.kind == ast::ConstraintKind::kPrimaryKey;
+  if (pks > 1) {
+    SqlError e = errors::CouldNotCreateConstraint();
+    e.add_preceding(SqlError(
+        8110, 16, 0, "Cannot add multiple PRIMARY KEY constraints to table '" + def.name + "'."));
+    throw e;
+  }
+  ctx.catalog().CreateTable(def, ctx.session->Now());
+  Binder binder(ctx, vars);
+  for (const auto& cd : s.columns) {
+    for (const auto& con : cd.constraints) AddConstraint(ctx, binder, &def, con, cd.name, false);
+  }
+  for (const auto& con : s.constraints) AddConstraint(ctx, binder, &def, con, "", false);
+  ctx.catalog().SaveTable(def, ctx.session->Now());
+}
+
+}  // namespace engine

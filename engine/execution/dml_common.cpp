@@ -1,0 +1,225 @@
+#include "engine/execution/dml_common.h"
+
+#include "engine/catalog/table_storage.h"
+#include "engine/execution/exec_errors.h"
+#include "engine/parser/parser.h"
+
+namespace engine {
+
+std::string QualifiedTableName(Context& ctx, const TableDef& t) {
+  return ctx.catalog().database_name() + ".dbo." + t.name;
+}
+
+std::string SchemaTableName(const TableDef& t) {
+  return "dbo." + t.name;
+}
+
+namespace {
+
+std::string TrimRightBlanks(const std::string& s) {
+  size_t n = s.size();
+  while (n > 0 && s[n - 1] == ' ') --n;
+  return s.substr(0, n);
+}
+
+}  // namespace
+
+Value CoerceForColumn(const Value& v, const ColumnDef& c) {
+  const SqlType& t = c.type;
+  if (v.is_null()) return Value::Null(t);
+  if (t.IsCharacter() && t.length != SqlType::kMax && !t.IsLob()) {
+    SqlType wide = t;
+    wide.length = SqlType::kMax;
+    if (t.id == TypeId::kChar) wide.id = TypeId::kVarChar;
+    if (t.id == TypeId::kNChar) wide.id = TypeId::kNVarChar;
+    Value w = ConvertValue(v, wide);
+    std::string s = w.str();
+    int64_t len = CharLength(s);
+    if (len > t.length) {
+      s = TrimRightBlanks(s);
+      if (CharLength(s) > t.length) throw errors::StringTruncated();
+      s = CharSubstr(w.str(), 0, t.length);
+      len = t.length;
+    }
+    if ((t.id == TypeId::kChar || t.id == TypeId::kNChar) && len < t.length) {
+      s.append(static_cast<size_t>(t.length - len), ' ');
+    }
+    return Value::String(std::move(s), t);
+  }
+  if (t.IsBinary() && t.length != SqlType::kMax && !t.IsLob()) {
+    SqlType wide = {TypeId::kVarBinary, SqlType::kMax, 0, 0};
+    Value w = ConvertValue(v, wide);
+    if (static_cast<int64_t>(w.str().size()) > t.length) throw errors::StringTruncated();
+    std::string b = w.str();
+    if (t.id == TypeId::kBinary && static_cast<int64_t>(b.size()) < t.length) {
+      b.append(static_cast<size_t>(t.length) - b.size(), '\0');
+    }
+    return Value::Binary(std::move(b), t);
+  }
+  return ConvertValue(v, t);
+}
+
+void CheckNotNull(Context& ctx, const TableDef& t, const std::vector<Value>& row,
+                  const char* verb) {
+  for (size_t i = 0; i < t.columns.size(); ++i) {
+    if (!t.columns[i].nullable && row[i].is_null()) {
+      throw errors::NullNotAllowed(t.columns[i].name, QualifiedTableName(ctx, t), verb);
+    }
+  }
+}
+
+std::string KeyText(const std::vector<Value>& values) {
+  std::string s;
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (i) s += ", ";
+    if (values[i].is_null()) {
+      s += "<NULL>";
+    } else if (values[i].type().IsCharacter()) {
+      s += values[i].str();
+    } else {
+      s += FormatAsText(values[i]);
+    }
+  }
+  return s;
+}
+
+void CheckUnique(Context& ctx, const TableDef& t, const std::vector<Value>& row, int64_t rowid) {
+  for (const auto& ix : t.indexes) {
+    if (!ix.unique) continue;
+    std::vector<int> positions;
+    std::vector<Value> keys;
+    for (const auto& k : ix.keys) {
+      int pos = t.ColumnPosById(k.column_id);
+      positions.push_back(pos);
+      keys.push_back(row[static_cast<size_t>(pos)]);
+    }
+    RowReader reader(ctx.file(), t);
+    reader.OpenSeek(positions, keys, true);
+    int64_t other;
+    std::vector<Value> found;
+    while (reader.Next(&other, &found)) {
+      if (other == rowid) continue;
+      if (ix.primary_key || ix.unique_constraint) {
+        throw errors::DuplicateKeyConstraint(ix.primary_key, ix.name, SchemaTableName(t),
+                                             KeyText(keys));
+      }
+      throw errors::DuplicateKeyIndex(SchemaTableName(t), ix.name, KeyText(keys));
+    }
+  }
+}
+
+void CheckForeignKeys(Context& ctx, const TableDef& t, const std::vector<Value>& row,
+                      const char* verb) {
+  for (const auto& fk : t.foreign_keys) {
+    if (!fk.enabled) continue;
+    const TableDef* parent = ctx.catalog().TableById(fk.ref_table_id);
+    if (!parent) continue;
+    std::vector<int> positions;
+    std::vector<Value> keys;
+    bool has_null = false;
+    for (size_t i = 0; i < fk.columns.size(); ++i) {
+      const Value& v = row[static_cast<size_t>(t.ColumnPosById(fk.columns[i]))];
+      if (v.is_null()) has_null = true;
+      int ppos = parent->ColumnPosById(fk.ref_columns[i]);
+      positions.push_back(ppos);
+      keys.push_back(has_null ? v
+                              : ConvertValue(v, parent->columns[static_cast<size_t>(ppos)].type));
+    }
+    if (has_null) continue;
+    RowReader reader(ctx.file(), *parent);
+    reader.OpenSeek(positions, keys, false);
+    int64_t rid;
+    std::vector<Value> found;
+    if (!reader.Next(&rid, &found)) {
+      const ColumnDef& pc = parent->columns[static_cast<size_t>(positions[0])];
+      throw errors::ForeignKeyConflict(verb, fk.name, ctx.catalog().database_name(),
+                                       SchemaTableName(*parent), pc.name);
+    }
+  }
+}
+
+void CheckNotReferenced(Context& ctx, const TableDef& t, const std::vector<Value>& old_row,
+                        const std::vector<Value>* new_row, const char* verb) {
+  for (const auto& [cid, child] : ctx.catalog().tables()) {
+    for (const auto& fk : child.foreign_keys) {
+      if (fk.ref_table_id != t.object_id || !fk.enabled) continue;
+      std::vector<int> positions;
+      std::vector<Value> keys;
+      bool has_null = false, changed = new_row == nullptr;
+      for (size_t i = 0; i < fk.columns.size(); ++i) {
+        int ppos = t.ColumnPosById(fk.ref_columns[i]);
+        const Value& v = old_row[static_cast<size_t>(ppos)];
+        if (v.is_null()) has_null = true;
+        if (new_row) {
+          std::optional<int> c = Compare(v, (*new_row)[static_cast<size_t>(ppos)]);
+          if (!c || *c != 0) changed = true;
+        }
+        int cpos = child.ColumnPosById(fk.columns[i]);
+        positions.push_back(cpos);
+        keys.push_back(has_null ? v
+                                : ConvertValue(v, child.columns[static_cast<size_t>(cpos)].type));
+      }
+      if (has_null || !changed) continue;
+      RowReader reader(ctx.file(), child);
+      reader.OpenSeek(positions, keys, false);
+      int64_t rid;
+      std::vector<Value> found;
+      if (reader.Next(&rid, &found)) {
+        throw errors::ReferenceConflict(verb, fk.name, ctx.catalog().database_name(),
+                                        SchemaTableName(child),
+                                        child.columns[static_cast<size_t>(positions[0])].name);
+      }
+    }
+  }
+}
+
+Value EvalColumnDefault(Context& ctx, const ColumnDef& c) {
+  if (c.default_sql.empty()) return Value::Null(c.type);
+  ast::Batch b = ParseBatch("SELECT " + c.default_sql);
+  const auto& q = *b.statements.at(0)->As<ast::SelectStmt>().query;
+  VariableTable none;
+  Context local = ctx;
+  local.vars = &none.vars;
+  Binder binder(local, none);
+  BoundExprPtr e = binder.BindExpr(*q.spec->items.at(0).expr, nullptr);
+  return CoerceForColumn(e->Eval(local), c);
+}
+
+void SelectInto(Context& ctx, const ast::ObjectName& name, RowSource& src) {
+  if (ctx.catalog().FindObject(name.name)) throw errors::ObjectAlreadyExists(name.name);
+  TableDef def;
+  def.object_id = ctx.catalog().NewObjectId();
+  def.name = name.name;
+  for (const auto& col : src.columns) {
+    if (col.name.empty()) {
+      throw SqlError(1038, 15, 4,
+                     "An object or column name is missing or empty. For SELECT INTO statements, "
+                     "verify each column has a name. For other statements, look for empty alias "
+                     "names. Aliases defined as \"\" or [] are not allowed. Change the alias to a "
+                     "valid name.")
+          .set_aborts_batch(true);
+    }
+    ColumnDef c;
+    c.column_id = def.next_column_id++;
+    c.name = col.name;
+    c.type = col.type.id == TypeId::kNull ? SqlType::Int() : col.type;
+    def.columns.push_back(std::move(c));
+  }
+  ctx.catalog().CreateTable(def, ctx.session->Now());
+  const TableDef* t = ctx.catalog().TableById(def.object_id);
+  std::vector<Value> row;
+  int64_t n = 0;
+  std::vector<std::vector<Value>> rows;
+  src.Open(ctx);
+  while (src.Next(ctx, &row)) rows.push_back(row);
+  src.Close(ctx);
+  for (auto& r : rows) {
+    for (size_t i = 0; i < r.size(); ++i) r[i] = CoerceForColumn(r[i], t->columns[i]);
+    InsertRow(ctx.file(), *t, r);
+    ++n;
+  }
+  ctx.session->rowcount = n;
+  if (!ctx.session->nocount) ctx.session->sink->RowsAffected(n);
+}
+
+}  // namespace engine

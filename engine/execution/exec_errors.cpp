@@ -1,0 +1,365 @@
+#include "engine/execution/exec_errors.h"
+
+namespace engine::errors {
+
+namespace {
+
+std::string S(std::string_view v) {
+  return std::string(v);
+}
+
+SqlError E(int number, std::string message, int severity = 16, int state = 1) {
+  return SqlError(number, severity, state, std::move(message));
+}
+
+SqlError Batch(SqlError e) {
+  e.set_aborts_batch(true);
+  return e;
+}
+
+}  // namespace
+
+SqlError InvalidObjectName(std::string_view name) {
+  return Batch(E(208, "Invalid object name '" + S(name) + "'."));
+}
+SqlError InvalidColumnName(std::string_view name) {
+  return Batch(E(207, "Invalid column name '" + S(name) + "'."));
+}
+SqlError AmbiguousColumnName(std::string_view name) {
+  return Batch(E(209, "Ambiguous column name '" + S(name) + "'."));
+}
+SqlError MultiPartNotBound(std::string_view text) {
+  return Batch(E(4104, "The multi-part identifier \"" + S(text) + "\" could not be bound."));
+}
+SqlError MustDeclareScalarVariable(std::string_view name) {
+  return Batch(E(137, "Must declare the scalar variable \"" + S(name) + "\".", 15, 2));
+}
+SqlError VariableAlreadyDeclared(std::string_view name) {
+  return Batch(E(134,
+                 "The variable name '" + S(name) +
+                     "' has already been declared. Variable names must be unique within a query "
+                     "batch or stored procedure.",
+                 15, 1));
+}
+SqlError ObjectAlreadyExists(std::string_view name) {
+  return E(2714, "There is already an object named '" + S(name) + "' in the database.", 16, 6);
+}
+SqlError TypeNotFound(std::string_view name) {
+  return Batch(
+      E(2715, "Column, parameter, or variable #1: Cannot find data type " + S(name) + ".", 16, 6));
+}
+SqlError SubqueryReturnedMany() {
+  return E(512,
+           "Subquery returned more than 1 value. This is not permitted when the subquery follows "
+           "=, !=, <, <= , >, >= or when the subquery is used as an expression.");
+}
+SqlError NotInAggregateOrGroupBy(std::string_view column) {
+  return Batch(E(8120, "Column '" + S(column) +
+                           "' is invalid in the select list because it is not contained in either "
+                           "an aggregate function or the GROUP BY clause."));
+}
+SqlError AggregateInWhere() {
+  return Batch(E(147,
+                 "An aggregate may not appear in the WHERE clause unless it is in a subquery "
+                 "contained in a HAVING clause or a select list, and the column being aggregated "
+                 "is an outer reference.",
+                 15));
+}
+SqlError OrderByNotInSelectDistinct() {
+  return Batch(
+      E(145, "ORDER BY items must appear in the select list if SELECT DISTINCT is specified.", 15));
+}
+SqlError UnionColumnCountMismatch() {
+  return Batch(E(205,
+                 "All queries combined using a UNION, INTERSECT or EXCEPT operator must have an "
+                 "equal number of expressions in their target lists."));
+}
+SqlError UnknownFunction(std::string_view name) {
+  return Batch(E(195, "'" + S(name) + "' is not a recognized built-in function name.", 15, 10));
+}
+SqlError NotRecognizedBuiltin(std::string_view name) {
+  return UnknownFunction(name);
+}
+SqlError WrongArgumentCount(std::string_view name, int min_args) {
+  return Batch(
+      E(174, "The " + S(name) + " function requires " + std::to_string(min_args) + " argument(s).",
+        15));
+}
+SqlError InvalidDatePart(std::string_view fn, std::string_view part) {
+  return Batch(E(155, "'" + S(part) + "' is not a recognized " + S(fn) + " option.", 15));
+}
+SqlError NoColumnNameForDerived(int column, std::string_view alias) {
+  return Batch(E(8155, "No column name was specified for column " + std::to_string(column) +
+                           " of '" + S(alias) + "'."));
+}
+SqlError InsertMoreColumnsThanValues() {
+  return Batch(E(109,
+                 "There are more columns in the INSERT statement than values specified in the "
+                 "VALUES clause. The number of values in the VALUES clause must match the number "
+                 "of columns specified in the INSERT statement.",
+                 15));
+}
+SqlError InsertFewerColumnsThanValues() {
+  return Batch(E(110,
+                 "There are fewer columns in the INSERT statement than values specified in the "
+                 "VALUES clause. The number of values in the VALUES clause must match the number "
+                 "of columns specified in the INSERT statement.",
+                 15));
+}
+SqlError InsertSelectColumnMismatch(bool more_columns) {
+  if (more_columns) {
+    return Batch(E(120,
+                   "The select list for the INSERT statement contains fewer items than the insert "
+                   "list. The number of SELECT values must match the number of INSERT columns.",
+                   15));
+  }
+  return Batch(E(121,
+                 "The select list for the INSERT statement contains more items than the insert "
+                 "list. The number of SELECT values must match the number of INSERT columns.",
+                 15));
+}
+SqlError ColumnNameRepeatedInInsert(std::string_view column) {
+  return Batch(E(264,
+                 "The column name '" + S(column) +
+                     "' is specified more than once in the SET clause or column list of an "
+                     "INSERT. A column cannot be assigned more than one value in the same "
+                     "clause. Modify the clause to make sure that a column is updated only "
+                     "once. If this statement updates or inserts columns into a view, column "
+                     "aliasing can conceal the duplication in your code.",
+                 16));
+}
+SqlError IdentityInsertOff(std::string_view table) {
+  return E(544, "Cannot insert explicit value for identity column in table '" + S(table) +
+                    "' when IDENTITY_INSERT is set to OFF.");
+}
+SqlError CannotUpdateIdentity(std::string_view column) {
+  return E(8102, "Cannot update identity column '" + S(column) + "'.");
+}
+SqlError NullNotAllowed(std::string_view column, std::string_view qualified_table,
+                        std::string_view verb) {
+  return E(515,
+           "Cannot insert the value NULL into column '" + S(column) + "', table '" +
+               S(qualified_table) + "'; column does not allow nulls. " + S(verb) + " fails.",
+           16, 2);
+}
+SqlError StringTruncated() {
+  return E(8152, "String or binary data would be truncated.", 16, 14);
+}
+SqlError DuplicateKeyConstraint(bool primary_key, std::string_view constraint,
+                                std::string_view table, std::string_view key) {
+  return E(2627,
+           std::string("Violation of ") + (primary_key ? "PRIMARY KEY" : "UNIQUE KEY") +
+               " constraint '" + S(constraint) + "'. Cannot insert duplicate key in object '" +
+               S(table) + "'. The duplicate key value is (" + S(key) + ").",
+           14, 1);
+}
+SqlError DuplicateKeyIndex(std::string_view table, std::string_view index, std::string_view key) {
+  return E(2601,
+           "Cannot insert duplicate key row in object '" + S(table) + "' with unique index '" +
+               S(index) + "'. The duplicate key value is (" + S(key) + ").",
+           14, 1);
+}
+SqlError ForeignKeyConflict(std::string_view verb, std::string_view constraint,
+                            std::string_view database, std::string_view table,
+                            std::string_view column) {
+  return E(547,
+           "The " + S(verb) + " statement conflicted with the FOREIGN KEY constraint \"" +
+               S(constraint) + "\". The conflict occurred in database \"" + S(database) +
+               "\", table \"" + S(table) + "\", column '" + S(column) + "'.",
+           16, 0);
+}
+SqlError ReferenceConflict(std::string_view verb, std::string_view constraint,
+                           std::string_view database, std::string_view table,
+                           std::string_view column) {
+  return E(547,
+           "The " + S(verb) + " statement conflicted with the REFERENCE constraint \"" +
+               S(constraint) + "\". The conflict occurred in database \"" + S(database) +
+               "\", table \"" + S(table) + "\", column '" + S(column) + "'.",
+           16, 0);
+}
+SqlError CheckConflict(std::string_view verb, std::string_view constraint,
+                       std::string_view database, std::string_view table, std::string_view column) {
+  std::string m = "The " + S(verb) + " statement conflicted with the CHECK constraint \"" +
+                  S(constraint) + "\". The conflict occurred in database \"" + S(database) +
+                  "\", table \"" + S(table) + "\"";
+  if (!column.empty()) m += ", column '" + S(column) + "'";
+  return E(547, m + ".", 16, 0);
+}
+SqlError StatementTerminated() {
+  return E(3621, "The statement has been terminated.", 0, 0);
+}
+SqlError CreateTableNoColumns(std::string_view name) {
+  return Batch(E(102, "Incorrect syntax near '" + S(name) + "'.", 15, 1));
+}
+SqlError DuplicateColumnName(std::string_view column, std::string_view table) {
+  return E(2705,
+           "Column names in each table must be unique. Column name '" + S(column) + "' in table '" +
+               S(table) + "' is specified more than once.",
+           16, 4);
+}
+SqlError ColumnSpecifiedTwice(std::string_view column, std::string_view table) {
+  return E(2705,
+           "Column names in each table must be unique. Column name '" + S(column) + "' in table '" +
+               S(table) + "' is specified more than once.",
+           16, 3);
+}
+SqlError AddNotNullColumnToNonEmpty(std::string_view column, std::string_view table) {
+  return E(4901,
+           "ALTER TABLE only allows columns to be added that can contain nulls, or have a DEFAULT "
+           "definition specified, or the column being added is an identity or timestamp column, or "
+           "alternatively if none of the previous conditions are satisfied the table must be empty "
+           "to allow addition of this column. Column '" +
+               S(column) + "' cannot be added to non-empty table '" + S(table) +
+               "' because it does not satisfy these conditions.",
+           16, 1);
+}
+SqlError AlterColumnMissing(std::string_view column, std::string_view table) {
+  return E(4924,
+           "ALTER TABLE ALTER COLUMN failed because column '" + S(column) +
+               "' does not exist in table '" + S(table) + "'.",
+           16, 1);
+}
+SqlError ObjectDependsOnColumn(std::string_view object, std::string_view column) {
+  return E(5074, "The object '" + S(object) + "' is dependent on column '" + S(column) + "'.", 16,
+           1);
+}
+SqlError AlterColumnFailed(std::string_view column) {
+  return E(4922,
+           "ALTER TABLE ALTER COLUMN " + S(column) +
+               " failed because one or more objects access this column.",
+           16, 9);
+}
+SqlError DropColumnFailed(std::string_view column) {
+  return E(4922,
+           "ALTER TABLE DROP COLUMN " + S(column) +
+               " failed because one or more objects access this column.",
+           16, 9);
+}
+SqlError DropColumnMissing(std::string_view column, std::string_view table) {
+  return E(4924,
+           "ALTER TABLE DROP COLUMN failed because column '" + S(column) +
+               "' does not exist in table '" + S(table) + "'.",
+           16, 1);
+}
+SqlError NotAConstraint(std::string_view name) {
+  return E(3728, "'" + S(name) + "' is not a constraint.", 16, 1);
+}
+SqlError CouldNotDropConstraint() {
+  return E(3727, "Could not drop constraint. See previous errors.", 16, 0);
+}
+SqlError TableAlreadyHasPrimaryKey(std::string_view table) {
+  return E(1779, "Table '" + S(table) + "' already has a primary key defined on it.", 16, 0);
+}
+SqlError CouldNotCreateConstraint() {
+  return E(1750, "Could not create constraint or index. See previous errors.", 16, 0);
+}
+SqlError PrimaryKeyOnNullable(std::string_view table) {
+  return E(8111,
+           "Cannot define PRIMARY KEY constraint on nullable column in table '" + S(table) + "'.",
+           16, 1);
+}
+SqlError DuplicateKeyOnCreateIndex(std::string_view table, std::string_view index,
+                                   std::string_view key) {
+  return E(1505,
+           "The CREATE UNIQUE INDEX statement terminated because a duplicate key was found for the "
+           "object name '" +
+               S(table) + "' and the index name '" + S(index) + "'. The duplicate key value is (" +
+               S(key) + ").",
+           16, 1);
+}
+SqlError NoCandidateKey(std::string_view ref_table, std::string_view fk) {
+  return E(1776,
+           "There are no primary or candidate keys in the referenced table '" + S(ref_table) +
+               "' that match the referencing column list in the foreign key '" + S(fk) + "'.",
+           16, 0);
+}
+SqlError ForeignKeyColumnCountMismatch(std::string_view fk) {
+  return E(8139,
+           "Number of referencing columns in foreign key differs from number of referenced "
+           "columns, table '" +
+               S(fk) + "'.",
+           16, 0);
+}
+SqlError ForeignKeyTypeMismatch(std::string_view column, std::string_view ref_column,
+                                std::string_view fk) {
+  return E(1778,
+           "Column '" + S(ref_column) + "' is not the same data type as referencing column '" +
+               S(column) + "' in foreign key '" + S(fk) + "'.",
+           16, 0);
+}
+SqlError ColumnNotInTable(std::string_view column) {
+  return E(1911, "Column name '" + S(column) + "' does not exist in the target table or view.", 16,
+           1);
+}
+SqlError ForeignKeyRefColumnMissing(std::string_view column, std::string_view fk) {
+  return E(1770,
+           "Foreign key '" + S(fk) + "' references invalid column '" + S(column) +
+               "' in referenced table.",
+           16, 0);
+}
+SqlError DropTableReferenced(std::string_view table) {
+  return E(3726,
+           "Could not drop object '" + S(table) +
+               "' because it is referenced by a FOREIGN KEY constraint.",
+           16, 1);
+}
+SqlError CannotDrop(std::string_view kind, std::string_view name) {
+  return E(3701,
+           "Cannot drop the " + S(kind) + " '" + S(name) +
+               "', because it does not exist or you do not have permission.",
+           11, 5);
+}
+SqlError IndexAlreadyExists(std::string_view index, std::string_view table) {
+  return E(1913,
+           "The operation failed because an index or statistics with name '" + S(index) +
+               "' already exists on table '" + S(table) + "'.",
+           16, 1);
+}
+SqlError CannotDropIndex(std::string_view table_dot_index) {
+  return E(3701,
+           "Cannot drop the index '" + S(table_dot_index) +
+               "', because it does not exist or you do not have permission.",
+           11, 7);
+}
+SqlError TruncateReferenced(std::string_view table) {
+  return E(4712,
+           "Cannot truncate table '" + S(table) +
+               "' because it is being referenced by a FOREIGN KEY constraint.",
+           16, 1);
+}
+SqlError DatabaseAlreadyExists(std::string_view name) {
+  return E(1801, "Database '" + S(name) + "' already exists. Choose a different database name.", 16,
+           3);
+}
+SqlError DatabaseDoesNotExist(std::string_view name) {
+  return Batch(
+      E(911,
+        "Database '" + S(name) + "' does not exist. Make sure that the name is entered correctly.",
+        16, 1));
+}
+SqlError CannotDropDatabase(std::string_view name) {
+  return E(3701,
+           "Cannot drop the database '" + S(name) +
+               "', because it does not exist or you do not have permission.",
+           11, 1);
+}
+SqlError CommitWithoutBegin() {
+  return E(3902, "The COMMIT TRANSACTION request has no corresponding BEGIN TRANSACTION.", 16, 1);
+}
+SqlError RollbackWithoutBegin() {
+  return E(3903, "The ROLLBACK TRANSACTION request has no corresponding BEGIN TRANSACTION.", 16, 1);
+}
+SqlError IndexColumnTypeInvalid(std::string_view column, std::string_view table) {
+  return E(1919,
+           "Column '" + S(column) + "' in table '" + S(table) +
+               "' is of a type that is invalid for use as a key column in an index.",
+           16, 1);
+}
+SqlError NotSupported(std::string_view what) {
+  return Batch(E(40001, "The engine does not support " + S(what) + "."));
+}
+SqlError Internal(std::string_view what) {
+  return Batch(E(823, S(what), 24, 2));
+}
+
+}  // namespace engine::errors

@@ -1,0 +1,496 @@
+#include "engine/execution/plan.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "engine/execution/exec_errors.h"
+
+namespace engine {
+
+namespace {
+
+Value* Frame(Context& ctx, int level) {
+  return ctx.frames[static_cast<size_t>(level)];
+}
+
+}  // namespace
+
+// ---- TableScanNode ----------------------------------------------------------------------------
+
+TableScanNode::TableScanNode(const TableDef* t, int lvl, int first)
+    : table(t), level(lvl), first_slot(first) {}
+
+void TableScanNode::Open(Context& ctx) {
+  if (!reader_) reader_ = std::make_unique<RowReader>(ctx.file(), *table);
+  if (seek_keys.empty()) {
+    reader_->OpenScan();
+    return;
+  }
+  std::vector<Value> keys;
+  keys.reserve(seek_keys.size());
+  bool impossible = false;
+  for (size_t i = 0; i < seek_keys.size(); ++i) {
+    Value k = seek_keys[i]->Eval(ctx);
+    const SqlType& ct = table->columns[static_cast<size_t>(seek_positions[i])].type;
+    if (k.is_null()) {
+      impossible = true;
+      break;
+    }
+    if (!(k.type() == ct)) {
+      try {
+        k = ConvertValue(k, ct);
+      } catch (const SqlError& e) {
+        // A key that the column's type cannot hold (too large, too long) matches no row; a key that
+        // does not convert at all is the comparison's own error.
+        if (e.number() == 8115 || e.number() == 220) {
+          impossible = true;
+          break;
+        }
+        throw;
+      }
+    }
+    keys.push_back(std::move(k));
+  }
+  if (impossible) {
+    reader_->OpenSeek({}, {}, false);
+    reader_->Close();
+    keys.assign(seek_positions.size(), Value());
+    reader_->OpenSeek(seek_positions, keys, false);  // NULL keys match nothing
+    return;
+  }
+  reader_->OpenSeek(seek_positions, keys, false);
+}
+
+bool TableScanNode::Next(Context& ctx) {
+  int64_t rowid;
+  if (!reader_->Next(&rowid, &row_)) return false;
+  Value* f = Frame(ctx, level);
+  for (size_t i = 0; i < row_.size(); ++i) f[first_slot + static_cast<int>(i)] = std::move(row_[i]);
+  f[first_slot + static_cast<int>(row_.size())] = Value::BigInt(rowid);
+  return true;
+}
+
+void TableScanNode::Close(Context&) {
+  if (reader_) reader_->Close();
+}
+
+void TableScanNode::SetNull(Context& ctx) {
+  Value* f = Frame(ctx, level);
+  for (size_t i = 0; i < table->columns.size(); ++i) {
+    f[first_slot + static_cast<int>(i)] = Value::Null(table->columns[i].type);
+  }
+  f[first_slot + static_cast<int>(table->columns.size())] = Value::Null(SqlType::BigInt());
+}
+
+// ---- GeneratedNode ----------------------------------------------------------------------------
+
+void GeneratedNode::Open(Context& ctx) {
+  rows_ = gen_(ctx);
+  pos_ = 0;
+}
+
+bool GeneratedNode::Next(Context& ctx) {
+  if (pos_ >= rows_.size()) return false;
+  Value* f = Frame(ctx, level_);
+  auto& r = rows_[pos_++];
+  for (int i = 0; i < ncols_; ++i) f[first_slot_ + i] = r[static_cast<size_t>(i)];
+  return true;
+}
+
+void GeneratedNode::SetNull(Context& ctx) {
+  Value* f = Frame(ctx, level_);
+  for (int i = 0; i < ncols_; ++i) f[first_slot_ + i] = Value();
+}
+
+// ---- DerivedNode ------------------------------------------------------------------------------
+
+DerivedNode::DerivedNode(std::unique_ptr<RowSource> src, int level, int first_slot, int ncols)
+    : src_(std::move(src)), level_(level), first_slot_(first_slot), ncols_(ncols) {}
+DerivedNode::~DerivedNode() = default;
+
+void DerivedNode::Open(Context& ctx) {
+  src_->Open(ctx);
+}
+
+bool DerivedNode::Next(Context& ctx) {
+  if (!src_->Next(ctx, &row_)) return false;
+  Value* f = Frame(ctx, level_);
+  for (int i = 0; i < ncols_; ++i) f[first_slot_ + i] = std::move(row_[static_cast<size_t>(i)]);
+  return true;
+}
+
+void DerivedNode::Close(Context& ctx) {
+  src_->Close(ctx);
+}
+
+void DerivedNode::SetNull(Context& ctx) {
+  Value* f = Frame(ctx, level_);
+  for (int i = 0; i < ncols_; ++i) {
+    f[first_slot_ + i] = Value::Null(src_->columns[static_cast<size_t>(i)].type);
+  }
+}
+
+// ---- FilterNode / NestedLoopNode --------------------------------------------------------------
+
+bool FilterNode::Next(Context& ctx) {
+  while (child_->Next(ctx)) {
+    std::optional<bool> t = pred_->Test(ctx);
+    if (t && *t) return true;
+  }
+  return false;
+}
+
+void NestedLoopNode::Open(Context& ctx) {
+  left_->Open(ctx);
+  have_left_ = false;
+}
+
+bool NestedLoopNode::Next(Context& ctx) {
+  for (;;) {
+    if (!have_left_) {
+      if (!left_->Next(ctx)) return false;
+      right_->Open(ctx);
+      have_left_ = true;
+      matched_ = false;
+    }
+    while (right_->Next(ctx)) {
+      if (!cond_) {
+        matched_ = true;
+        return true;
+      }
+      std::optional<bool> t = cond_->Test(ctx);
+      if (t && *t) {
+        matched_ = true;
+        return true;
+      }
+    }
+    right_->Close(ctx);
+    have_left_ = false;
+    if (left_outer_ && !matched_) {
+      right_->SetNull(ctx);
+      return true;
+    }
+  }
+}
+
+void NestedLoopNode::Close(Context& ctx) {
+  if (have_left_) right_->Close(ctx);
+  have_left_ = false;
+  left_->Close(ctx);
+}
+
+void NestedLoopNode::SetNull(Context& ctx) {
+  left_->SetNull(ctx);
+  right_->SetNull(ctx);
+}
+
+// ---- Sorting ----------------------------------------------------------------------------------
+
+namespace {
+
+int CompareValues(const Value& a, const Value& b) {
+  if (a.is_null() || b.is_null()) return a.is_null() == b.is_null() ? 0 : (a.is_null() ? -1 : 1);
+  std::optional<int> c = Compare(a, b);
+  return c ? *c : 0;
+}
+
+std::string RowKey(const std::vector<Value>& row, size_t n) {
+  std::string key;
+  for (size_t i = 0; i < n && i < row.size(); ++i) AppendGroupKey(row[i], &key);
+  return key;
+}
+
+}  // namespace
+
+void SortRows(std::vector<std::vector<Value>>* rows, const std::vector<SortKey>& keys) {
+  std::stable_sort(
+      rows->begin(), rows->end(), [&](const std::vector<Value>& a, const std::vector<Value>& b) {
+        for (const auto& k : keys) {
+          int c = CompareValues(a[static_cast<size_t>(k.column)], b[static_cast<size_t>(k.column)]);
+          if (c != 0) return k.descending ? c > 0 : c < 0;
+        }
+        return false;
+      });
+}
+
+// ---- SpecSource -------------------------------------------------------------------------------
+
+namespace {
+
+struct AggState {
+  int64_t count = 0;
+  Value acc;  // running SUM/MIN/MAX
+  std::unordered_set<std::string> seen;
+};
+
+Value FinishAggregate(const AggregateSpec& a, AggState& s) {
+  switch (a.kind) {
+    case AggKind::kCount:
+    case AggKind::kCountStar:
+      if (a.type.id == TypeId::kBigInt) return Value::BigInt(s.count);
+      return Value::Int(s.count);
+    case AggKind::kSum:
+    case AggKind::kMin:
+    case AggKind::kMax:
+      if (s.count == 0) return Value::Null(a.type);
+      return ConvertValue(s.acc, a.type);
+    case AggKind::kAvg: {
+      if (s.count == 0) return Value::Null(a.type);
+      Value n = Value::BigInt(s.count);
+      return ConvertValue(Arithmetic(ArithOp::kDiv, s.acc, n), a.type);
+    }
+  }
+  return Value();
+}
+
+void Accumulate(const AggregateSpec& a, AggState& s, Context& ctx) {
+  if (a.kind == AggKind::kCountStar) {
+    ++s.count;
+    return;
+  }
+  Value v = a.arg->Eval(ctx);
+  if (v.is_null()) return;
+  if (a.distinct) {
+    std::string k;
+    AppendGroupKey(v, &k);
+    if (!s.seen.insert(k).second) return;
+  }
+  ++s.count;
+  switch (a.kind) {
+    case AggKind::kCount:
+    case AggKind::kCountStar:
+      break;
+    case AggKind::kSum:
+    case AggKind::kAvg:
+      if (s.count == 1) {
+        s.acc = ConvertValue(v, a.kind == AggKind::kSum ? a.type : v.type());
+        if (a.kind == AggKind::kAvg && v.type().IsInteger())
+          s.acc = ConvertValue(v, SqlType::BigInt());
+        if (a.kind == AggKind::kAvg && v.type().id == TypeId::kDecimal) {
+          s.acc = ConvertValue(v, SqlType::Decimal(38, v.type().scale));
+        }
+      } else {
+        s.acc = ConvertValue(Arithmetic(ArithOp::kAdd, s.acc, v), s.acc.type());
+      }
+      break;
+    case AggKind::kMin:
+    case AggKind::kMax: {
+      if (s.count == 1) {
+        s.acc = v;
+      } else {
+        std::optional<int> c = Compare(v, s.acc);
+        if (c && ((a.kind == AggKind::kMin && *c < 0) || (a.kind == AggKind::kMax && *c > 0))) {
+          s.acc = v;
+        }
+      }
+      break;
+    }
+  }
+}
+
+}  // namespace
+
+void SpecSource::Aggregate(Context& ctx) {
+  groups_.clear();
+  group_pos_ = 0;
+  std::unordered_map<std::string, size_t> index;
+  std::vector<std::vector<Value>> keys;
+  std::vector<std::vector<AggState>> states;
+  from->Open(ctx);
+  while (from->Next(ctx)) {
+    if (where) {
+      std::optional<bool> t = where->Test(ctx);
+      if (!t || !*t) continue;
+    }
+    std::vector<Value> kv;
+    kv.reserve(group_keys.size());
+    std::string k;
+    for (const auto& g : group_keys) {
+      kv.push_back(g->Eval(ctx));
+      AppendGroupKey(kv.back(), &k);
+    }
+    auto it = index.find(k);
+    size_t gi;
+    if (it == index.end()) {
+      gi = keys.size();
+      index.emplace(std::move(k), gi);
+      keys.push_back(std::move(kv));
+      states.emplace_back(aggs.size());
+    } else {
+      gi = it->second;
+    }
+    for (size_t a = 0; a < aggs.size(); ++a) Accumulate(aggs[a], states[gi][a], ctx);
+  }
+  from->Close(ctx);
+  if (keys.empty() && group_keys.empty()) {
+    keys.emplace_back();
+    states.emplace_back(aggs.size());
+  }
+  for (size_t g = 0; g < keys.size(); ++g) {
+    std::vector<Value> slots = std::move(keys[g]);
+    for (size_t a = 0; a < aggs.size(); ++a)
+      slots.push_back(FinishAggregate(aggs[a], states[g][a]));
+    groups_.push_back(std::move(slots));
+  }
+}
+
+bool SpecSource::Produce(Context& ctx, std::vector<Value>* row) {
+  Value* f = frame_.data();
+  if (aggregate) {
+    while (group_pos_ < groups_.size()) {
+      std::vector<Value>& g = groups_[group_pos_++];
+      for (size_t i = 0; i < group_slots.size(); ++i) f[group_slots[i]] = g[i];
+      for (size_t a = 0; a < aggs.size(); ++a) f[aggs[a].slot] = g[group_slots.size() + a];
+      if (having) {
+        std::optional<bool> t = having->Test(ctx);
+        if (!t || !*t) continue;
+      }
+      row->resize(outputs.size());
+      for (size_t i = 0; i < outputs.size(); ++i) (*row)[i] = outputs[i]->Eval(ctx);
+      return true;
+    }
+    return false;
+  }
+  while (from->Next(ctx)) {
+    if (where) {
+      std::optional<bool> t = where->Test(ctx);
+      if (!t || !*t) continue;
+    }
+    row->resize(outputs.size());
+    for (size_t i = 0; i < outputs.size(); ++i) (*row)[i] = outputs[i]->Eval(ctx);
+    return true;
+  }
+  return false;
+}
+
+void SpecSource::Open(Context& ctx) {
+  if (ctx.frames.size() <= static_cast<size_t>(level))
+    ctx.frames.resize(static_cast<size_t>(level) + 1);
+  frame_.assign(static_cast<size_t>(num_slots), Value());
+  ctx.frames[static_cast<size_t>(level)] = frame_.data();
+  limit_ = -1;
+  produced_ = 0;
+  pos_ = 0;
+  rows_.clear();
+  materialized_ = false;
+  if (top) {
+    Value t = top->Eval(ctx);
+    if (!t.is_null()) {
+      if (top_percent) {
+        limit_ = -2;  // resolved after materialising
+      } else {
+        limit_ = ConvertValue(t, SqlType::BigInt()).int_value();
+        if (limit_ < 0) limit_ = 0;
+      }
+    }
+  }
+  if (aggregate) {
+    Aggregate(ctx);
+  } else {
+    from->Open(ctx);
+  }
+  if (distinct || !order.empty() || limit_ == -2) Materialize(ctx);
+}
+
+void SpecSource::Materialize(Context& ctx) {
+  std::vector<Value> row;
+  std::unordered_set<std::string> seen;
+  size_t visible = columns.size();
+  while (Produce(ctx, &row)) {
+    if (distinct && !seen.insert(RowKey(row, visible)).second) continue;
+    rows_.push_back(row);
+  }
+  if (!order.empty()) SortRows(&rows_, order);
+  if (limit_ == -2) {
+    double pct = ConvertValue(top->Eval(ctx), SqlType::Float()).float_value();
+    limit_ = static_cast<int64_t>(std::ceil(static_cast<double>(rows_.size()) * pct / 100.0));
+  }
+  materialized_ = true;
+}
+
+bool SpecSource::Next(Context& ctx, std::vector<Value>* row) {
+  if (limit_ >= 0 && produced_ >= limit_) return false;
+  ctx.frames[static_cast<size_t>(level)] = frame_.data();
+  if (materialized_) {
+    if (pos_ >= rows_.size()) return false;
+    *row = rows_[pos_++];
+  } else if (!Produce(ctx, row)) {
+    return false;
+  }
+  row->resize(columns.size());
+  ++produced_;
+  return true;
+}
+
+void SpecSource::Close(Context& ctx) {
+  if (!aggregate && from) from->Close(ctx);
+  rows_.clear();
+  groups_.clear();
+}
+
+// ---- SetOpSource ------------------------------------------------------------------------------
+
+void SetOpSource::Open(Context& ctx) {
+  rows_.clear();
+  pos_ = 0;
+  std::vector<Value> row;
+  auto convert = [&](std::vector<Value>& r) {
+    for (size_t i = 0; i < types.size(); ++i) r[i] = ConvertValue(r[i], types[i]);
+  };
+  std::vector<std::vector<Value>> left_rows, right_rows;
+  left->Open(ctx);
+  while (left->Next(ctx, &row)) {
+    convert(row);
+    left_rows.push_back(row);
+  }
+  left->Close(ctx);
+  right->Open(ctx);
+  while (right->Next(ctx, &row)) {
+    convert(row);
+    right_rows.push_back(row);
+  }
+  right->Close(ctx);
+  size_t n = types.size();
+  switch (op) {
+    case Op::kUnionAll:
+      rows_ = std::move(left_rows);
+      for (auto& r : right_rows) rows_.push_back(std::move(r));
+      break;
+    case Op::kUnion: {
+      std::unordered_set<std::string> seen;
+      for (auto* src : {&left_rows, &right_rows}) {
+        for (auto& r : *src) {
+          if (seen.insert(RowKey(r, n)).second) rows_.push_back(std::move(r));
+        }
+      }
+      break;
+    }
+    case Op::kExcept:
+    case Op::kIntersect: {
+      std::unordered_set<std::string> right_keys, seen;
+      for (auto& r : right_rows) right_keys.insert(RowKey(r, n));
+      for (auto& r : left_rows) {
+        std::string k = RowKey(r, n);
+        bool in_right = right_keys.count(k) > 0;
+        if ((op == Op::kExcept) == in_right) continue;
+        if (seen.insert(k).second) rows_.push_back(std::move(r));
+      }
+      break;
+    }
+  }
+  if (!order.empty()) SortRows(&rows_, order);
+}
+
+bool SetOpSource::Next(Context&, std::vector<Value>* row) {
+  if (pos_ >= rows_.size()) return false;
+  *row = rows_[pos_++];
+  return true;
+}
+
+void SetOpSource::Close(Context&) {
+  rows_.clear();
+}
+
+}  // namespace engine

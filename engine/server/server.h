@@ -1,0 +1,89 @@
+// The server: instances (directories under a data root) holding databases (one file each), the
+// names by which clients reach an instance, and sessions that run batches against a database.
+//
+// An instance directory holds master.sqlite (the list of databases) and one file per database.
+//
+// Thread safety: an Instance and its Sessions are used from one thread.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/execution/result_sink.h"
+#include "engine/execution/runtime.h"
+
+namespace engine {
+
+// The default data root: $SCHEMAUP_DATA_ROOT, else $XDG_DATA_HOME/schemaup-engine, else
+// ~/.local/share/schemaup-engine.
+std::filesystem::path DefaultDataRoot();
+
+// This computer's name as clients write it (upper case host name).
+std::string ComputerName();
+
+// The instance directory a server name reaches, or nullopt when the name does not denote this
+// machine. "(local)", ".", "localhost", "127.0.0.1" and this computer's name denote it, with an
+// optional "\INSTANCE" part ("MSSQLSERVER" when absent; compared without letter case).
+std::optional<std::filesystem::path> ResolveServerName(std::string_view server,
+                                                       const std::filesystem::path& data_root);
+
+class Instance {
+ public:
+  // Opens the instance in `dir`, creating it (and its master database) when absent.
+  explicit Instance(std::filesystem::path dir);
+
+  const std::filesystem::path& dir() const { return dir_; }
+  // The file of a database, or nullopt when the instance has no database of that name.
+  std::optional<std::filesystem::path> DatabaseFile(std::string_view name);
+  // The name as stored (its own letter case), or nullopt.
+  std::optional<std::string> DatabaseName(std::string_view name);
+  void CreateDatabase(const std::string& name);
+  void DropDatabase(const std::string& name);
+  std::vector<ServerHooks::DatabaseRow> ListDatabases();
+
+  // How many sessions have the database open (sessions register themselves).
+  int OpenCount(std::string_view name);
+  void AddUse(const std::string& name, int delta);
+
+ private:
+  std::filesystem::path dir_;
+  std::map<std::string, int> in_use_;  // collation key -> sessions
+};
+
+class Session : public ServerHooks {
+ public:
+  // Connects to `database` (default "master"). Throws SqlError 4060 when it does not exist.
+  Session(Instance& instance, const std::string& database, std::string server_name = "");
+  ~Session() override;
+
+  // Parses and runs one batch, sending results, messages and errors to `sink`. Returns false when
+  // any error was reported.
+  bool Execute(std::string_view batch, ResultSink& sink);
+
+  // Fixes GETDATE() to a moment (datetime ticks), or back to the system clock with nullopt.
+  void SetClock(std::optional<int64_t> ticks) { state_.fixed_now = ticks; }
+  const std::string& database() const { return state_.db->name; }
+  SessionState& state() { return state_; }
+
+  // ServerHooks
+  void CreateDatabase(const std::string& name) override;
+  void DropDatabase(const std::string& name) override;
+  void UseDatabase(const std::string& name) override;
+  std::vector<DatabaseRow> ListDatabases() override;
+  std::string ServerName() override { return server_name_; }
+
+ private:
+  std::unique_ptr<DatabaseHandle> OpenDatabase(const std::string& name);
+
+  Instance& instance_;
+  std::string server_name_;
+  SessionState state_;
+  std::unique_ptr<DatabaseHandle> current_;
+};
+
+}  // namespace engine

@@ -1,0 +1,206 @@
+// sqlshell: a command-line client of the embedded server, in the manner of sqlcmd.
+//
+//   sqlshell [-S server[\instance]] [-d database] (-Q "batch" | -i file ...) [--data-root DIR]
+//            [--tsv] [--now "yyyy-mm-dd hh:mi:ss"]
+//
+// Without -Q or -i it reads a script from standard input. GO lines separate batches. Each error is
+// printed as "Msg N, Level L, State S, Line K" and the message on the next line; the exit status
+// is 1 when any batch failed, 2 for bad arguments or an unreachable server.
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "engine/parser/parser.h"
+#include "engine/server/server.h"
+#include "engine/types/operations.h"
+
+namespace {
+
+using engine::ColumnInfo;
+using engine::SqlError;
+using engine::Value;
+
+class PrintingSink : public engine::ResultSink {
+ public:
+  PrintingSink(std::ostream& out, bool tsv, int line_offset)
+      : out_(out), tsv_(tsv), line_offset_(line_offset) {}
+
+  void BeginResultSet(const std::vector<ColumnInfo>& columns) override {
+    columns_ = columns;
+    rows_.clear();
+  }
+  void Row(const std::vector<Value>& row) override {
+    std::vector<std::string> cells;
+    for (const auto& v : row) cells.push_back(engine::FormatForDisplay(v));
+    rows_.push_back(std::move(cells));
+  }
+  void EndResultSet() override {
+    if (tsv_) {
+      for (size_t i = 0; i < columns_.size(); ++i) out_ << (i ? "\t" : "") << columns_[i].name;
+      out_ << "\n";
+      for (const auto& r : rows_) {
+        for (size_t i = 0; i < r.size(); ++i) out_ << (i ? "\t" : "") << Escape(r[i]);
+        out_ << "\n";
+      }
+      return;
+    }
+    std::vector<int64_t> widths;
+    for (const auto& c : columns_) widths.push_back(engine::CharLength(c.name));
+    for (const auto& r : rows_) {
+      for (size_t i = 0; i < r.size(); ++i) {
+        widths[i] = std::max(widths[i], engine::CharLength(Flatten(r[i])));
+      }
+    }
+    for (size_t i = 0; i < columns_.size(); ++i) {
+      out_ << (i ? " " : "") << Pad(columns_[i].name, widths[i]);
+    }
+    out_ << "\n";
+    for (size_t i = 0; i < columns_.size(); ++i) {
+      out_ << (i ? " " : "") << std::string(static_cast<size_t>(widths[i]), '-');
+    }
+    out_ << "\n";
+    for (const auto& r : rows_) {
+      for (size_t i = 0; i < r.size(); ++i) out_ << (i ? " " : "") << Pad(Flatten(r[i]), widths[i]);
+      out_ << "\n";
+    }
+    out_ << "\n";
+  }
+  void RowsAffected(int64_t n) override {
+    if (tsv_) return;
+    out_ << "(" << n << (n == 1 ? " row affected)" : " rows affected)") << "\n";
+  }
+  void Message(const std::string& text) override { out_ << text << "\n"; }
+  void Error(const SqlError& e) override {
+    out_ << "Msg " << e.number() << ", Level " << e.severity() << ", State " << e.state()
+         << ", Line " << (e.line() + line_offset_) << "\n"
+         << e.message() << "\n";
+  }
+
+ private:
+  static std::string Escape(const std::string& s) {
+    std::string r;
+    for (char c : s) {
+      if (c == '\t')
+        r += "\\t";
+      else if (c == '\n')
+        r += "\\n";
+      else if (c == '\r')
+        r += "\\r";
+      else if (c == '\\')
+        r += "\\\\";
+      else
+        r.push_back(c);
+    }
+    return r;
+  }
+  static std::string Flatten(const std::string& s) {
+    std::string r;
+    for (char c : s) r.push_back(c == '\n' || c == '\r' || c == '\t' ? ' ' : c);
+    return r;
+  }
+  static std::string Pad(const std::string& s, int64_t w) {
+    int64_t n = engine::CharLength(s);
+    return n >= w ? s : s + std::string(static_cast<size_t>(w - n), ' ');
+  }
+  std::ostream& out_;
+  bool tsv_;
+  int line_offset_;
+  std::vector<ColumnInfo> columns_;
+  std::vector<std::vector<std::string>> rows_;
+};
+
+int Usage(const std::string& why) {
+  std::cerr << "sqlshell: " << why << "\n"
+            << "usage: sqlshell [-S server[\\instance]] [-d database] [-Q \"batch\" | -i file]\n"
+            << "                [--data-root DIR] [--tsv] [--now \"yyyy-mm-dd hh:mi:ss\"]\n";
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string server = "(local)", database = "master", query, data_root, now;
+  std::vector<std::string> inputs;
+  bool tsv = false, have_query = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&](std::string* out) {
+      if (i + 1 >= argc) return false;
+      *out = argv[++i];
+      return true;
+    };
+    if (a == "-S") {
+      if (!value(&server)) return Usage("-S needs a server name");
+    } else if (a == "-d") {
+      if (!value(&database)) return Usage("-d needs a database name");
+    } else if (a == "-Q") {
+      if (!value(&query)) return Usage("-Q needs a batch");
+      have_query = true;
+    } else if (a == "-i") {
+      std::string f;
+      if (!value(&f)) return Usage("-i needs a file");
+      inputs.push_back(f);
+    } else if (a == "--data-root") {
+      if (!value(&data_root)) return Usage("--data-root needs a directory");
+    } else if (a == "--tsv") {
+      tsv = true;
+    } else if (a == "--now") {
+      if (!value(&now)) return Usage("--now needs a moment");
+    } else if (a == "-h" || a == "--help") {
+      Usage("help");
+      return 0;
+    } else {
+      return Usage("unknown option '" + a + "'");
+    }
+  }
+  std::filesystem::path root =
+      data_root.empty() ? engine::DefaultDataRoot() : std::filesystem::path(data_root);
+  std::optional<std::filesystem::path> dir = engine::ResolveServerName(server, root);
+  if (!dir) {
+    std::cerr << "sqlshell: the server '" << server << "' is not reachable from here\n";
+    return 2;
+  }
+  std::vector<std::pair<std::string, std::string>> scripts;  // (name, text)
+  if (have_query) scripts.emplace_back("-Q", query);
+  for (const auto& f : inputs) {
+    std::ifstream in(f, std::ios::binary);
+    if (!in) {
+      std::cerr << "sqlshell: cannot read '" << f << "'\n";
+      return 2;
+    }
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    scripts.emplace_back(f, ss.str());
+  }
+  if (scripts.empty()) {
+    std::ostringstream ss;
+    ss << std::cin.rdbuf();
+    scripts.emplace_back("-", ss.str());
+  }
+  try {
+    engine::Instance instance(*dir);
+    engine::Session session(instance, database, server);
+    if (!now.empty()) {
+      engine::Value t =
+          engine::ConvertValue(engine::Value::VarChar(now), engine::SqlType::DateTime());
+      session.SetClock(t.ticks());
+    }
+    bool failed = false;
+    for (const auto& [name, text] : scripts) {
+      for (const auto& b : engine::SplitScript(text)) {
+        PrintingSink sink(std::cout, tsv, b.first_line - 1);
+        if (!session.Execute(b.text, sink)) failed = true;
+        std::cout.flush();
+      }
+    }
+    return failed ? 1 : 0;
+  } catch (const SqlError& e) {
+    std::cout << "Msg " << e.number() << ", Level " << e.severity() << ", State " << e.state()
+              << ", Line 1\n"
+              << e.message() << "\n";
+    return 1;
+  } catch (const std::exception& e) {
+    std::cerr << "sqlshell: " << e.what() << "\n";
+    return 1;
+  }
+}

@@ -1,0 +1,105 @@
+// SqliteFile: one database file of the engine, kept in SQLite, which serves as the durable page
+// store only (atomic, durable commits). Every meaning of the data is the engine's; this class knows
+// nothing of SQL Server.
+//
+// Offers prepared statements (cached by text), transactions and nested savepoints, and registers
+// the engine's text collation ("TSQL") that the storage indexes of text columns use.
+//
+// Thread safety: one SqliteFile belongs to one session at a time.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace engine {
+
+// A prepared statement. Reset before each use by SqliteFile::Prepare.
+class SqliteStatement {
+ public:
+  SqliteStatement(sqlite3* db, const std::string& sql);
+  ~SqliteStatement();
+  SqliteStatement(const SqliteStatement&) = delete;
+  SqliteStatement& operator=(const SqliteStatement&) = delete;
+
+  sqlite3_stmt* get() { return stmt_; }
+  void Reset();
+  // Binding, 1-based.
+  void BindNull(int i);
+  void BindInt(int i, int64_t v);
+  void BindDouble(int i, double v);
+  void BindText(int i, std::string_view v);
+  void BindBlob(int i, std::string_view v);
+  // Steps once: true when a row is available, false when done. Throws StorageError on failure.
+  bool Step();
+  // Runs to completion (for statements that return no rows).
+  void Run();
+
+  int ColumnType(int i) { return sqlite3_column_type(stmt_, i); }
+  int64_t ColumnInt(int i) { return sqlite3_column_int64(stmt_, i); }
+  double ColumnDouble(int i) { return sqlite3_column_double(stmt_, i); }
+  std::string_view ColumnText(int i);
+  std::string_view ColumnBlob(int i);
+
+ private:
+  sqlite3* db_;
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+class SqliteFile {
+ public:
+  // Opens (creating when `create`) the file. Throws StorageError when it cannot be opened or is
+  // not a database file of ours.
+  SqliteFile(const std::string& path, bool create);
+  ~SqliteFile();
+  SqliteFile(const SqliteFile&) = delete;
+  SqliteFile& operator=(const SqliteFile&) = delete;
+
+  const std::string& path() const { return path_; }
+  sqlite3* handle() { return db_; }
+
+  // Runs statements that return nothing.
+  void Exec(const std::string& sql);
+  // A cached prepared statement for the text, reset and ready to bind.
+  SqliteStatement& Prepare(const std::string& sql);
+  // Drops every cached statement (after schema changes of the storage tables).
+  void ClearStatementCache();
+
+  // A statement of its own for a cursor that stays open while other statements run; give it
+  // back with Return so it can be reused.
+  std::unique_ptr<SqliteStatement> Borrow(const std::string& sql);
+  void Return(const std::string& sql, std::unique_ptr<SqliteStatement> stmt);
+
+  // Transactions: Begin/Commit/Rollback the outermost; savepoints nest inside.
+  bool in_transaction() const { return in_transaction_; }
+  void Begin();
+  void Commit();
+  void Rollback();
+  void Savepoint(const std::string& name);
+  void Release(const std::string& name);
+  void RollbackTo(const std::string& name);  // and release it
+
+ private:
+  std::string path_;
+  sqlite3* db_ = nullptr;
+  bool in_transaction_ = false;
+  std::unordered_map<std::string, std::unique_ptr<SqliteStatement>> cache_;
+  std::unordered_multimap<std::string, std::unique_ptr<SqliteStatement>> pool_;
+};
+
+// A failure of the page store itself (I/O error, corrupt file): reported to clients as a severe
+// server error.
+class StorageError : public std::exception {
+ public:
+  explicit StorageError(std::string m) : message_(std::move(m)) {}
+  const char* what() const noexcept override { return message_.c_str(); }
+
+ private:
+  std::string message_;
+};
+
+}  // namespace engine
