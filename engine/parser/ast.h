@@ -463,6 +463,7 @@ struct ConstraintDef {
   std::string for_column;   // ALTER TABLE ADD CONSTRAINT ... DEFAULT x FOR column
   std::vector<std::pair<std::string, std::string>> options;  // PK/UNIQUE WITH (NAME = VALUE, ...)
   std::string filegroup;                                     // PK/UNIQUE ... ON [PRIMARY]
+  bool with_values = false;  // a column's DEFAULT ... WITH VALUES (ALTER TABLE ADD)
   std::string ToString() const;
 };
 
@@ -573,6 +574,11 @@ struct VariableDecl {
   TypeName type;
   ExprPtr init;      // DECLARE @a int = 5; may be null
   bool is_cursor = false;  // DECLARE @c CURSOR
+  // DECLARE @t TABLE (...): a table variable, referred to elsewhere by an ObjectName whose name
+  // is "@t".
+  bool is_table = false;
+  std::vector<ColumnDefinition> table_columns;
+  std::vector<ConstraintDef> table_constraints;
 };
 
 struct DeclareStmt : Stmt {

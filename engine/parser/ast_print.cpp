@@ -123,6 +123,10 @@ std::string PrintCompound(const std::optional<BinaryOp>& op) {
 }  // namespace
 
 std::string ObjectName::ToString() const {
+  // A table variable: @t.
+  if (server.empty() && database.empty() && schema.empty() && name.size() > 1 && name[0] == '@' &&
+      name[1] != '@' && parser::IsRegularIdentifier(std::string_view(name).substr(1)))
+    return name;
   const std::string* parts[] = {&server, &database, &schema, &name};
   int first = 3;
   for (int i = 0; i < 3; ++i) {

@@ -26,6 +26,14 @@ std::string PrintWords(std::string_view prefix, const std::vector<std::string>& 
   return std::string(prefix) + Join(words, ", ", [](const std::string& w) { return w; });
 }
 
+std::string PrintTableElements(const std::vector<ColumnDefinition>& columns,
+                               const std::vector<ConstraintDef>& constraints) {
+  std::vector<std::string> items;
+  for (const ColumnDefinition& c : columns) items.push_back(c.ToString());
+  for (const ConstraintDef& c : constraints) items.push_back(c.ToString());
+  return "(" + PrintWords("", items) + ")";
+}
+
 std::string PrintIndexColumns(const std::vector<IndexColumn>& cols) {
   return "(" +
          Join(cols, ", ",
@@ -98,6 +106,7 @@ std::string ConstraintDef::ToString() const {
       break;
     case ConstraintKind::kDefault:
       out += "DEFAULT " + expr->ToString();
+      if (with_values) out += " WITH VALUES";
       if (!for_column.empty()) out += " FOR " + Quote(for_column);
       break;
   }
@@ -115,12 +124,7 @@ std::string ColumnDefinition::ToString() const {
 
 std::string CreateTableStmt::ToString() const {
   std::string out = "CREATE TABLE " + name.ToString();
-  if (has_column_list) {
-    std::vector<std::string> items;
-    for (const ColumnDefinition& c : columns) items.push_back(c.ToString());
-    for (const ConstraintDef& c : constraints) items.push_back(c.ToString());
-    out += " (" + PrintWords("", items) + ")";
-  }
+  if (has_column_list) out += " " + PrintTableElements(columns, constraints);
   if (!filegroup.empty()) out += " ON " + print::Bracket(filegroup);
   if (!textimage_filegroup.empty()) out += " TEXTIMAGE_ON " + print::Bracket(textimage_filegroup);
   return out;
@@ -190,6 +194,8 @@ std::string UseStmt::ToString() const {
 std::string DeclareStmt::ToString() const {
   return "DECLARE " + Join(vars, ", ", [](const VariableDecl& v) {
            if (v.is_cursor) return v.name + " CURSOR";
+           if (v.is_table)
+             return v.name + " TABLE " + PrintTableElements(v.table_columns, v.table_constraints);
            return v.name + " " + v.type.ToString() + (v.init ? " = " + v.init->ToString() : "");
          });
 }

@@ -30,6 +30,9 @@ ast::StmtPtr Parser::ParseDeclare() {
     AcceptWord("AS");
     if (AcceptWord("CURSOR")) {
       v.is_cursor = true;
+    } else if (AcceptWord("TABLE")) {
+      v.is_table = true;
+      ParseTableElements(v.table_columns, v.table_constraints);
     } else {
       v.type = ParseType();
       if (AcceptOp("=")) v.init = ParseExpr();

@@ -81,6 +81,11 @@ void ParseConstraintBody(Parser& p, ast::ConstraintDef& c, bool column_level) {
   } else if (p.AcceptWord("DEFAULT")) {
     c.kind = ast::ConstraintKind::kDefault;
     c.expr = p.ParseExpr();
+    if (column_level && p.IsWord("WITH") && p.IsWord("VALUES", 1)) {
+      p.Next();
+      p.Next();
+      c.with_values = true;
+    }
     if (!column_level) {
       p.ExpectWord("FOR");
       c.for_column = p.ParseIdentifier();
@@ -136,25 +141,31 @@ ast::ColumnDefinition Parser::ParseColumnDefinition() {
   }
 }
 
+void Parser::ParseTableElements(std::vector<ast::ColumnDefinition>& columns,
+                                std::vector<ast::ConstraintDef>& constraints) {
+  ExpectOp("(");
+  do {
+    if (IsOp(")")) break;  // a comma before the closing parenthesis is allowed
+    if (StartsTableConstraint()) {
+      constraints.push_back(ParseTableConstraint());
+    } else {
+      columns.push_back(ParseColumnDefinition());
+    }
+  } while (AcceptOp(","));
+  ExpectOp(")");
+}
+
 ast::StmtPtr Parser::ParseCreateTable() {
   auto s = std::make_unique<ast::CreateTableStmt>();
   ExpectWord("CREATE");
   ExpectWord("TABLE");
   s->name = ParseObjectName();
-  if (!AcceptOp("(")) {
+  if (!IsOp("(")) {
     // "create table dbo.X" alone parses; running it reports the missing columns.
     s->has_column_list = false;
     return s;
   }
-  do {
-    if (IsOp(")")) break;  // a comma before the closing parenthesis is allowed
-    if (StartsTableConstraint()) {
-      s->constraints.push_back(ParseTableConstraint());
-    } else {
-      s->columns.push_back(ParseColumnDefinition());
-    }
-  } while (AcceptOp(","));
-  ExpectOp(")");
+  ParseTableElements(s->columns, s->constraints);
   if (IsWord("ON")) s->filegroup = ParseFilegroup();
   if (IsWord("TEXTIMAGE_ON")) s->textimage_filegroup = ParseFilegroup();
   return s;

@@ -101,6 +101,11 @@ std::string Parser::ParseIdentifier() {
 }
 
 ast::ObjectName Parser::ParseObjectName() {
+  if (Peek().kind == TokenKind::kVariable && Peek().text.rfind("@@", 0) != 0) {
+    ast::ObjectName table_variable;
+    table_variable.name = Next().text;
+    return table_variable;
+  }
   std::vector<std::string> parts;
   parts.push_back(ParseIdentifier());
   while (parts.size() < 4 && IsOp(".")) {

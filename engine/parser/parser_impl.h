@@ -80,10 +80,13 @@ class Parser {
   ast::StmtPtr ParseSelect();
 
   // ---- statement kinds, one file each ----
-  ast::StmtPtr ParseInsert();                     // parse_insert.cpp
-  ast::StmtPtr ParseUpdate();                     // parse_update.cpp
-  ast::StmtPtr ParseDelete();                     // parse_delete.cpp
-  ast::StmtPtr ParseCreateTable();                // parse_create_table.cpp
+  ast::StmtPtr ParseInsert();       // parse_insert.cpp
+  ast::StmtPtr ParseUpdate();       // parse_update.cpp
+  ast::StmtPtr ParseDelete();       // parse_delete.cpp
+  ast::StmtPtr ParseCreateTable();  // parse_create_table.cpp
+  // ( column definitions and table constraints ), as CREATE TABLE and DECLARE @t TABLE write them.
+  void ParseTableElements(std::vector<ast::ColumnDefinition>& columns,
+                          std::vector<ast::ConstraintDef>& constraints);
   ast::ColumnDefinition ParseColumnDefinition();  // parse_create_table.cpp
   ast::ConstraintDef ParseTableConstraint();      // parse_create_table.cpp
   bool StartsTableConstraint() const;             // parse_create_table.cpp

@@ -282,6 +282,15 @@ TEST(ParseTree, CursorStatements) {
   EXPECT_TRUE(b.statements[2]->As<CursorOpStmt>().global);
 }
 
+TEST(ParseTree, TableVariablesAreNamedWithTheirAt) {
+  Batch b = ParseBatch("DECLARE @t TABLE (id int NOT NULL) INSERT @t SELECT 1 SELECT @@ROWCOUNT");
+  ASSERT_EQ(b.statements.size(), 3u);
+  const auto& decl = b.statements[0]->As<DeclareStmt>().vars.at(0);
+  EXPECT_TRUE(decl.is_table);
+  EXPECT_EQ(decl.table_columns.at(0).name, "id");
+  EXPECT_EQ(b.statements[1]->As<InsertStmt>().table.name, "@t");
+}
+
 TEST(ParseTree, SetOptions) {
   Batch b = ParseBatch("SET ANSI_NULLS, QUOTED_IDENTIFIER on SET IDENTITY_INSERT dbo.T OFF");
   const auto& s = b.statements.at(0)->As<SetOptionStmt>();

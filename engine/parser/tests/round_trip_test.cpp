@@ -141,6 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
              "NULL CONSTRAINT DF_c2 DEFAULT ''",
              1},
         Case{"ALTER TABLE t ALTER COLUMN c nvarchar(100) COLLATE Persian_100_CI_AI NOT NULL", 1},
+        Case{"ALTER TABLE t ADD c int NOT NULL CONSTRAINT DF_c DEFAULT 0 WITH VALUES", 1},
         Case{"ALTER TABLE t DROP COLUMN a, b", 1}, Case{"ALTER TABLE t DROP PK_T, DF_T", 1},
         Case{"ALTER TABLE [dbo].[T] WITH NOCHECK ADD CONSTRAINT [FK_T_U] FOREIGN KEY ([U]) "
              "REFERENCES [dbo].[U] ([ID])",
@@ -175,6 +176,10 @@ INSTANTIATE_TEST_SUITE_P(
              "alter table A_GHAVALEH add constraint PK_A_GHAVALEH  primary key  (ID)",
              2},
         Case{"DECLARE @a int, @b nvarchar(10) = 'x', @c CURSOR, @d AS money", 1},
+        Case{"DECLARE @t TABLE (id int PRIMARY KEY, n nvarchar(10) NULL, UNIQUE (n)) "
+             "INSERT INTO @t VALUES (1, 'a') SELECT * FROM @t t JOIN x ON x.id = t.id "
+             "UPDATE @t SET n = 'b' DELETE FROM @t",
+             5},
         Case{"SET @a += 1 SET @a -= 1 SET @a *= 2 SET @a /= 2 SET @a %= 3 SET @a &= 1 SET @a |= 2 "
              "SET @a ^= 4",
              8},
