@@ -1,0 +1,290 @@
+// Runs the golden files: SQL with the rows or the error each statement must give.
+//
+// Format (one record per paragraph; lines starting with # are comments):
+//   statement ok                 SQL follows; it must run without error.
+//   statement error N            SQL follows; the last error reported must be N. After an optional
+//                                "----" line, the messages of all errors reported, one per line.
+//   query [rowsort] [colnames]   SQL follows, then "----", then the rows of the last result set:
+//                                values tab-separated, as the shell prints them (NULL as NULL);
+//                                with colnames the first line holds the column names.
+//   restart                      closes the server and opens it again (durability).
+//   now yyyy-mm-dd hh:mi:ss      fixes GETDATE().
+//   foreach V a|b|c ... endforeach   repeats the records between, with ${V} replaced by each value.
+// A file that holds "norestart" on a line of its own is not re-run in the restart mode.
+//
+// Every file runs twice: as written, and with a restart after every record.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/server/server.h"
+#include "engine/types/operations.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Record {
+  enum class Kind { kOk, kError, kQuery, kRestart, kNow } kind = Kind::kOk;
+  int line = 0;
+  std::string sql;
+  int error_number = 0;
+  bool has_expected = false;
+  std::vector<std::string> expected;
+  bool rowsort = false;
+  bool colnames = false;
+};
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string cur;
+  for (char c : text) {
+    if (c == '\n') {
+      if (!cur.empty() && cur.back() == '\r') cur.pop_back();
+      lines.push_back(cur);
+      cur.clear();
+    } else {
+      cur.push_back(c);
+    }
+  }
+  if (!cur.empty()) lines.push_back(cur);
+  return lines;
+}
+
+std::vector<std::string> Words(const std::string& s) {
+  std::istringstream in(s);
+  std::vector<std::string> w;
+  std::string x;
+  while (in >> x) w.push_back(x);
+  return w;
+}
+
+std::string Replace(std::string s, const std::string& from, const std::string& to) {
+  size_t pos = 0;
+  while ((pos = s.find(from, pos)) != std::string::npos) {
+    s.replace(pos, from.size(), to);
+    pos += to.size();
+  }
+  return s;
+}
+
+// Expands foreach blocks; keeps original line numbers.
+std::vector<std::pair<int, std::string>> Expand(const std::vector<std::string>& lines) {
+  std::vector<std::pair<int, std::string>> out;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::vector<std::string> w = Words(lines[i]);
+    if (w.size() == 3 && w[0] == "foreach") {
+      size_t end = i + 1;
+      while (end < lines.size() && Words(lines[end]) != std::vector<std::string>{"endforeach"}) ++end;
+      std::vector<std::string> values;
+      std::string v;
+      std::istringstream in(w[2]);
+      while (std::getline(in, v, '|')) values.push_back(v);
+      for (const auto& val : values) {
+        for (size_t j = i + 1; j < end; ++j) {
+          out.emplace_back(static_cast<int>(j) + 1, Replace(lines[j], "${" + w[1] + "}", val));
+        }
+        out.emplace_back(static_cast<int>(end) + 1, "");
+      }
+      i = end;
+      continue;
+    }
+    out.emplace_back(static_cast<int>(i) + 1, lines[i]);
+  }
+  return out;
+}
+
+std::vector<Record> ParseGolden(const std::string& text, bool* norestart) {
+  std::vector<std::pair<int, std::string>> lines = Expand(SplitLines(text));
+  std::vector<Record> records;
+  size_t i = 0;
+  auto blank = [&](size_t k) { return Words(lines[k].second).empty(); };
+  while (i < lines.size()) {
+    const std::string& l = lines[i].second;
+    std::vector<std::string> w = Words(l);
+    if (w.empty() || l[0] == '#') {
+      ++i;
+      continue;
+    }
+    Record r;
+    r.line = lines[i].first;
+    if (w[0] == "norestart") {
+      *norestart = true;
+      ++i;
+      continue;
+    }
+    if (w[0] == "restart") {
+      r.kind = Record::Kind::kRestart;
+      records.push_back(r);
+      ++i;
+      continue;
+    }
+    if (w[0] == "now") {
+      r.kind = Record::Kind::kNow;
+      r.sql = l.substr(4);
+      records.push_back(r);
+      ++i;
+      continue;
+    }
+    if (w[0] == "statement" && w.size() >= 2 && w[1] == "ok") {
+      r.kind = Record::Kind::kOk;
+    } else if (w[0] == "statement" && w.size() >= 3 && w[1] == "error") {
+      r.kind = Record::Kind::kError;
+      r.error_number = std::stoi(w[2]);
+    } else if (w[0] == "query") {
+      r.kind = Record::Kind::kQuery;
+      for (size_t k = 1; k < w.size(); ++k) {
+        r.rowsort |= w[k] == "rowsort";
+        r.colnames |= w[k] == "colnames";
+      }
+    } else {
+      throw std::runtime_error("line " + std::to_string(r.line) + ": unknown record '" + l + "'");
+    }
+    ++i;
+    std::string sql;
+    while (i < lines.size() && !blank(i) && lines[i].second != "----") {
+      if (!sql.empty()) sql += "\n";
+      sql += lines[i].second;
+      ++i;
+    }
+    r.sql = sql;
+    if (i < lines.size() && lines[i].second == "----") {
+      r.has_expected = true;
+      ++i;
+      while (i < lines.size() && !blank(i)) r.expected.push_back(lines[i++].second);
+    }
+    records.push_back(std::move(r));
+  }
+  return records;
+}
+
+std::string Describe(const engine::CollectingSink& sink) {
+  std::string s;
+  for (const auto& e : sink.errors) {
+    s += "  Msg " + std::to_string(e.number()) + ": " + e.message() + "\n";
+  }
+  return s;
+}
+
+class GoldenTest : public testing::Test {
+ public:
+  GoldenTest(fs::path file, bool restart_each) : file_(std::move(file)), restart_each_(restart_each) {}
+
+  void TestBody() override {
+    std::ifstream in(file_, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    bool norestart = false;
+    std::vector<Record> records = ParseGolden(ss.str(), &norestart);
+    if (restart_each_ && norestart) GTEST_SKIP() << "file runs without restarts only";
+    fs::path root = fs::temp_directory_path() /
+                    ("golden-" + file_.stem().string() + (restart_each_ ? "-r" : "") + "-" +
+                     std::to_string(::getpid()));
+    fs::remove_all(root);
+    std::string database = "test";
+    std::optional<int64_t> clock;
+    auto instance = std::make_unique<engine::Instance>(root / "MSSQLSERVER");
+    {
+      engine::Session master(*instance, "master");
+      engine::CollectingSink sink;
+      ASSERT_TRUE(master.Execute("CREATE DATABASE test", sink)) << Describe(sink);
+    }
+    auto session = std::make_unique<engine::Session>(*instance, database);
+    auto reopen = [&] {
+      database = session->database();
+      session.reset();
+      instance.reset();
+      instance = std::make_unique<engine::Instance>(root / "MSSQLSERVER");
+      session = std::make_unique<engine::Session>(*instance, database);
+      session->SetClock(clock);
+    };
+    for (const auto& r : records) {
+      std::string where = file_.filename().string() + ":" + std::to_string(r.line);
+      switch (r.kind) {
+        case Record::Kind::kRestart: reopen(); continue;
+        case Record::Kind::kNow: {
+          engine::Value t = engine::ConvertValue(engine::Value::VarChar(r.sql),
+                                                 engine::SqlType::DateTime());
+          clock = t.ticks();
+          session->SetClock(clock);
+          continue;
+        }
+        default: break;
+      }
+      engine::CollectingSink sink;
+      session->Execute(r.sql, sink);
+      if (r.kind == Record::Kind::kOk) {
+        EXPECT_TRUE(sink.errors.empty()) << where << ": unexpected error\n" << Describe(sink);
+      } else if (r.kind == Record::Kind::kError) {
+        if (sink.errors.empty()) {
+          ADD_FAILURE() << where << ": expected error " << r.error_number << ", got none";
+        } else {
+          EXPECT_EQ(sink.errors.back().number(), r.error_number) << where << "\n" << Describe(sink);
+          if (r.has_expected) {
+            std::vector<std::string> got;
+            for (const auto& e : sink.errors) got.push_back(e.message());
+            EXPECT_EQ(got, r.expected) << where;
+          }
+        }
+      } else {
+        if (!sink.errors.empty()) {
+          ADD_FAILURE() << where << ": query failed\n" << Describe(sink);
+        } else if (sink.result_sets.empty()) {
+          ADD_FAILURE() << where << ": query returned no result set";
+        } else {
+          const auto& rs = sink.result_sets.back();
+          std::vector<std::string> got;
+          for (const auto& row : rs.rows) {
+            std::string line;
+            for (size_t k = 0; k < row.size(); ++k) {
+              if (k) line += "\t";
+              line += engine::FormatForDisplay(row[k]);
+            }
+            got.push_back(line);
+          }
+          if (r.rowsort) std::sort(got.begin(), got.end());
+          if (r.colnames) {
+            std::string header;
+            for (size_t k = 0; k < rs.columns.size(); ++k) {
+              if (k) header += "\t";
+              header += rs.columns[k].name;
+            }
+            got.insert(got.begin(), header);
+          }
+          EXPECT_EQ(got, r.expected) << where << ": " << r.sql;
+        }
+      }
+      if (restart_each_) reopen();
+    }
+    session.reset();
+    instance.reset();
+    fs::remove_all(root);
+  }
+
+ private:
+  fs::path file_;
+  bool restart_each_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  std::vector<fs::path> files;
+  for (const auto& e : fs::directory_iterator(GOLDEN_DIR)) {
+    if (e.path().extension() == ".test") files.push_back(e.path());
+  }
+  std::sort(files.begin(), files.end());
+  for (const auto& f : files) {
+    for (bool restart : {false, true}) {
+      std::string name = f.stem().string();
+      testing::RegisterTest(restart ? "GoldenRestart" : "Golden", name.c_str(), nullptr, nullptr,
+                            __FILE__, __LINE__,
+                            [f, restart]() -> testing::Test* { return new GoldenTest(f, restart); });
+    }
+  }
+  return RUN_ALL_TESTS();
+}
