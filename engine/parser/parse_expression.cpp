@@ -126,18 +126,18 @@ class ExpressionParser {
     in->negated = negated;
     in->operand = std::move(operand);
     p_.ExpectOp("(");
-    if (p_.StartsQuery()) {
-      const std::size_t save = p_.Position();
-      try {
-        in->subquery = p_.ParseQuery();
-        p_.ExpectOp(")");
-        return in;
-      } catch (const SqlError&) {
-        if (p_.IsWord("SELECT")) throw;
-        p_.Rewind(save);
-        in->subquery.reset();
-      }
+    if (p_.IsWord("SELECT")) {
+      in->subquery = p_.ParseQuery();
+      p_.ExpectOp(")");
+      return in;
     }
+    if (p_.StartsQuery() && p_.Attempt(Parser::AttemptSite::kInSubquery, [&] {
+          in->subquery = p_.ParseQuery();
+          p_.ExpectOp(")");
+        })) {
+      return in;
+    }
+    in->subquery.reset();
     do in->list.push_back(p_.ParseExpr());
     while (p_.AcceptOp(","));
     p_.ExpectOp(")");
@@ -249,21 +249,19 @@ class ExpressionParser {
 
   ExprPtr Parenthesized() {
     const int line = p_.Peek().line;
+    // "(SELECT ...)" can only be a subquery; "((SELECT 1) + 2)" opens an expression.
+    auto subquery = [&] {
+      auto s = std::make_unique<ast::SubqueryExpr>();
+      s->line = line;
+      p_.ExpectOp("(");
+      s->query = p_.ParseQuery();
+      p_.ExpectOp(")");
+      return s;
+    };
+    if (p_.IsWord("SELECT", 1)) return subquery();
     if (p_.StartsQuery()) {
-      // "(SELECT ...)" can only be a subquery; "((SELECT 1) + 2)" opens an expression.
-      const bool direct = p_.IsWord("SELECT", 1);
-      const std::size_t save = p_.Position();
-      try {
-        p_.ExpectOp("(");
-        auto s = std::make_unique<ast::SubqueryExpr>();
-        s->line = line;
-        s->query = p_.ParseQuery();
-        p_.ExpectOp(")");
-        return s;
-      } catch (const SqlError&) {
-        if (direct) throw;
-        p_.Rewind(save);
-      }
+      std::unique_ptr<ast::SubqueryExpr> s;
+      if (p_.Attempt(Parser::AttemptSite::kScalarSubquery, [&] { s = subquery(); })) return s;
     }
     p_.ExpectOp("(");
     ExprPtr e = p_.ParseExpr();

@@ -223,15 +223,10 @@ class QueryParser {
   TableRefPtr TablePrimary() {
     const int line = p_.Peek().line;
     if (p_.IsOp("(")) {
+      if (p_.IsWord("SELECT", 1)) return Derived(line);
       if (p_.StartsQuery()) {
-        const bool direct = p_.IsWord("SELECT", 1);
-        const std::size_t save = p_.Position();
-        try {
-          return Derived(line);
-        } catch (const SqlError&) {
-          if (direct) throw;
-          p_.Rewind(save);
-        }
+        TableRefPtr d;
+        if (p_.Attempt(Parser::AttemptSite::kDerivedTable, [&] { d = Derived(line); })) return d;
       }
       Parser::DepthGuard guard(p_);
       p_.Next();

@@ -6,10 +6,12 @@
 
 #include <cstddef>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/common/error.h"
 #include "engine/parser/ast.h"
 #include "engine/parser/lexer.h"
 
@@ -57,6 +59,27 @@ class Parser {
    private:
     Parser& p_;
   };
+
+  // Where the text may be read two ways (a parenthesized query, or an expression or join in
+  // parentheses), tries `parse` here. On a syntax error it rewinds and returns false. Failures are
+  // remembered by position and `site`, so nested parentheses never retry the same attempt (which
+  // would take exponential time). Error 191 (nested too deeply) is never swallowed.
+  enum class AttemptSite { kInSubquery, kScalarSubquery, kDerivedTable };
+  template <class F>
+  bool Attempt(AttemptSite site, F&& parse) {
+    const std::size_t save = pos_;
+    const std::pair<std::size_t, AttemptSite> key{save, site};
+    if (failed_attempts_.count(key) != 0) return false;
+    try {
+      parse();
+      return true;
+    } catch (const SqlError& e) {
+      if (e.number() == 191) throw;
+      failed_attempts_.insert(key);
+      pos_ = save;
+      return false;
+    }
+  }
 
   // ---- statements (parser.cpp) ----
   // One statement; `top_level` is true for statements of the batch itself.
@@ -129,6 +152,7 @@ class Parser {
   std::size_t pos_ = 0;
   int depth_ = 0;
   int statements_seen_ = 0;  // top-level statements parsed so far
+  std::set<std::pair<std::size_t, AttemptSite>> failed_attempts_;
 };
 
 std::string UpperAscii(std::string_view s);

@@ -1,6 +1,7 @@
 // Syntax errors: SQL Server's number, text and line for the token the parser stopped at.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "engine/common/error.h"
@@ -116,6 +117,20 @@ TEST(SyntaxErrors, DeepNestingEndsWithError191NotACrash) {
   for (int i = 0; i < 5000; ++i) nested_ifs += "IF 1 = 1 ";
   nested_ifs += "PRINT 1";
   EXPECT_THROW(ParseBatch(nested_ifs), SqlError);
+}
+
+// Text that reads two ways inside parentheses (query or expression, derived table or join) must
+// not make the parser retry the same reading again and again: nested FROM clauses full of
+// parentheses once took minutes.
+TEST(SyntaxErrors, AmbiguousParenthesesParseInReasonableTime) {
+  std::string sql = "SELECT 1";
+  for (int level = 0; level < 6; ++level) {
+    sql = "SELECT (SELECT MAX(a) FROM " + std::string(25, '(') + sql + " x";
+  }
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_THROW(ParseBatch(sql), SqlError);
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count(), 2000);
 }
 
 }  // namespace
