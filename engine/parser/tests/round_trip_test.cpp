@@ -259,5 +259,34 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"CREATE TRIGGER TR_B ON B INSTEAD OF DELETE AS RETURN", 1},
         Case{"ALTER TRIGGER TR_C ON C FOR DELETE AS PRINT 'x'", 1}));
 
+// Statements as schema upgrade scripts send them.
+INSTANTIATE_TEST_SUITE_P(
+    UpgradeScripts, RoundTrip,
+    ::testing::Values(
+        Case{
+            "if not exists (select * from dbo.sysobjects where id = object_id(N'[dbo].[A_X]') and "
+            "OBJECTPROPERTY(id, N'IsUserTable') = 1)\r\nCREATE TABLE [dbo].[A_X] (\r\n\t[ID] [int] "
+            "NOT NULL ,\r\n\t[NAME] [nvarchar] (50) COLLATE Arabic_CI_AS NULL \r\n) ON "
+            "[PRIMARY]\r\n",
+            1},
+        Case{"IF NOT EXISTS(SELECT * FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME='A' AND "
+             "COLUMN_NAME='B') ALTER TABLE A ADD B INT NULL",
+             1},
+        Case{"ALTER TABLE [dbo].[X] ADD CONSTRAINT [DF_X_Y] DEFAULT ((0)) FOR [Y]", 1},
+        Case{"exec sp_rename 'A.B', 'C', 'COLUMN'\rUPDATE A SET B=0 WHERE B IS NULL", 2},
+        Case{"DECLARE @s nvarchar(4000)\nSET @s = N'ALTER TABLE ' + QUOTENAME(@t) + N' ADD x int'\n"
+             "EXEC(@s)",
+             3},
+        Case{"SELECT name FROM master..sysdatabases WHERE name = N'Acc' SELECT @@VERSION", 2},
+        Case{"IF EXISTS (SELECT name FROM sysindexes WHERE name = 'IX_1') DROP INDEX A.IX_1\r\n"
+             "CREATE INDEX IX_1 ON A(B)",
+             2},
+        Case{"IF @@ERROR <> 0 BEGIN ROLLBACK TRANSACTION RETURN END", 1},
+        Case{"WHILE EXISTS (SELECT * FROM t WHERE x = 0) UPDATE TOP (100) t SET x = 1 WHERE x = 0",
+             1},
+        Case{"SELECT CONVERT(nvarchar(10), GETDATE(), 111) AS d, ISNULL(SUM(Amount), 0) total FROM "
+             "A_SANAD s WITH (NOLOCK) WHERE s.Date BETWEEN @from AND @to GROUP BY s.Kind",
+             1}));
+
 }  // namespace
 }  // namespace engine
