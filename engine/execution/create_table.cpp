@@ -54,7 +54,10 @@ ColumnDef MakeColumn(const ast::ColumnDefinition& cd, TableDef* def) {
 }
 
 void ExecCreateTable(Context& ctx, VariableTable& vars, const ast::CreateTableStmt& s) {
-  if (!s.has_column_list) throw errors::CreateTableNoColumns(s.name.name);
+  // An Access file takes a table without columns; SQL Server refuses the statement.
+  if (!s.has_column_list && ctx.session->dialect != Dialect::kAccess) {
+    throw errors::CreateTableNoColumns(s.name.name);
+  }
   if (!s.name.schema.empty() && CompareText(s.name.schema, "dbo") != 0) {
     throw SqlError(2760, 16, 1,
                    "The specified schema name \"" + s.name.schema +

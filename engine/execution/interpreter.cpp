@@ -52,10 +52,52 @@ void Interpreter::Report(const SqlError& e) {
   }
 }
 
+void Interpreter::DeclareParameter(const std::string& name, const Value& value) {
+  SqlType t = value.type();
+  if (t.id == TypeId::kNull) t = SqlType::NVarChar(4000);
+  int idx = vars_.Find(name);
+  if (idx < 0) idx = vars_.Declare(name, t);
+  vars_.vars[static_cast<size_t>(idx)].value = value;
+}
+
+void CheckAccessStatement(const ast::Batch& batch) {
+  std::vector<const ast::Stmt*> real;
+  for (const auto& st : batch.statements) {
+    if (st->kind() != ast::StmtKind::kEmpty) real.push_back(st.get());
+  }
+  if (real.size() > 1) {
+    throw SqlError(3142, 16, 1, "Characters found after end of SQL statement.")
+        .set_aborts_batch(true);
+  }
+  if (real.empty()) return;
+  switch (real[0]->kind()) {
+    case ast::StmtKind::kSelect:
+    case ast::StmtKind::kInsert:
+    case ast::StmtKind::kUpdate:
+    case ast::StmtKind::kDelete:
+    case ast::StmtKind::kCreateTable:
+    case ast::StmtKind::kAlterTable:
+    case ast::StmtKind::kCreateIndex:
+    case ast::StmtKind::kDropIndex:
+      return;
+    case ast::StmtKind::kDrop:
+      if (real[0]->As<ast::DropStmt>().object == ast::ObjectKind::kTable) return;
+      break;
+    default:
+      break;
+  }
+  throw SqlError(3129, 16, 1,
+                 "Invalid SQL statement; expected 'DELETE', 'INSERT', 'PROCEDURE', 'SELECT', or "
+                 "'UPDATE'.")
+      .set_aborts_batch(true);
+}
+
 bool Interpreter::RunBatch(const ast::Batch& batch) {
   try {
+    if (s_.dialect == Dialect::kAccess) CheckAccessStatement(batch);
     ExecList(batch.statements);
-  } catch (const SqlError& e) {
+  } catch (SqlError& e) {
+    e.set_line_if_unset(1);
     Report(e);
   }
   return !any_error_;

@@ -17,6 +17,10 @@ class Interpreter {
  public:
   explicit Interpreter(SessionState& session);
 
+  // Declares a variable holding a parameter's value before the batch runs (a client's bound
+  // parameter: the value never becomes part of the statement text).
+  void DeclareParameter(const std::string& name, const Value& value);
+
   // Runs the batch; reports results and errors to the session's sink. Returns false when any error
   // was reported.
   bool RunBatch(const ast::Batch& batch);
@@ -56,6 +60,9 @@ void ExecCreateIndex(Context& ctx, const ast::CreateIndexStmt& s);
 void ExecDropIndex(Context& ctx, const ast::DropIndexStmt& s);
 void ExecDrop(Context& ctx, const ast::DropStmt& s);
 void ExecTruncate(Context& ctx, const ast::TruncateStmt& s);
+
+// Access files: the statements their SQL has, and its errors.
+void CheckAccessStatement(const ast::Batch& batch);
 
 // The message 3621 follows these errors, as SQL Server sends it.
 bool EndsWithStatementTerminated(int number);

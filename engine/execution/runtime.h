@@ -50,8 +50,13 @@ struct Variable {
   Value value;
 };
 
+// The SQL a session accepts: SQL Server's Transact-SQL, or the narrower SQL of an Access file
+// (one statement per batch; no control flow, variables, catalogue views or modules).
+enum class Dialect { kTransactSql, kAccess };
+
 struct SessionState {
   DatabaseHandle* db = nullptr;  // current database
+  Dialect dialect = Dialect::kTransactSql;
   ServerHooks* hooks = nullptr;
   ResultSink* sink = nullptr;
 

@@ -8,6 +8,7 @@
 #include "engine/execution/exec_errors.h"
 #include "engine/execution/interpreter.h"
 #include "engine/parser/parser.h"
+#include "engine/server/password.h"
 #include "engine/types/operations.h"
 
 namespace engine {
@@ -169,15 +170,47 @@ void Instance::AddUse(const std::string& name, int delta) {
 // ---- Session ----------------------------------------------------------------------------------
 
 Session::Session(Instance& instance, const std::string& database, std::string server_name)
-    : instance_(instance), server_name_(std::move(server_name)) {
+    : instance_(&instance), server_name_(std::move(server_name)) {
   if (server_name_.empty()) server_name_ = ComputerName();
   state_.hooks = this;
   std::string db = database.empty() ? "master" : database;
-  if (!instance_.DatabaseName(db)) {
+  if (!instance_->DatabaseName(db)) {
     throw SqlError(4060, 11, 1,
                    "Cannot open database \"" + db + "\" requested by the login. The login failed.");
   }
   current_ = OpenDatabase(db);
+  state_.db = current_.get();
+}
+
+Session::Session(const fs::path& file, std::string_view password, Dialect dialect, bool create)
+    : instance_(nullptr), server_name_(ComputerName()) {
+  state_.hooks = this;
+  state_.dialect = dialect;
+  bool exists = fs::exists(file);
+  if (!exists && !create) {
+    throw SqlError(3044, 16, 1,
+                   "'" + file.string() +
+                       "' is not a valid path. Make sure that the path name is spelled correctly "
+                       "and that you are connected to the server on which the file resides.");
+  }
+  auto h = std::make_unique<DatabaseHandle>();
+  h->name = file.stem().string();
+  h->file = std::make_unique<SqliteFile>(file.string(), create);
+  if (!exists) {
+    h->file->Begin();
+    Catalog::Initialize(h->file.get(), h->name);
+    h->file->Commit();
+  } else {
+    auto& st = h->file->Prepare("SELECT value FROM __meta WHERE key = 'password'");
+    std::string stored;
+    if (st.Step() && st.ColumnType(0) != SQLITE_NULL) stored = std::string(st.ColumnText(0));
+    st.Reset();
+    if (!stored.empty() && !VerifyPassword(password, stored)) {
+      throw SqlError(3031, 16, 1, "Not a valid password.");
+    }
+  }
+  h->catalog = std::make_unique<Catalog>(h->file.get());
+  current_ = std::move(h);
   state_.db = current_.get();
 }
 
@@ -187,22 +220,24 @@ Session::~Session() {
       if (current_->file->in_transaction()) current_->file->Rollback();
     } catch (...) {
     }
-    instance_.AddUse(current_->name, -1);
+    if (instance_) instance_->AddUse(current_->name, -1);
   }
 }
 
 std::unique_ptr<DatabaseHandle> Session::OpenDatabase(const std::string& name) {
-  std::optional<fs::path> file = instance_.DatabaseFile(name);
+  if (!instance_) throw errors::DatabaseDoesNotExist(name);
+  std::optional<fs::path> file = instance_->DatabaseFile(name);
   if (!file) throw errors::DatabaseDoesNotExist(name);
   auto h = std::make_unique<DatabaseHandle>();
-  h->name = *instance_.DatabaseName(name);
+  h->name = *instance_->DatabaseName(name);
   h->file = std::make_unique<SqliteFile>(file->string(), false);
   h->catalog = std::make_unique<Catalog>(h->file.get());
-  instance_.AddUse(h->name, 1);
+  instance_->AddUse(h->name, 1);
   return h;
 }
 
-bool Session::Execute(std::string_view batch, ResultSink& sink) {
+bool Session::Execute(std::string_view batch, ResultSink& sink,
+                      const std::vector<Parameter>& params) {
   state_.sink = &sink;
   ast::Batch parsed;
   try {
@@ -213,20 +248,54 @@ bool Session::Execute(std::string_view batch, ResultSink& sink) {
     return false;
   }
   Interpreter interp(state_);
+  for (const auto& p : params) interp.DeclareParameter(p.name, p.value);
   return interp.RunBatch(parsed);
 }
 
+std::vector<std::string> Session::TableList() {
+  std::vector<std::string> names;
+  for (const auto& [id, o] : current_->catalog->objects()) {
+    if (o.type == ObjectType::kTable || o.type == ObjectType::kView) names.push_back(o.name);
+  }
+  return names;
+}
+
+std::vector<std::string> Session::ColumnList(std::string_view table) {
+  std::vector<std::string> names;
+  const TableDef* t = current_->catalog->FindTable(table);
+  if (t) {
+    for (const auto& c : t->columns) names.push_back(c.name);
+  }
+  return names;
+}
+
+void Session::SetDatabasePassword(std::string_view password) {
+  SqliteFile& f = *current_->file;
+  bool own = !f.in_transaction();
+  if (own) f.Begin();
+  auto& st = f.Prepare("INSERT OR REPLACE INTO __meta(key, value) VALUES ('password', ?1)");
+  if (password.empty()) {
+    st.BindNull(1);
+  } else {
+    st.BindText(1, HashPassword(password));
+  }
+  st.Run();
+  if (own) f.Commit();
+}
+
 void Session::CreateDatabase(const std::string& name) {
-  instance_.CreateDatabase(name);
+  if (!instance_) throw errors::NotSupported("CREATE DATABASE on a database file");
+  instance_->CreateDatabase(name);
 }
 
 void Session::DropDatabase(const std::string& name) {
+  if (!instance_) throw errors::CannotDropDatabase(name);
   if (current_ && CompareText(current_->name, name) == 0) {
     throw SqlError(
         3702, 16, 4,
         "Cannot drop database \"" + current_->name + "\" because it is currently in use.");
   }
-  instance_.DropDatabase(name);
+  instance_->DropDatabase(name);
 }
 
 void Session::UseDatabase(const std::string& name) {
@@ -234,13 +303,14 @@ void Session::UseDatabase(const std::string& name) {
     throw errors::NotSupported("USE inside an open transaction");
   }
   std::unique_ptr<DatabaseHandle> next = OpenDatabase(name);
-  instance_.AddUse(current_->name, -1);
+  if (instance_) instance_->AddUse(current_->name, -1);
   current_ = std::move(next);
   state_.db = current_.get();
 }
 
 std::vector<ServerHooks::DatabaseRow> Session::ListDatabases() {
-  return instance_.ListDatabases();
+  if (!instance_) return {{current_->name, 5, 0}};
+  return instance_->ListDatabases();
 }
 
 }  // namespace engine

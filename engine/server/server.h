@@ -55,15 +55,33 @@ class Instance {
   std::map<std::string, int> in_use_;  // collation key -> sessions
 };
 
+// A value bound to a statement by name ("@p1"): the statement reads it as a variable.
+struct Parameter {
+  std::string name;
+  Value value;
+};
+
 class Session : public ServerHooks {
  public:
   // Connects to `database` (default "master"). Throws SqlError 4060 when it does not exist.
   Session(Instance& instance, const std::string& database, std::string server_name = "");
+  // Opens a database file on its own, with no instance (the Access kind of database). Throws
+  // SqlError 3031 "Not a valid password." when the file carries a password and `password` is not
+  // it; 3044 when the file does not exist and `create` is false.
+  Session(const std::filesystem::path& file, std::string_view password, Dialect dialect,
+          bool create);
   ~Session() override;
 
   // Parses and runs one batch, sending results, messages and errors to `sink`. Returns false when
   // any error was reported.
-  bool Execute(std::string_view batch, ResultSink& sink);
+  bool Execute(std::string_view batch, ResultSink& sink, const std::vector<Parameter>& params = {});
+
+  // The names of the tables and views of the current database.
+  std::vector<std::string> TableList();
+  // The column names of a table or view, by bare name; empty for an unknown name.
+  std::vector<std::string> ColumnList(std::string_view table);
+  // Sets (or, with an empty text, removes) the current database's password.
+  void SetDatabasePassword(std::string_view password);
 
   // Fixes GETDATE() to a moment (datetime ticks), or back to the system clock with nullopt.
   void SetClock(std::optional<int64_t> ticks) { state_.fixed_now = ticks; }
@@ -80,7 +98,7 @@ class Session : public ServerHooks {
  private:
   std::unique_ptr<DatabaseHandle> OpenDatabase(const std::string& name);
 
-  Instance& instance_;
+  Instance* instance_;  // null for a database file opened on its own
   std::string server_name_;
   SessionState state_;
   std::unique_ptr<DatabaseHandle> current_;

@@ -2,6 +2,10 @@
 //
 //   sqlshell [-S server[\instance]] [-d database] (-Q "batch" | -i file ...) [--data-root DIR]
 //            [--tsv] [--now "yyyy-mm-dd hh:mi:ss"]
+//   sqlshell --file PATH [--create] [--access] [--password P] [--set-password P] ...
+//
+// --file opens one database file on its own (the Access kind of database; --access gives it the
+// Access dialect); --set-password sets the file's database password.
 //
 // Without -Q or -i it reads a script from standard input. GO lines separate batches. Each error is
 // printed as "Msg N, Level L, State S, Line K" and the message on the next line; the exit status
@@ -120,8 +124,9 @@ int Usage(const std::string& why) {
 
 int main(int argc, char** argv) {
   std::string server = "(local)", database = "master", query, data_root, now;
+  std::string file, password, new_password;
   std::vector<std::string> inputs;
-  bool tsv = false, have_query = false;
+  bool tsv = false, have_query = false, create = false, access = false, set_password = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&](std::string* out) {
@@ -142,6 +147,17 @@ int main(int argc, char** argv) {
       inputs.push_back(f);
     } else if (a == "--data-root") {
       if (!value(&data_root)) return Usage("--data-root needs a directory");
+    } else if (a == "--file") {
+      if (!value(&file)) return Usage("--file needs a path");
+    } else if (a == "--password") {
+      if (!value(&password)) return Usage("--password needs a value");
+    } else if (a == "--set-password") {
+      if (!value(&new_password)) return Usage("--set-password needs a value");
+      set_password = true;
+    } else if (a == "--create") {
+      create = true;
+    } else if (a == "--access") {
+      access = true;
     } else if (a == "--tsv") {
       tsv = true;
     } else if (a == "--now") {
@@ -156,7 +172,7 @@ int main(int argc, char** argv) {
   std::filesystem::path root =
       data_root.empty() ? engine::DefaultDataRoot() : std::filesystem::path(data_root);
   std::optional<std::filesystem::path> dir = engine::ResolveServerName(server, root);
-  if (!dir) {
+  if (!dir && file.empty()) {
     std::cerr << "sqlshell: the server '" << server << "' is not reachable from here\n";
     return 2;
   }
@@ -172,14 +188,24 @@ int main(int argc, char** argv) {
     ss << in.rdbuf();
     scripts.emplace_back(f, ss.str());
   }
-  if (scripts.empty()) {
+  if (scripts.empty() && !set_password) {
     std::ostringstream ss;
     ss << std::cin.rdbuf();
     scripts.emplace_back("-", ss.str());
   }
   try {
-    engine::Instance instance(*dir);
-    engine::Session session(instance, database, server);
+    std::unique_ptr<engine::Instance> instance;
+    std::unique_ptr<engine::Session> owned;
+    if (file.empty()) {
+      instance = std::make_unique<engine::Instance>(*dir);
+      owned = std::make_unique<engine::Session>(*instance, database, server);
+    } else {
+      owned = std::make_unique<engine::Session>(
+          file, password, access ? engine::Dialect::kAccess : engine::Dialect::kTransactSql,
+          create);
+    }
+    engine::Session& session = *owned;
+    if (set_password) session.SetDatabasePassword(new_password);
     if (!now.empty()) {
       engine::Value t =
           engine::ConvertValue(engine::Value::VarChar(now), engine::SqlType::DateTime());
