@@ -1,0 +1,267 @@
+#!/usr/bin/env bash
+# Crash test of the embedded engine: sqlshell is killed with SIGKILL in the middle of work, then the
+# database is reopened and must be readable, with every statement either wholly applied or not at
+# all, everything the shell reported as done still there, and nothing of an open transaction left.
+#
+#   crash_test.sh path/to/sqlshell
+#
+# Rounds, all in one database (earlier tables are checked again after every later crash):
+#   - autocommit: a long script of single-row INSERTs with consecutive ids and, every 50 rows, an
+#     UPDATE of that block of 50; killed after 1-2 seconds.
+#   - explicit transaction: BEGIN TRAN, changes to committed rows, inserts, then a long loop; killed
+#     before COMMIT.
+#   - whole-table UPDATEs in autocommit, each long enough that the kill lands inside one.
+set -euo pipefail
+shopt -s inherit_errexit
+
+sqlshell=${1:?usage: crash_test.sh path/to/sqlshell}
+[[ -x $sqlshell ]] || { echo "crash_test: '$sqlshell' is not executable" >&2; exit 2; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/crash_test.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+root=$work/data
+db=Crash
+tables=()   # autocommit tables created so far
+
+fail() {
+  echo "crash_test: FAIL: $*" >&2
+  exit 1
+}
+
+# Runs one batch against the test database with tab-separated output; fails the test on any error.
+sql() {
+  local out
+  if ! out=$(timeout 120 "$sqlshell" --data-root "$root" -d "$db" --tsv -Q "$1" 2>&1); then
+    printf '%s\n' "$out" >&2
+    fail "batch failed: $1"
+  fi
+  printf '%s\n' "$out"
+}
+
+# The single row of a one-row SELECT (second line of the tab-separated output); each of its
+# fields must be an integer.
+row_of() {
+  local out line
+  out=$(sql "$1")
+  line=$(sed -n 2p <<<"$out")
+  [[ $line =~ ^-?[0-9]+($'\t'-?[0-9]+)*$ ]] || fail "expected a row of integers from: $1
+got: $out"
+  printf '%s\n' "$line"
+}
+
+# Starts sqlshell on a script, kills it with SIGKILL after the delay; its output goes to $3.
+run_and_kill() {
+  local script=$1 delay=$2 out=$3 pid status=0
+  "$sqlshell" --data-root "$root" -d "$db" -i "$script" >"$out" 2>&1 &
+  pid=$!
+  sleep "$delay"
+  if ! kill -0 "$pid" 2>/dev/null; then
+    wait "$pid" || true
+    fail "sqlshell ended by itself before the kill ($script); the script is too short"
+  fi
+  kill -9 "$pid"
+  wait "$pid" 2>/dev/null || status=$?
+  [[ $status -eq 137 ]] || fail "sqlshell exited with status $status, not by the kill"
+}
+
+# Each *.sqlite file of the instance passes SQLite's own integrity check (when the sqlite3 tool is
+# installed). Run only after the engine itself has reopened the files.
+check_files() {
+  command -v sqlite3 >/dev/null || return 0
+  local f result
+  while IFS= read -r -d '' f; do
+    result=$(sqlite3 "$f" 'PRAGMA integrity_check' 2>&1) || true
+    if [[ $result == *"no such collation sequence"* ]]; then
+      echo "crash_test: note: $f has indexes under the engine's collation; sqlite3 cannot check it"
+    elif [[ $result != ok ]]; then
+      fail "integrity_check of $f: $result"
+    fi
+  done < <(find "$root" -name '*.sqlite' -print0)
+}
+
+create_table() {
+  sql "CREATE TABLE $1 (id int NOT NULL PRIMARY KEY, v nvarchar(50) NOT NULL, chk int NOT NULL,
+         tag int NOT NULL, note nvarchar(100) NULL);
+       CREATE INDEX ix_$1_tag ON $1 (tag);" >/dev/null
+}
+
+# 200000 single-row INSERTs (ids 1, 2, 3, ...), after every 50th an UPDATE of the last 50 rows;
+# GO after each UPDATE.
+write_autocommit_script() {
+  awk -v t="$1" -v q="'" 'BEGIN {
+    for (i = 1; i <= 200000; i++) {
+      printf "INSERT INTO %s (id, v, chk, tag) VALUES (%d, N%srow %d%s, %d, 0);\n", t, i, q, i, q, (i * 7919) % 10007
+      if (i % 50 == 0) printf "UPDATE %s SET tag = %d, note = N%sblock done%s WHERE id > %d AND id <= %d;\n", t, i, q, q, i - 50, i
+      if (i % 50 == 0) print "GO"
+    }
+  }' >"$2"
+}
+
+# Checks one autocommit table (one sqlshell run); with a reported count (INSERTs the killed shell
+# said were done), also checks that they are all there. Prints the row count.
+check_autocommit_table() {
+  local t=$1 reported=${2:-} line n mx mn distinct garbled badtag missed torn unseekable index_off
+  line=$(row_of "
+    SELECT (SELECT COUNT(*) FROM $t) AS n,
+           (SELECT ISNULL(MAX(id), 0) FROM $t) AS mx,
+           (SELECT ISNULL(MIN(id), 0) FROM $t) AS mn,
+           (SELECT COUNT(DISTINCT id) FROM $t) AS d,
+           -- rows whose values are not those inserted
+           (SELECT COUNT(*) FROM $t WHERE v <> N'row ' + CAST(id AS nvarchar(10))
+                                       OR chk <> (id * 7919) % 10007) AS garbled,
+           -- rows carrying the tag of another block
+           (SELECT COUNT(*) FROM $t WHERE tag NOT IN (0, ((id + 49) / 50) * 50)) AS badtag,
+           -- rows of blocks followed by a later INSERT whose block UPDATE is missing
+           (SELECT COUNT(*) FROM $t
+             WHERE tag = 0 AND id <= ((SELECT MAX(id) FROM $t) - 1) / 50 * 50) AS missed,
+           -- blocks of 50 half updated
+           (SELECT COUNT(*) FROM (SELECT (id - 1) / 50 AS b FROM $t GROUP BY (id - 1) / 50
+                                  HAVING MIN(tag) <> MAX(tag)) AS x) AS torn,
+           -- rows the primary key does not find
+           (SELECT COUNT(*) FROM $t AS a
+             WHERE NOT EXISTS (SELECT 1 FROM $t AS b WHERE b.id = a.id)) AS unseekable,
+           -- tag values whose count through the index differs from the count by scanning
+           (SELECT COUNT(*) FROM (SELECT tag, COUNT(*) AS c FROM $t GROUP BY tag) AS g
+             WHERE g.c <> (SELECT COUNT(*) FROM $t AS b WHERE b.tag = g.tag)) AS mismatched")
+  IFS=$'\t' read -r n mx mn distinct garbled badtag missed torn unseekable index_off <<<"$line"
+  [[ -n $index_off ]] || fail "$t: the check returned too few columns: $line"
+  [[ $n -eq $mx && $n -eq $distinct ]] ||
+    fail "$t: COUNT(*) = $n, MAX(id) = $mx, COUNT(DISTINCT id) = $distinct: a statement was torn or lost"
+  [[ $n -eq 0 || $mn -eq 1 ]] || fail "$t: MIN(id) = $mn"
+  [[ $garbled -eq 0 ]] || fail "$t: $garbled rows hold values other than those inserted"
+  [[ $badtag -eq 0 ]] || fail "$t: $badtag rows carry a tag of another block"
+  [[ $missed -eq 0 ]] || fail "$t: $missed rows of finished blocks missed their UPDATE"
+  [[ $torn -eq 0 ]] || fail "$t: $torn blocks were half updated"
+  [[ $unseekable -eq 0 ]] || fail "$t: $unseekable rows not found through the primary key"
+  [[ $index_off -eq 0 ]] || fail "$t: the index on tag disagrees with the table for $index_off values"
+  if [[ -n $reported ]]; then
+    # The shell prints a statement's count just before its commit, so the last one may be lost.
+    [[ $n -ge $((reported - 1)) ]] ||
+      fail "$t: the shell reported $reported INSERTs done, only $n rows are there"
+  fi
+  echo "$n"
+}
+
+# The database still takes writes to the table after the crash.
+check_writable() {
+  local t=$1 n=$2 after
+  after=$(sql "INSERT INTO $t (id, v, chk, tag) VALUES ($((n + 1)), N'row $((n + 1))', 0, 0);
+               SELECT COUNT(*) AS n FROM $t;
+               DELETE FROM $t WHERE id = $((n + 1));
+               SELECT COUNT(*) AS n FROM $t;" | grep -E '^[0-9]+$' | paste -sd' ')
+  [[ $after == "$((n + 1)) $n" ]] || fail "$t: insert and delete after the crash gave counts '$after'"
+}
+
+check_all_autocommit_tables() {
+  local t
+  for t in "${tables[@]}"; do check_autocommit_table "$t" >/dev/null; done
+}
+
+autocommit_round() {
+  local t=$1 delay=$2 script=$work/$1.sql out=$work/$1.out n reported
+  for _ in 1 2 3; do
+    create_table "$t"
+    write_autocommit_script "$t" "$script"
+    run_and_kill "$script" "$delay" "$out"
+    reported=$(grep -c '^(1 row affected)$' "$out" || true)
+    n=$(check_autocommit_table "$t" "$reported")
+    if [[ $n -gt 0 ]]; then
+      check_writable "$t" "$n"
+      tables+=("$t")
+      echo "crash_test: autocommit, killed after ${delay}s: $n rows kept, $reported reported done"
+      return 0
+    fi
+    # Killed before the first INSERT ran (a slow machine): nothing was tested; wait longer.
+    sql "DROP TABLE $t" >/dev/null
+    delay=$(awk -v d="$delay" 'BEGIN { print d * 2 }')
+  done
+  fail "$t: no INSERT ran before the kill even after ${delay}s"
+}
+
+transaction_round() {
+  local t=TranRound script=$work/tran.sql out=$work/tran.out line reported n mx bad
+  sql "CREATE TABLE $t (id int NOT NULL PRIMARY KEY, tag int NOT NULL, pad nvarchar(1000) NULL);
+       DECLARE @i int = 1;
+       WHILE @i <= 100 BEGIN INSERT INTO $t (id, tag) VALUES (@i, 0); SET @i = @i + 1; END" >/dev/null
+  {
+    echo "BEGIN TRAN;"
+    echo "UPDATE $t SET tag = -1;"
+    echo "DELETE FROM $t WHERE id <= 10;"
+    echo "GO"
+    # About 3 MB of new rows: more than SQLite's page cache, so pages of the open transaction
+    # reach the files before the kill.
+    awk -v t="$t" -v q="'" 'BEGIN {
+      for (i = 101; i <= 3100; i++) {
+        printf "INSERT INTO %s (id, tag, pad) VALUES (%d, -1, REPLICATE(N%sx%s, 1000));\n", t, i, q, q
+        if (i % 500 == 0) print "GO"
+      }
+    }'
+    echo "GO"
+    echo "DECLARE @i int = 0; WHILE @i < 100000000 SET @i = @i + 1;"
+    echo "GO"
+    echo "COMMIT;"
+  } >"$script"
+  run_and_kill "$script" 1.5 "$out"
+  reported=$(grep -c '^(1 row affected)$' "$out" || true)
+  [[ $reported -gt 0 ]] || fail "$t: no statement of the transaction ran before the kill"
+  line=$(row_of "
+    SELECT COUNT(*) AS n, ISNULL(MAX(id), 0) AS mx,
+           ISNULL(SUM(CASE WHEN tag <> 0 THEN 1 ELSE 0 END), 0) AS bad FROM $t")
+  IFS=$'\t' read -r n mx bad <<<"$line"
+  [[ $n -eq 100 && $mx -eq 100 && $bad -eq 0 ]] ||
+    fail "$t: after a kill before COMMIT: $n rows, MAX(id) $mx, $bad changed rows (want 100, 100, 0)"
+  echo "crash_test: transaction killed before COMMIT ($reported inserts had run): nothing of it kept"
+}
+
+whole_table_round() {
+  local t=WholeTable script=$work/whole.sql out=$work/whole.out line reported n lo hi
+  if [[ $(row_of "SELECT COUNT(*) AS n FROM sys.tables WHERE name = '$t'") -eq 0 ]]; then
+    # About 10 MB of rows: more than SQLite's page cache, so an UPDATE's pages reach the files
+    # before its commit.
+    sql "CREATE TABLE $t (id int NOT NULL PRIMARY KEY, gen int NOT NULL, pad nvarchar(400) NOT NULL);
+         INSERT INTO $t (id, gen, pad) VALUES (1, 0, REPLICATE(N'w', 300));
+         DECLARE @n int = 1;
+         WHILE @n < 32768 BEGIN INSERT INTO $t (id, gen, pad) SELECT id + @n, 0, pad FROM $t; SET @n = @n * 2; END" \
+      >/dev/null
+  fi
+  # Time one UPDATE (a whole run of the shell), then kill the run of many about 60% into one.
+  local t0 t1 delay
+  t0=$(date +%s.%N)
+  sql "UPDATE $t SET gen = gen + 1" >/dev/null
+  t1=$(date +%s.%N)
+  delay=$(awk -v a="$t0" -v b="$t1" -v k="$1" 'BEGIN { printf "%.2f", (b - a) * (k + 0.6) }')
+  line=$(row_of "SELECT COUNT(*) AS n, MIN(gen) AS lo FROM $t")
+  IFS=$'\t' read -r n lo <<<"$line"
+  [[ $n -eq 32768 ]] || fail "$t: $n rows before the round, want 32768"
+  for _ in $(seq 1 1000); do printf 'UPDATE %s SET gen = gen + 1;\nGO\n' "$t"; done >"$script"
+  run_and_kill "$script" "$delay" "$out"
+  reported=$(grep -c '^(32768 rows affected)$' "$out" || true)
+  local before=$lo
+  line=$(row_of "SELECT COUNT(*) AS n, MIN(gen) AS lo, MAX(gen) AS hi FROM $t")
+  IFS=$'\t' read -r n lo hi <<<"$line"
+  [[ $n -eq 32768 ]] || fail "$t: $n rows after the crash, want 32768"
+  [[ $lo -eq $hi ]] || fail "$t: an UPDATE was torn by the crash (gen from $lo to $hi)"
+  # Each reported UPDATE committed; at most one more committed but not yet reported.
+  [[ $((lo - before)) -ge $reported && $((lo - before)) -le $((reported + 1)) ]] ||
+    fail "$t: $((lo - before)) UPDATEs applied, $reported reported done"
+  echo "crash_test: whole-table UPDATEs, killed after ${delay}s: $((lo - before)) applied, none torn"
+}
+
+start=$SECONDS
+timeout 60 "$sqlshell" --data-root "$root" -Q "CREATE DATABASE $db" >/dev/null || fail "CREATE DATABASE failed"
+
+round=0
+for delay in 1.0 1.5 2.0; do
+  round=$((round + 1))
+  autocommit_round "Auto$round" "$delay"
+  check_all_autocommit_tables
+  check_files
+done
+transaction_round
+check_all_autocommit_tables
+for updates_before_kill in 1 2; do
+  whole_table_round "$updates_before_kill"
+  check_all_autocommit_tables
+done
+check_files
+echo "crash_test: PASS ($((SECONDS - start))s)"
