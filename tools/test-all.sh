@@ -1,0 +1,147 @@
+#!/usr/bin/env bash
+# Sets up a fresh Debian 12 machine and runs every test of the project:
+#   1. the packages it needs (apt-get; as root),
+#   2. a RelWithDebInfo build into build/ and its ctest,
+#   3. an AddressSanitizer + UndefinedBehaviorSanitizer build into build-asan/ and its ctest,
+#   4. with clang: the parser fuzz target into build-fuzz/, run for 60 seconds on a fresh corpus.
+# Every step runs even when an earlier one failed; the exit status is 1 when any failed.
+# Safe to run again; runs from any directory.
+#
+#   bash tools/test-all.sh
+#
+# Environment (all optional):
+#   BUILD_PREFIX   name of the build directories: <prefix>, <prefix>-asan, <prefix>-fuzz (build)
+#   FUZZ_SECONDS   how long the fuzzer runs (60)
+#   SKIP_APT=1     do not install packages (for machines already set up)
+# The steps are functions called through run_step, which shellcheck cannot follow.
+# shellcheck disable=SC2317
+set -euo pipefail
+
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+repo=$(pwd)
+prefix=${BUILD_PREFIX:-build}
+fuzz_seconds=${FUZZ_SECONDS:-60}
+jobs=2
+start=$SECONDS
+failed=()
+passed=()
+corpus=
+trap '[[ -z $corpus ]] || rm -rf "$corpus"' EXIT
+
+packages=(
+  build-essential cmake pkg-config
+  libsqlite3-dev sqlite3 libssl-dev
+  libgtest-dev googletest
+  clang libclang-rt-14-dev
+  python3 time gawk procps
+)
+
+step() {
+  printf '\n==> %s\n' "$*"
+}
+
+elapsed() {
+  local s=$((SECONDS - ${1:-$start}))
+  printf '%dm%02ds' $((s / 60)) $((s % 60))
+}
+
+# Runs one named step (a shell function); records whether it passed. The step runs as an if
+# condition, where errexit is off, so each step chains its commands with && or returns early.
+run_step() {
+  local name=$1 t0=$SECONDS
+  shift
+  step "$name"
+  if "$@"; then
+    passed+=("$name")
+    echo "--- $name: passed ($(elapsed "$t0"))"
+  else
+    failed+=("$name")
+    echo "--- $name: FAILED ($(elapsed "$t0"))"
+  fi
+}
+
+install_packages() {
+  if [[ ${SKIP_APT:-} == 1 ]]; then
+    echo "SKIP_APT=1: not installing packages"
+    return 0
+  fi
+  if [[ $EUID -ne 0 ]]; then
+    echo "not root: cannot install packages; run as root on a fresh machine" >&2
+    return 1
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get -q update && apt-get -q install -y --no-install-recommends "${packages[@]}"
+}
+
+# Configures a build directory.
+configure() {
+  local dir=$1
+  shift
+  cmake -S "$repo" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+}
+
+build_and_test() {
+  local dir=$1
+  shift
+  configure "$dir" "$@" &&
+    cmake --build "$dir" -j"$jobs" &&
+    (cd "$dir" && ctest --output-on-failure -j"$jobs" --timeout 900)
+}
+
+main_build() {
+  build_and_test "$repo/$prefix" -DSCHEMAUP_SANITIZE=OFF -DSCHEMAUP_FUZZ=OFF
+}
+
+asan_build() {
+  export ASAN_OPTIONS=abort_on_error=1:detect_leaks=1:strict_string_checks=1
+  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  build_and_test "$repo/$prefix-asan" -DSCHEMAUP_SANITIZE=ON -DSCHEMAUP_FUZZ=OFF
+}
+
+fuzz_run() {
+  local dir=$repo/$prefix-fuzz rc=0 f n=0
+  # libFuzzer needs clang; a directory configured with another compiler starts afresh.
+  if [[ -f $dir/CMakeCache.txt ]] && ! grep -q '^CMAKE_CXX_COMPILER:.*clang++' "$dir/CMakeCache.txt"; then
+    rm -rf "$dir/CMakeCache.txt" "$dir/CMakeFiles"
+  fi
+  CC=clang CXX=clang++ configure "$dir" -DSCHEMAUP_SANITIZE=OFF -DSCHEMAUP_FUZZ=ON || return 1
+  cmake --build "$dir" -j"$jobs" --target parse_fuzz || return 1
+  corpus=$(mktemp -d "${TMPDIR:-/tmp}/parse_fuzz_corpus.XXXXXX")
+  # Seeds: the project's own SQL (fixtures, golden tests), one file each.
+  while IFS= read -r -d '' f; do
+    cp "$f" "$corpus/seed_$n"
+    n=$((n + 1))
+  done < <(find "$repo/fixtures" "$repo/engine/tests/golden" -type f \
+             \( -name '*.sql' -o -name '*.test' \) -print0 2>/dev/null)
+  echo "fuzzing for ${fuzz_seconds}s from $n seed files"
+  mkdir -p "$dir/artifacts"
+  "$dir/bin/parse_fuzz" -max_total_time="$fuzz_seconds" -timeout=20 -rss_limit_mb=2048 \
+    -max_len=4096 -print_final_stats=1 -artifact_prefix="$dir/artifacts/" "$corpus" || rc=$?
+  rm -rf "$corpus"
+  if [[ $rc -ne 0 ]]; then
+    echo "parse_fuzz found a failure (exit $rc); the input is under $dir/artifacts/" >&2
+  fi
+  return "$rc"
+}
+
+run_step "packages" install_packages
+run_step "build + ctest ($prefix/)" main_build
+run_step "ASan+UBSan build + ctest ($prefix-asan/)" asan_build
+if command -v clang++ >/dev/null; then
+  run_step "parser fuzzing, ${fuzz_seconds}s ($prefix-fuzz/)" fuzz_run
+else
+  step "parser fuzzing: skipped, clang++ is not installed"
+fi
+
+joined() {
+  local IFS=,
+  echo "$*"
+}
+
+echo
+if [[ ${#failed[@]} -eq 0 ]]; then
+  echo "test-all: ALL PASSED in $(elapsed) (${#passed[@]} steps: $(joined "${passed[@]}"))"
+  exit 0
+fi
+echo "test-all: FAILED in $(elapsed): $(joined "${failed[@]}") (passed: $(joined "${passed[@]}"))"
+exit 1
