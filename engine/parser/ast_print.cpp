@@ -30,7 +30,7 @@ std::string Quote(std::string_view name) {
 }
 
 std::string NameOrVariable(std::string_view name) {
-  if (!name.empty() && name[0] == '@') return std::string(name);
+  if (parser::IsVariableName(name)) return std::string(name);
   return Quote(name);
 }
 
@@ -124,8 +124,8 @@ std::string PrintCompound(const std::optional<BinaryOp>& op) {
 
 std::string ObjectName::ToString() const {
   // A table variable: @t.
-  if (server.empty() && database.empty() && schema.empty() && name.size() > 1 && name[0] == '@' &&
-      name[1] != '@' && parser::IsRegularIdentifier(std::string_view(name).substr(1)))
+  if (server.empty() && database.empty() && schema.empty() && parser::IsVariableName(name) &&
+      name.rfind("@@", 0) != 0)
     return name;
   const std::string* parts[] = {&server, &database, &schema, &name};
   int first = 3;

@@ -400,6 +400,12 @@ bool IsRegularIdentifier(std::string_view name) {
   return !IsReservedKeyword(name);
 }
 
+bool IsVariableName(std::string_view name) {
+  if (name.size() < 2 || name[0] != '@') return false;
+  const std::string_view rest = name.substr(name[1] == '@' ? 2 : 1);
+  return !rest.empty() && std::all_of(rest.begin(), rest.end(), IsWordChar);
+}
+
 int CountLines(std::string_view text, std::size_t from, std::size_t to, int line) {
   for (std::size_t i = from; i < to && i < text.size(); ++i) {
     if (text[i] == '\n') {

@@ -47,6 +47,9 @@ bool IsReservedKeyword(std::string_view word);
 // Whether `name` can be written without brackets: a regular identifier that is not reserved.
 bool IsRegularIdentifier(std::string_view name);
 
+// Whether `name` reads back as one variable token: @name or @@name.
+bool IsVariableName(std::string_view name);
+
 // Advances `line` over text[from, to): counts CR LF, LF and lone CR as one line end each.
 int CountLines(std::string_view text, std::size_t from, std::size_t to, int line);
 

@@ -216,6 +216,8 @@ INSTANTIATE_TEST_SUITE_P(
              4},
         Case{"DECLARE c3 CURSOR GLOBAL STATIC READ_ONLY FOR SELECT 1", 1},
         Case{"USE [master] CREATE DATABASE [Acc_1390]", 2},
+        // Bracketed names that begin with @ are names, not variables.
+        Case{"BACKUP DATABASE [@ = x] TO DISK = 'a' OPEN [@c d] SELECT * FROM [@t u]", 3},
         Case{"BACKUP DATABASE [Acc] TO DISK = N'C:\\b\\acc.bak' WITH INIT, NAME = N'Acc full', "
              "STATS = 10",
              1},
