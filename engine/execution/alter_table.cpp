@@ -17,12 +17,18 @@ SqlError CannotFindObject(const std::string& name) {
                       "\" because it does not exist or you do not have permissions.");
 }
 
-// Names of objects that depend on a column: indexes, keys, foreign keys (either side), defaults
-// and checks.
-std::vector<std::string> Dependents(Context& ctx, const TableDef& t, int column_id,
-                                    bool include_default, bool* pk_dependency,
-                                    bool* only_non_pk_indexes) {
-  std::vector<std::string> names;
+// An object that depends on a column; a plain index (no key constraint behind it) is named
+// "The index '...'" in the error, every other object "The object '...'".
+struct Dependent {
+  std::string name;
+  bool plain_index = false;
+};
+
+// Objects that depend on a column: indexes, keys, foreign keys (either side), defaults and checks.
+std::vector<Dependent> Dependents(Context& ctx, const TableDef& t, int column_id,
+                                  bool include_default, bool* pk_dependency,
+                                  bool* only_non_pk_indexes) {
+  std::vector<Dependent> names;
   *pk_dependency = false;
   *only_non_pk_indexes = true;
   for (const auto& ix : t.indexes) {
@@ -30,13 +36,13 @@ std::vector<std::string> Dependents(Context& ctx, const TableDef& t, int column_
     for (const auto& k : ix.keys) uses |= k.column_id == column_id;
     for (int c : ix.included) uses |= c == column_id;
     if (!uses) continue;
-    names.push_back(ix.name);
+    names.push_back({ix.name, ix.constraint_object_id == 0});
     if (ix.primary_key) *pk_dependency = true;
   }
   for (const auto& fk : t.foreign_keys) {
     for (int c : fk.columns) {
       if (c == column_id) {
-        names.push_back(fk.name);
+        names.push_back({fk.name});
         *only_non_pk_indexes = false;
       }
     }
@@ -46,7 +52,7 @@ std::vector<std::string> Dependents(Context& ctx, const TableDef& t, int column_
       if (fk.ref_table_id != t.object_id) continue;
       for (int c : fk.ref_columns) {
         if (c == column_id) {
-          names.push_back(fk.name);
+          names.push_back({fk.name});
           *only_non_pk_indexes = false;
         }
       }
@@ -54,14 +60,14 @@ std::vector<std::string> Dependents(Context& ctx, const TableDef& t, int column_
   }
   for (const auto& ck : t.checks) {
     if (ck.column_id == column_id) {
-      names.push_back(ck.name);
+      names.push_back({ck.name});
       *only_non_pk_indexes = false;
     }
   }
   if (include_default) {
     for (const auto& c : t.columns) {
       if (c.column_id == column_id && c.default_object_id) {
-        names.push_back(c.default_name);
+        names.push_back({c.default_name});
         *only_non_pk_indexes = false;
       }
     }
@@ -69,10 +75,12 @@ std::vector<std::string> Dependents(Context& ctx, const TableDef& t, int column_
   return names;
 }
 
-SqlError DependencyError(const std::vector<std::string>& deps, const std::string& column,
-                         bool drop) {
+SqlError DependencyError(const std::vector<Dependent>& deps, const std::string& column, bool drop) {
   SqlError e = drop ? errors::DropColumnFailed(column) : errors::AlterColumnFailed(column);
-  for (const auto& d : deps) e.add_preceding(errors::ObjectDependsOnColumn(d, column));
+  for (const auto& d : deps) {
+    e.add_preceding(
+        errors::ObjectDependsOnColumn(d.plain_index ? "index" : "object", d.name, column));
+  }
   return e;
 }
 
@@ -99,10 +107,11 @@ void AddColumns(Context& ctx, Binder& binder, TableDef* def, const ast::AlterTab
       if (con.kind == ast::ConstraintKind::kDefault)
         AddConstraint(ctx, binder, def, con, cd.name, true);
     }
-    // Existing rows get the identity numbers, or the default when the column is NOT NULL.
+    // Existing rows get the identity numbers, or the default when the column is NOT NULL or the
+    // default says WITH VALUES.
     const ColumnDef& added = def->columns.back();
     int pos = static_cast<int>(def->columns.size()) - 1;
-    if (has_rows && (added.identity || (!added.nullable && dflt))) {
+    if (has_rows && (added.identity || (dflt && (!added.nullable || dflt->with_values)))) {
       RowReader reader(ctx.file(), *def);
       reader.OpenScan();
       std::vector<int64_t> rowids;
@@ -140,7 +149,7 @@ void AlterColumn(Context& ctx, TableDef* def, const ast::ColumnDefinition& cd) {
            ? col.type.length == SqlType::kMax
            : col.type.length != SqlType::kMax && nt->length >= col.type.length);
   bool pk_dep = false, index_only = true;
-  std::vector<std::string> deps = Dependents(ctx, *def, col.column_id, false, &pk_dep, &index_only);
+  std::vector<Dependent> deps = Dependents(ctx, *def, col.column_id, false, &pk_dep, &index_only);
   if (!deps.empty()) {
     bool allowed;
     if (pk_dep) {
@@ -183,8 +192,7 @@ void DropColumns(Context& ctx, TableDef* def, const std::vector<std::string>& na
     if (pos < 0) throw errors::DropColumnMissing(name, def->name);
     const ColumnDef& col = def->columns[static_cast<size_t>(pos)];
     bool pk_dep = false, index_only = true;
-    std::vector<std::string> deps =
-        Dependents(ctx, *def, col.column_id, true, &pk_dep, &index_only);
+    std::vector<Dependent> deps = Dependents(ctx, *def, col.column_id, true, &pk_dep, &index_only);
     if (!deps.empty()) throw DependencyError(deps, col.name, true);
     if (def->columns.size() == 1) {
       throw SqlError(4923, 16, 1,

@@ -582,6 +582,12 @@ BoundExprPtr Binder::BindFunction(const ast::FunctionCall& f, Scope* scope) {
     if (b) return b;
     throw errors::UnknownFunction(f.name.name);
   }
+  if (CompareText(f.name.schema, "dbo") == 0) {
+    const ObjectInfo* o = ctx_.catalog().FindObject(f.name.name);
+    if (o && o->type == ObjectType::kScalarFunction) {
+      return BindUserFunction(*this, *o, std::move(args));
+    }
+  }
   throw SqlError(4121, 16, 1,
                  "Cannot find either column \"" + f.name.schema +
                      "\" or the user-defined function or aggregate \"" + f.name.schema + "." +

@@ -116,6 +116,12 @@ struct SystemView {
 };
 bool FindSystemView(const ast::ObjectName& name, SystemView* out);
 
+// A call of a scalar user function (arguments already bound).
+BoundExprPtr BindUserFunction(Binder& binder, const ObjectInfo& o, std::vector<BoundExprPtr> args);
+// A view as a row source; its column names in `names`.
+std::unique_ptr<RowSource> BindView(Binder& binder, const ObjectInfo& o,
+                                    std::vector<std::string>* names);
+
 // Upper-cases ASCII letters.
 std::string Upper(std::string_view s);
 

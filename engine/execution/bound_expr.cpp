@@ -149,6 +149,8 @@ SubqueryExpr::SubqueryExpr(BoundKind k, SqlType t) : BoundExpr(k, t) {}
 SubqueryExpr::~SubqueryExpr() = default;
 
 Value SubqueryExpr::Eval(Context& ctx) const {
+  if (cached && cached_epoch != ctx.epoch) cached = false;
+  cached_epoch = ctx.epoch;
   switch (kind) {
     case BoundKind::kScalarSubquery: {
       if (!correlated && cached) return cached_value;

@@ -146,7 +146,8 @@ class SubqueryExpr : public BoundExpr {
   bool correlated =
       true;  // reads rows of enclosing queries; otherwise evaluated once per statement
   mutable bool cached = false;
-  mutable std::vector<Value> cache;  // uncorrelated IN: the subquery's values
+  mutable uint64_t cached_epoch = 0;  // the statement run the cache belongs to
+  mutable std::vector<Value> cache;   // uncorrelated IN: the subquery's values
   mutable Value cached_value;
 };
 

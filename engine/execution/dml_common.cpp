@@ -173,6 +173,35 @@ void CheckNotReferenced(Context& ctx, const TableDef& t, const std::vector<Value
   }
 }
 
+void CheckChecks(Context& ctx, const TableDef& t, const std::vector<Value>& row, const char* verb) {
+  for (const auto& ck : t.checks) {
+    if (!ck.enabled) continue;
+    ast::Batch b = ParseBatch("SELECT " + ck.sql);
+    const auto& q = *b.statements.at(0)->As<ast::SelectStmt>().query;
+    VariableTable none;
+    Context local = ctx;
+    local.vars = &none.vars;
+    Binder binder(local, none);
+    Scope scope;
+    scope.level = binder.NewLevel();
+    binder.AddTableSource(&scope, &t, t.name, false);
+    BoundExprPtr e = binder.BindExpr(*q.spec->items.at(0).expr, &scope);
+    std::vector<Value> frame(static_cast<size_t>(scope.next_slot));
+    for (size_t i = 0; i < row.size(); ++i) frame[i] = row[i];
+    if (local.frames.size() <= static_cast<size_t>(scope.level)) {
+      local.frames.resize(static_cast<size_t>(scope.level) + 1);
+    }
+    local.frames[static_cast<size_t>(scope.level)] = frame.data();
+    std::optional<bool> ok = e->Test(local);
+    if (ok && !*ok) {
+      std::string column;
+      if (ck.column_id) column = t.columns[static_cast<size_t>(t.ColumnPosById(ck.column_id))].name;
+      throw errors::CheckConflict(verb, ck.name, ctx.catalog().database_name(), SchemaTableName(t),
+                                  column);
+    }
+  }
+}
+
 Value EvalColumnDefault(Context& ctx, const ColumnDef& c) {
   if (c.default_sql.empty()) return Value::Null(c.type);
   ast::Batch b = ParseBatch("SELECT " + c.default_sql);

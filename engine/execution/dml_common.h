@@ -30,6 +30,9 @@ void CheckForeignKeys(Context& ctx, const TableDef& t, const std::vector<Value>&
 void CheckNotReferenced(Context& ctx, const TableDef& t, const std::vector<Value>& old_row,
                         const std::vector<Value>* new_row, const char* verb);
 
+// 547 when a CHECK constraint of the table is false for the row (unknown passes).
+void CheckChecks(Context& ctx, const TableDef& t, const std::vector<Value>& row, const char* verb);
+
 // The value of a column's DEFAULT, NULL when it has none.
 Value EvalColumnDefault(Context& ctx, const ColumnDef& c);
 

@@ -219,9 +219,11 @@ SqlError AlterColumnMissing(std::string_view column, std::string_view table) {
                "' does not exist in table '" + S(table) + "'.",
            16, 1);
 }
-SqlError ObjectDependsOnColumn(std::string_view object, std::string_view column) {
-  return E(5074, "The object '" + S(object) + "' is dependent on column '" + S(column) + "'.", 16,
-           1);
+SqlError ObjectDependsOnColumn(std::string_view kind, std::string_view object,
+                               std::string_view column) {
+  return E(5074,
+           "The " + S(kind) + " '" + S(object) + "' is dependent on column '" + S(column) + "'.",
+           16, 1);
 }
 SqlError AlterColumnFailed(std::string_view column) {
   return E(4922,

@@ -54,7 +54,9 @@ SqlError DuplicateColumnName(std::string_view column, std::string_view table);  
 SqlError ColumnSpecifiedTwice(std::string_view column, std::string_view table);  // 2705 (CREATE)
 SqlError AddNotNullColumnToNonEmpty(std::string_view column, std::string_view table);  // 4901
 SqlError AlterColumnMissing(std::string_view column, std::string_view table);          // 4924
-SqlError ObjectDependsOnColumn(std::string_view object, std::string_view column);      // 5074
+// 5074; kind is "index" for a plain index, "object" for a constraint.
+SqlError ObjectDependsOnColumn(std::string_view kind, std::string_view object,
+                               std::string_view column);
 SqlError AlterColumnFailed(std::string_view column);                          // 4922 (ALTER COLUMN)
 SqlError DropColumnFailed(std::string_view column);                           // 4922 (DROP COLUMN)
 SqlError DropColumnMissing(std::string_view column, std::string_view table);  // 4924 variant

@@ -61,6 +61,52 @@ struct FromBuilder {
       units.push_back(std::move(u));
       return;
     }
+    const TableDef* trig = nullptr;
+    const std::vector<std::vector<Value>>* trig_rows = nullptr;
+    if (b.ctx().trigger && n.name.schema.empty()) {
+      if (CompareText(n.name.name, "inserted") == 0) trig_rows = b.ctx().trigger->inserted;
+      if (CompareText(n.name.name, "deleted") == 0) trig_rows = b.ctx().trigger->deleted;
+      if (trig_rows) trig = b.ctx().trigger->table;
+    }
+    if (trig) {
+      ScopeSource src;
+      src.name = name;
+      src.has_alias = !n.alias.empty();
+      for (const auto& c : trig->columns) {
+        src.column_names.push_back(c.name);
+        src.column_types.push_back(c.type);
+      }
+      src.first_slot = scope->next_slot;
+      u.ncols = static_cast<int>(trig->columns.size());
+      scope->next_slot += u.ncols;
+      u.first_slot = src.first_slot;
+      u.last_slot = scope->next_slot;
+      u.generator = [trig_rows](Context&) { return *trig_rows; };
+      u.source = static_cast<int>(scope->sources.size());
+      scope->sources.push_back(std::move(src));
+      units.push_back(std::move(u));
+      return;
+    }
+    bool schema_ok = n.name.schema.empty() || CompareText(n.name.schema, "dbo") == 0;
+    const ObjectInfo* obj = schema_ok ? b.ctx().catalog().FindObject(n.name.name) : nullptr;
+    if (obj && obj->type == ObjectType::kView) {
+      std::vector<std::string> names;
+      u.derived = BindView(b, *obj, &names);
+      ScopeSource src;
+      src.name = name;
+      src.has_alias = !n.alias.empty();
+      src.column_names = names;
+      for (const auto& c : u.derived->columns) src.column_types.push_back(c.type);
+      src.first_slot = scope->next_slot;
+      u.ncols = static_cast<int>(names.size());
+      scope->next_slot += u.ncols;
+      u.first_slot = src.first_slot;
+      u.last_slot = scope->next_slot;
+      u.source = static_cast<int>(scope->sources.size());
+      scope->sources.push_back(std::move(src));
+      units.push_back(std::move(u));
+      return;
+    }
     const TableDef* t = b.FindTable(n.name);
     if (!t) throw errors::InvalidObjectName(n.name.name);
     ScopeSource& src = b.AddTableSource(scope, t, name, !n.alias.empty());

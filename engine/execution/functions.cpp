@@ -687,6 +687,45 @@ BoundExprPtr BindBuiltinFunction(const std::string& n, std::vector<BoundExprPtr>
              n == "SYSTEM_USER") {
     fn(SqlType::NVarChar(128),
        [](Context& ctx, const FunctionExpr&) { return Value::NVarChar(ctx.session->login); });
+  } else if (n == "ERROR_NUMBER" || n == "ERROR_SEVERITY" || n == "ERROR_STATE" ||
+             n == "ERROR_LINE") {
+    Need(n, args, 0, 0);
+    std::string which = n;
+    fn(SqlType::Int(), [which](Context& ctx, const FunctionExpr&) {
+      const auto& stack = ctx.session->catch_stack;
+      if (stack.empty()) return Value::Null(SqlType::Int());
+      const SqlError& e = stack.back();
+      if (which == "ERROR_NUMBER") return Value::Int(e.number());
+      if (which == "ERROR_SEVERITY") return Value::Int(e.severity());
+      if (which == "ERROR_STATE") return Value::Int(e.state());
+      return Value::Int(e.line());
+    });
+  } else if (n == "ERROR_MESSAGE" || n == "ERROR_PROCEDURE") {
+    Need(n, args, 0, 0);
+    bool message = n == "ERROR_MESSAGE";
+    fn(SqlType::NVarChar(4000), [message](Context& ctx, const FunctionExpr& f) {
+      const auto& stack = ctx.session->catch_stack;
+      if (stack.empty()) return Value::Null(f.type);
+      const SqlError& e = stack.back();
+      if (message) return Value::NVarChar(e.message());
+      if (e.procedure().empty()) return Value::Null(f.type);
+      return Value::NVarChar(e.procedure());
+    });
+  } else if (n == "OBJECT_DEFINITION") {
+    Need(n, args, 1, 1);
+    fn(SqlType::NVarChar(SqlType::kMax), [](Context& ctx, const FunctionExpr& f) {
+      Value a = Arg(ctx, f, 0);
+      if (a.is_null()) return Value::Null(f.type);
+      const ObjectInfo* o =
+          ctx.catalog().ObjectById(static_cast<int>(ConvertValue(a, SqlType::Int()).int_value()));
+      if (!o || o->definition.empty()) return Value::Null(f.type);
+      return Value::String(o->definition, f.type);
+    });
+  } else if (n == "XACT_STATE") {
+    Need(n, args, 0, 0);
+    fn(SqlType::Of(TypeId::kSmallInt), [](Context& ctx, const FunctionExpr&) {
+      return Value::Integer(TypeId::kSmallInt, ctx.session->trancount > 0 ? 1 : 0);
+    });
   } else if (n == "HOST_NAME") {
     fn(SqlType::NVarChar(128), [](Context& ctx, const FunctionExpr&) {
       return Value::NVarChar(ctx.session->hooks ? ctx.session->hooks->ServerName() : "");

@@ -4,102 +4,140 @@
 #include "engine/execution/dml_common.h"
 #include "engine/execution/exec_errors.h"
 #include "engine/execution/interpreter.h"
+#include "engine/execution/prepared.h"
+#include "engine/execution/triggers.h"
 
 namespace engine {
 
-void ExecInsert(Context& ctx, VariableTable& vars, const ast::InsertStmt& s) {
-  Binder binder(ctx, vars);
-  const TableDef* t = binder.FindTable(s.table);
-  if (!t) throw errors::InvalidObjectName(s.table.name);
-  // Target columns.
-  std::vector<int> targets;
-  if (s.columns.empty()) {
-    for (size_t i = 0; i < t->columns.size(); ++i) {
-      if (!t->columns[i].identity) targets.push_back(static_cast<int>(i));
-    }
-  } else {
-    for (const auto& name : s.columns) {
-      int pos = t->ColumnPos(name);
-      if (pos < 0) throw errors::InvalidColumnName(name);
-      for (int p : targets) {
-        if (p == pos)
-          throw errors::ColumnNameRepeatedInInsert(t->columns[static_cast<size_t>(pos)].name);
-      }
-      if (t->columns[static_cast<size_t>(pos)].identity) throw errors::IdentityInsertOff(t->name);
-      targets.push_back(pos);
-    }
-  }
-  // Source rows: each an optional value per target (nullopt = DEFAULT).
+namespace {
+
+class PreparedInsert : public Prepared {
+ public:
+  void Run(Context& ctx) override;
+
+  const TableDef* table = nullptr;
+  std::vector<int> targets;                       // column positions receiving values
+  std::vector<std::vector<BoundExprPtr>> values;  // VALUES rows; null = DEFAULT
+  std::unique_ptr<RowSource> select;              // INSERT ... SELECT
+  bool default_values = false;
+};
+
+void PreparedInsert::Run(Context& ctx) {
+  const TableDef& t = *table;
+  // Source rows first: each an optional value per target (nullopt = DEFAULT).
   std::vector<std::vector<std::optional<Value>>> rows;
-  if (s.default_values) {
+  if (default_values) {
     rows.emplace_back();
-    targets.clear();
-  } else if (s.select) {
-    std::unique_ptr<RowSource> src = binder.BindQuery(*s.select, nullptr);
-    if (src->columns.size() != targets.size()) {
-      throw errors::InsertSelectColumnMismatch(src->columns.size() < targets.size());
-    }
+  } else if (select) {
     std::vector<Value> row;
-    src->Open(ctx);
-    while (src->Next(ctx, &row)) {
-      std::vector<std::optional<Value>> r(row.begin(), row.end());
-      rows.push_back(std::move(r));
-    }
-    src->Close(ctx);
-  } else if (s.exec) {
-    throw errors::NotSupported("INSERT ... EXEC");
+    select->Open(ctx);
+    while (select->Next(ctx, &row)) rows.emplace_back(row.begin(), row.end());
+    select->Close(ctx);
   } else {
-    for (const auto& vrow : s.values) {
-      if (vrow.size() > targets.size()) throw errors::InsertFewerColumnsThanValues();
-      if (vrow.size() < targets.size()) throw errors::InsertMoreColumnsThanValues();
-    }
-    for (const auto& vrow : s.values) {
+    for (const auto& vrow : values) {
       std::vector<std::optional<Value>> r;
       for (const auto& e : vrow) {
-        if (!e) {
-          r.emplace_back();
+        if (e) {
+          r.emplace_back(e->Eval(ctx));
         } else {
-          BoundExprPtr b = binder.BindExpr(*e, nullptr);
-          r.emplace_back(b->Eval(ctx));
+          r.emplace_back();
         }
       }
       rows.push_back(std::move(r));
     }
   }
-  // Insert.
-  int identity_pos = t->IdentityPos();
+  int identity_pos = t.IdentityPos();
   int64_t n = 0;
-  std::vector<Value> full(t->columns.size());
+  std::vector<std::vector<Value>> inserted;
+  bool triggers = HasTriggers(ctx, t, ast::TriggerEvent::kInsert);
+  std::vector<Value> full(t.columns.size());
   for (auto& r : rows) {
-    std::vector<bool> given(t->columns.size(), false);
-    for (size_t i = 0; i < targets.size(); ++i) {
+    std::vector<bool> given(t.columns.size(), false);
+    for (size_t i = 0; i < targets.size() && i < r.size(); ++i) {
       size_t pos = static_cast<size_t>(targets[i]);
       if (!r[i]) continue;
-      full[pos] = CoerceForColumn(*r[i], t->columns[pos]);
+      full[pos] = CoerceForColumn(*r[i], t.columns[pos]);
       given[pos] = true;
     }
-    for (size_t pos = 0; pos < t->columns.size(); ++pos) {
+    for (size_t pos = 0; pos < t.columns.size(); ++pos) {
       if (given[pos]) continue;
-      const ColumnDef& c = t->columns[pos];
+      const ColumnDef& c = t.columns[pos];
       if (static_cast<int>(pos) == identity_pos) {
-        full[pos] = ConvertValue(Value::BigInt(ctx.catalog().NextIdentity(*t)), c.type);
+        full[pos] = ConvertValue(Value::BigInt(ctx.catalog().NextIdentity(t)), c.type);
       } else {
         full[pos] = EvalColumnDefault(ctx, c);
       }
     }
-    CheckNotNull(ctx, *t, full, "INSERT");
-    CheckForeignKeys(ctx, *t, full, "INSERT");
-    int64_t rowid = InsertRow(ctx.file(), *t, full);
-    CheckUnique(ctx, *t, full, rowid);
+    CheckNotNull(ctx, t, full, "INSERT");
+    CheckChecks(ctx, t, full, "INSERT");
+    CheckForeignKeys(ctx, t, full, "INSERT");
+    int64_t rowid = InsertRow(ctx.file(), t, full);
+    CheckUnique(ctx, t, full, rowid);
     if (identity_pos >= 0) {
       int64_t id = full[static_cast<size_t>(identity_pos)].int_value();
       ctx.session->last_identity = id;
       ctx.session->scope_identity = id;
     }
+    if (triggers) inserted.push_back(full);
     ++n;
   }
   ctx.session->rowcount = n;
   if (!ctx.session->nocount) ctx.session->sink->RowsAffected(n);
+  if (triggers) FireTriggers(ctx, t, ast::TriggerEvent::kInsert, inserted, {}, n);
+}
+
+}  // namespace
+
+std::unique_ptr<Prepared> PrepareInsert(Context& ctx, VariableTable& vars,
+                                        const ast::InsertStmt& s) {
+  Binder binder(ctx, vars);
+  const TableDef* t = binder.FindTable(s.table);
+  if (!t) throw errors::InvalidObjectName(s.table.name);
+  auto p = std::make_unique<PreparedInsert>();
+  p->table = t;
+  if (s.columns.empty()) {
+    for (size_t i = 0; i < t->columns.size(); ++i) {
+      if (!t->columns[i].identity) p->targets.push_back(static_cast<int>(i));
+    }
+  } else {
+    for (const auto& name : s.columns) {
+      int pos = t->ColumnPos(name);
+      if (pos < 0) throw errors::InvalidColumnName(name);
+      for (int q : p->targets) {
+        if (q == pos) {
+          throw errors::ColumnNameRepeatedInInsert(t->columns[static_cast<size_t>(pos)].name);
+        }
+      }
+      if (t->columns[static_cast<size_t>(pos)].identity) throw errors::IdentityInsertOff(t->name);
+      p->targets.push_back(pos);
+    }
+  }
+  if (s.default_values) {
+    p->default_values = true;
+    p->targets.clear();
+  } else if (s.select) {
+    p->select = binder.BindQuery(*s.select, nullptr);
+    if (p->select->columns.size() != p->targets.size()) {
+      throw errors::InsertSelectColumnMismatch(p->select->columns.size() < p->targets.size());
+    }
+  } else if (s.exec) {
+    throw errors::NotSupported("INSERT ... EXEC");
+  } else {
+    for (const auto& vrow : s.values) {
+      if (vrow.size() > p->targets.size()) throw errors::InsertFewerColumnsThanValues();
+      if (vrow.size() < p->targets.size()) throw errors::InsertMoreColumnsThanValues();
+    }
+    for (const auto& vrow : s.values) {
+      std::vector<BoundExprPtr> r;
+      for (const auto& e : vrow) r.push_back(e ? binder.BindExpr(*e, nullptr) : nullptr);
+      p->values.push_back(std::move(r));
+    }
+  }
+  return p;
+}
+
+void ExecInsert(Context& ctx, VariableTable& vars, const ast::InsertStmt& s) {
+  PrepareInsert(ctx, vars, s)->Run(ctx);
 }
 
 }  // namespace engine

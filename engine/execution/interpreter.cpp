@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "engine/execution/exec_errors.h"
+#include "engine/parser/parser.h"
 #include "engine/storage/sqlite_file.h"
 
 namespace engine {
@@ -37,29 +38,6 @@ bool EndsWithStatementTerminated(int number) {
   }
 }
 
-Interpreter::Interpreter(SessionState& session) : s_(session) {
-  ctx_.session = &s_;
-  ctx_.vars = &vars_.vars;
-}
-
-void Interpreter::Report(const SqlError& e) {
-  any_error_ = true;
-  s_.error = e.number();
-  for (const auto& p : e.preceding()) s_.sink->Error(p);
-  s_.sink->Error(e);
-  if (EndsWithStatementTerminated(e.number())) {
-    s_.sink->Message(errors::StatementTerminated().message());
-  }
-}
-
-void Interpreter::DeclareParameter(const std::string& name, const Value& value) {
-  SqlType t = value.type();
-  if (t.id == TypeId::kNull) t = SqlType::NVarChar(4000);
-  int idx = vars_.Find(name);
-  if (idx < 0) idx = vars_.Declare(name, t);
-  vars_.vars[static_cast<size_t>(idx)].value = value;
-}
-
 void CheckAccessStatement(const ast::Batch& batch) {
   std::vector<const ast::Stmt*> real;
   for (const auto& st : batch.statements) {
@@ -92,15 +70,97 @@ void CheckAccessStatement(const ast::Batch& batch) {
       .set_aborts_batch(true);
 }
 
+// ---- Interpreter ------------------------------------------------------------------------------
+
+Interpreter::Interpreter(SessionState& session, Mode mode, bool in_try, PlanCache* plans)
+    : s_(session), mode_(mode), plans_(plans ? plans : &own_plans_) {
+  ctx_.session = &s_;
+  ctx_.vars = &vars_.vars;
+  if (in_try) try_depth_ = 1;
+}
+
+bool Interpreter::PropagatesAll() const {
+  return try_depth_ > 0 || mode_ == Mode::kFunction || mode_ == Mode::kTrigger;
+}
+
+void Interpreter::Report(const SqlError& e) {
+  ++s_.errors_reported;
+  s_.error = e.number();
+  for (const auto& p : e.preceding()) s_.sink->Error(p);
+  s_.sink->Error(e);
+  if (EndsWithStatementTerminated(e.number())) {
+    s_.sink->Message(errors::StatementTerminated().message());
+  }
+}
+
+void Interpreter::DeclareParameter(const std::string& name, const Value& value) {
+  SqlType t = value.type();
+  if (t.id == TypeId::kNull) t = SqlType::NVarChar(4000);
+  int idx = vars_.Find(name);
+  if (idx < 0) idx = vars_.Declare(name, t);
+  vars_.vars[static_cast<size_t>(idx)].value = value;
+}
+
+void Interpreter::Predeclare(const std::vector<ast::StmtPtr>& body) {
+  for (const auto& st : body) PredeclareOne(st.get());
+}
+
+void Interpreter::PredeclareOne(const ast::Stmt* st) {
+  if (!st) return;
+  switch (st->kind()) {
+    case ast::StmtKind::kDeclare:
+      for (const auto& d : st->As<ast::DeclareStmt>().vars) {
+        if (d.is_cursor || d.is_table) continue;
+        if (vars_.Find(d.name) >= 0) {
+          SqlError e = errors::VariableAlreadyDeclared(d.name);
+          e.set_line(st->line);
+          throw e;
+        }
+        std::optional<SqlType> t = SqlType::FromName(d.type.name, d.type.args);
+        if (!t) {
+          SqlError e = errors::TypeNotFound(d.type.name);
+          e.set_line(st->line);
+          throw e;
+        }
+        vars_.Declare(d.name, *t);
+      }
+      break;
+    case ast::StmtKind::kBlock:
+      Predeclare(st->As<ast::BlockStmt>().body);
+      break;
+    case ast::StmtKind::kIf:
+      PredeclareOne(st->As<ast::IfStmt>().then_stmt.get());
+      PredeclareOne(st->As<ast::IfStmt>().else_stmt.get());
+      break;
+    case ast::StmtKind::kWhile:
+      PredeclareOne(st->As<ast::WhileStmt>().body.get());
+      break;
+    case ast::StmtKind::kTryCatch:
+      Predeclare(st->As<ast::TryCatchStmt>().try_body);
+      Predeclare(st->As<ast::TryCatchStmt>().catch_body);
+      break;
+    default:
+      break;
+  }
+}
+
 bool Interpreter::RunBatch(const ast::Batch& batch) {
+  int64_t before = s_.errors_reported;
   try {
     if (s_.dialect == Dialect::kAccess) CheckAccessStatement(batch);
+    Predeclare(batch.statements);
     ExecList(batch.statements);
   } catch (SqlError& e) {
     e.set_line_if_unset(1);
     Report(e);
   }
-  return !any_error_;
+  return s_.errors_reported == before;
+}
+
+Value Interpreter::RunBody(const std::vector<ast::StmtPtr>& body) {
+  return_value_ = Value();
+  ExecList(body);
+  return return_value_;
 }
 
 Interpreter::Flow Interpreter::ExecList(const std::vector<ast::StmtPtr>& list) {
@@ -126,6 +186,7 @@ void Interpreter::Atomic(const std::function<void()>& fn) {
     throw errors::Internal(e.what());
   }
   try {
+    ++ctx_.epoch;
     fn();
     if (own) {
       file.Commit();
@@ -147,6 +208,46 @@ void Interpreter::Atomic(const std::function<void()>& fn) {
   }
 }
 
+const BoundExpr& Interpreter::Bound(const ast::Expr& e) {
+  PlanCache::Entry& entry = plans_->entries[&e];
+  const Catalog* cat = &ctx_.catalog();
+  if (!entry.expr || entry.catalog != cat || entry.version != cat->version()) {
+    entry.expr.reset();
+    Binder b(ctx_, vars_);
+    entry.expr = b.BindExpr(e, nullptr);
+    entry.catalog = cat;
+    entry.version = cat->version();
+  }
+  return *entry.expr;
+}
+
+Prepared& Interpreter::Plan(const ast::Stmt& s) {
+  PlanCache::Entry& entry = plans_->entries[&s];
+  const Catalog* cat = &ctx_.catalog();
+  if (!entry.stmt || entry.catalog != cat || entry.version != cat->version()) {
+    entry.stmt.reset();
+    switch (s.kind()) {
+      case ast::StmtKind::kSelect:
+        entry.stmt = PrepareSelect(ctx_, vars_, s.As<ast::SelectStmt>());
+        break;
+      case ast::StmtKind::kInsert:
+        entry.stmt = PrepareInsert(ctx_, vars_, s.As<ast::InsertStmt>());
+        break;
+      case ast::StmtKind::kUpdate:
+        entry.stmt = PrepareUpdate(ctx_, vars_, s.As<ast::UpdateStmt>());
+        break;
+      case ast::StmtKind::kDelete:
+        entry.stmt = PrepareDelete(ctx_, vars_, s.As<ast::DeleteStmt>());
+        break;
+      default:
+        throw errors::Internal("no plan for this statement");
+    }
+    entry.catalog = cat;
+    entry.version = cat->version();
+  }
+  return *entry.stmt;
+}
+
 Interpreter::Flow Interpreter::Exec(const ast::Stmt& s) {
   switch (s.kind()) {
     case ast::StmtKind::kBlock:
@@ -158,7 +259,7 @@ Interpreter::Flow Interpreter::Exec(const ast::Stmt& s) {
         cond = EvalCondition(*i.condition);
       } catch (SqlError& e) {
         e.set_line_if_unset(s.line);
-        if (try_depth_ > 0 || e.aborts_batch()) throw;
+        if (PropagatesAll() || e.aborts_batch()) throw;
         Report(e);
         return Flow::kNormal;
       }
@@ -174,7 +275,7 @@ Interpreter::Flow Interpreter::Exec(const ast::Stmt& s) {
           cond = EvalCondition(*w.condition);
         } catch (SqlError& e) {
           e.set_line_if_unset(s.line);
-          if (try_depth_ > 0 || e.aborts_batch()) throw;
+          if (PropagatesAll() || e.aborts_batch()) throw;
           Report(e);
           return Flow::kNormal;
         }
@@ -189,8 +290,19 @@ Interpreter::Flow Interpreter::Exec(const ast::Stmt& s) {
       return Flow::kBreak;
     case ast::StmtKind::kContinue:
       return Flow::kContinue;
-    case ast::StmtKind::kReturn:
+    case ast::StmtKind::kReturn: {
+      const auto& r = s.As<ast::ReturnStmt>();
+      if (r.value) {
+        try {
+          return_value_ = EvalScalar(*r.value);
+        } catch (SqlError& e) {
+          e.set_line_if_unset(s.line);
+          if (PropagatesAll() || e.aborts_batch()) throw;
+          Report(e);
+        }
+      }
       return Flow::kReturn;
+    }
     case ast::StmtKind::kTryCatch: {
       const auto& t = s.As<ast::TryCatchStmt>();
       ++try_depth_;
@@ -198,10 +310,20 @@ Interpreter::Flow Interpreter::Exec(const ast::Stmt& s) {
         Flow f = ExecList(t.try_body);
         --try_depth_;
         return f;
-      } catch (const SqlError& e) {
+      } catch (SqlError& e) {
         --try_depth_;
+        e.set_line_if_unset(s.line);
         s_.error = e.number();
-        return ExecList(t.catch_body);
+        s_.catch_stack.push_back(e);
+        Flow f;
+        try {
+          f = ExecList(t.catch_body);
+        } catch (...) {
+          s_.catch_stack.pop_back();
+          throw;
+        }
+        s_.catch_stack.pop_back();
+        return f;
       }
     }
     case ast::StmtKind::kEmpty:
@@ -213,7 +335,7 @@ Interpreter::Flow Interpreter::Exec(const ast::Stmt& s) {
     return ExecSimple(s);
   } catch (SqlError& e) {
     e.set_line_if_unset(s.line);
-    if (try_depth_ > 0 || e.aborts_batch()) throw;
+    if (PropagatesAll() || e.aborts_batch()) throw;
     Report(e);
     return Flow::kNormal;
   } catch (const StorageError& e) {
@@ -227,16 +349,10 @@ Interpreter::Flow Interpreter::ExecSimple(const ast::Stmt& s) {
   s_.error = 0;
   switch (s.kind()) {
     case ast::StmtKind::kSelect:
-      Atomic([&] { ExecSelect(ctx_, vars_, s.As<ast::SelectStmt>()); });
-      break;
     case ast::StmtKind::kInsert:
-      Atomic([&] { ExecInsert(ctx_, vars_, s.As<ast::InsertStmt>()); });
-      break;
     case ast::StmtKind::kUpdate:
-      Atomic([&] { ExecUpdate(ctx_, vars_, s.As<ast::UpdateStmt>()); });
-      break;
     case ast::StmtKind::kDelete:
-      Atomic([&] { ExecDelete(ctx_, vars_, s.As<ast::DeleteStmt>()); });
+      Atomic([&] { Plan(s).Run(ctx_); });
       break;
     case ast::StmtKind::kCreateTable:
       Atomic([&] { ExecCreateTable(ctx_, vars_, s.As<ast::CreateTableStmt>()); });
@@ -253,6 +369,15 @@ Interpreter::Flow Interpreter::ExecSimple(const ast::Stmt& s) {
     case ast::StmtKind::kTruncate:
       Atomic([&] { ExecTruncate(ctx_, s.As<ast::TruncateStmt>()); });
       break;
+    case ast::StmtKind::kCreateFunction:
+    case ast::StmtKind::kCreateProcedure:
+    case ast::StmtKind::kCreateView:
+    case ast::StmtKind::kCreateTrigger:
+      Atomic([&] { ExecCreateModule(ctx_, s); });
+      break;
+    case ast::StmtKind::kExec:
+      ExecExecute(*this, s.As<ast::ExecStmt>());
+      break;
     case ast::StmtKind::kDrop: {
       const auto& d = s.As<ast::DropStmt>();
       if (d.object == ast::ObjectKind::kDatabase) {
@@ -263,8 +388,9 @@ Interpreter::Flow Interpreter::ExecSimple(const ast::Stmt& s) {
         for (const auto& n : d.names) {
           if (d.if_exists) {
             bool exists = false;
-            for (const auto& db : s_.hooks->ListDatabases())
+            for (const auto& db : s_.hooks->ListDatabases()) {
               exists |= CompareText(db.name, n.name) == 0;
+            }
             if (!exists) continue;
           }
           s_.hooks->DropDatabase(n.name);
@@ -303,6 +429,21 @@ Interpreter::Flow Interpreter::ExecSimple(const ast::Stmt& s) {
     case ast::StmtKind::kPrint:
       ExecPrint(s.As<ast::PrintStmt>());
       break;
+    case ast::StmtKind::kRaiserror:
+      ExecRaiserror(s.As<ast::RaiserrorStmt>());
+      break;
+    case ast::StmtKind::kThrow:
+      ExecThrow(s.As<ast::ThrowStmt>());
+      break;
+    case ast::StmtKind::kDeclareCursor:
+      ExecDeclareCursor(s.As<ast::DeclareCursorStmt>());
+      break;
+    case ast::StmtKind::kCursorOp:
+      ExecCursorOp(s.As<ast::CursorOpStmt>());
+      break;
+    case ast::StmtKind::kFetch:
+      ExecFetch(s.As<ast::FetchStmt>());
+      break;
     default:
       throw errors::NotSupported("this statement");
   }
@@ -310,32 +451,44 @@ Interpreter::Flow Interpreter::ExecSimple(const ast::Stmt& s) {
 }
 
 bool Interpreter::EvalCondition(const ast::Expr& e) {
-  Binder b(ctx_, vars_);
-  BoundExprPtr x = b.BindPredicate(e, nullptr);
+  const BoundExpr& x = Bound(e);
   std::optional<bool> t;
-  Atomic([&] { t = x->Test(ctx_); });
+  if (ctx_.file().in_transaction()) {
+    ++ctx_.epoch;
+    t = x.Test(ctx_);
+  } else {
+    Atomic([&] { t = x.Test(ctx_); });
+  }
   return t && *t;
 }
 
 Value Interpreter::EvalScalar(const ast::Expr& e) {
-  Binder b(ctx_, vars_);
-  BoundExprPtr x = b.BindExpr(e, nullptr);
+  const BoundExpr& x = Bound(e);
   Value v;
-  Atomic([&] { v = x->Eval(ctx_); });
+  if (ctx_.file().in_transaction()) {
+    ++ctx_.epoch;
+    v = x.Eval(ctx_);
+  } else {
+    Atomic([&] { v = x.Eval(ctx_); });
+  }
   return v;
 }
 
 void Interpreter::ExecDeclare(const ast::DeclareStmt& s) {
   for (const auto& d : s.vars) {
     if (d.is_cursor) throw errors::NotSupported("cursor variables");
-    std::optional<SqlType> t = SqlType::FromName(d.type.name, d.type.args);
-    if (!t) throw errors::TypeNotFound(d.type.name);
+    if (d.is_table) throw errors::NotSupported("table variables");
     int idx = vars_.Find(d.name);
-    if (idx >= 0) throw errors::VariableAlreadyDeclared(d.name);
-    idx = vars_.Declare(d.name, *t);
+    if (idx < 0) {
+      // Declared at run time only when the batch was not predeclared (a dynamic fragment).
+      std::optional<SqlType> t = SqlType::FromName(d.type.name, d.type.args);
+      if (!t) throw errors::TypeNotFound(d.type.name);
+      idx = vars_.Declare(d.name, *t);
+    }
     if (d.init) {
       Value v = EvalScalar(*d.init);
-      vars_.vars[static_cast<size_t>(idx)].value = ConvertValue(v, *t);
+      Variable& var = vars_.vars[static_cast<size_t>(idx)];
+      var.value = ConvertValue(v, var.type);
     }
   }
 }
@@ -343,8 +496,8 @@ void Interpreter::ExecDeclare(const ast::DeclareStmt& s) {
 void Interpreter::ExecSetVariable(const ast::SetVariableStmt& s) {
   int idx = vars_.Find(s.name);
   if (idx < 0) throw errors::MustDeclareScalarVariable(s.name);
-  Variable& var = vars_.vars[static_cast<size_t>(idx)];
   Value v = EvalScalar(*s.value);
+  Variable& var = vars_.vars[static_cast<size_t>(idx)];
   if (s.compound) {
     ArithOp op = ArithOp::kAdd;
     switch (*s.compound) {
@@ -374,7 +527,7 @@ void Interpreter::ExecSetVariable(const ast::SetVariableStmt& s) {
     }
     v = Arithmetic(op, var.value, v);
   }
-  vars_.vars[static_cast<size_t>(idx)].value = ConvertValue(v, var.type);
+  var.value = ConvertValue(v, var.type);
 }
 
 void Interpreter::ExecTransaction(const ast::TransactionStmt& s) {
@@ -386,19 +539,38 @@ void Interpreter::ExecTransaction(const ast::TransactionStmt& s) {
       break;
     case ast::TransactionOp::kCommit:
       if (s_.trancount == 0) throw errors::CommitWithoutBegin();
-      if (--s_.trancount == 0) file.Commit();
+      if (--s_.trancount == 0) {
+        file.Commit();
+        savepoints_.clear();
+      }
+      break;
+    case ast::TransactionOp::kSave:
+      if (s_.trancount == 0) {
+        throw SqlError(628, 16, 0,
+                       "Cannot issue SAVE TRANSACTION when there is no active transaction.");
+      }
+      file.Savepoint("sp_" + CollationKey(s.name).substr(0, 0) +
+                     std::to_string(savepoints_.size()));
+      savepoints_.push_back(CollationKey(s.name));
       break;
     case ast::TransactionOp::kRollback: {
       if (s_.trancount == 0) throw errors::RollbackWithoutBegin();
-      uint64_t v = ctx_.catalog().version();
+      if (!s.name.empty()) {
+        std::string key = CollationKey(s.name);
+        for (size_t i = savepoints_.size(); i-- > 0;) {
+          if (savepoints_[i] != key) continue;
+          file.Exec("ROLLBACK TO sp_" + std::to_string(i));
+          savepoints_.resize(i + 1);
+          ctx_.catalog().Reload();
+          return;
+        }
+      }
       file.Rollback();
       s_.trancount = 0;
-      (void)v;
+      savepoints_.clear();
       ctx_.catalog().Reload();
       break;
     }
-    case ast::TransactionOp::kSave:
-      break;
   }
 }
 
@@ -407,6 +579,186 @@ void Interpreter::ExecPrint(const ast::PrintStmt& s) {
   std::string text;
   if (!v.is_null()) text = v.type().IsCharacter() ? v.str() : FormatAsText(v);
   s_.sink->Message(text);
+}
+
+namespace {
+
+// RAISERROR's printf-style message: %s, %d, %i, %u, %x, %%, with optional width/flags ignored.
+std::string FormatRaiserror(const std::string& fmt, const std::vector<Value>& args) {
+  std::string out;
+  size_t arg = 0;
+  for (size_t i = 0; i < fmt.size(); ++i) {
+    char c = fmt[i];
+    if (c != '%' || i + 1 >= fmt.size()) {
+      out.push_back(c);
+      continue;
+    }
+    size_t j = i + 1;
+    if (fmt[j] == '%') {
+      out.push_back('%');
+      i = j;
+      continue;
+    }
+    while (j < fmt.size() && std::string("-+ #0123456789.*lhI").find(fmt[j]) != std::string::npos)
+      ++j;
+    if (j >= fmt.size()) break;
+    char conv = fmt[j];
+    std::string text = "(null)";
+    if (arg < args.size() && !args[arg].is_null()) {
+      const Value& v = args[arg];
+      if (conv == 's') {
+        text = v.type().IsCharacter() ? v.str() : FormatAsText(v);
+      } else {
+        text = std::to_string(ConvertValue(v, SqlType::BigInt()).int_value());
+      }
+    }
+    ++arg;
+    out += text;
+    i = j;
+  }
+  return out;
+}
+
+}  // namespace
+
+void Interpreter::ExecRaiserror(const ast::RaiserrorStmt& s) {
+  std::vector<Value> vals;
+  for (const auto& a : s.args) vals.push_back(EvalScalar(*a));
+  if (vals.size() < 3) throw errors::NotSupported("RAISERROR without severity and state");
+  int severity = static_cast<int>(ConvertValue(vals[1], SqlType::Int()).int_value());
+  int state = static_cast<int>(ConvertValue(vals[2], SqlType::Int()).int_value());
+  int number = 50000;
+  std::string message;
+  if (vals[0].type().IsCharacter()) {
+    message = FormatRaiserror(vals[0].str(), std::vector<Value>(vals.begin() + 3, vals.end()));
+  } else {
+    number = static_cast<int>(ConvertValue(vals[0], SqlType::Int()).int_value());
+    message = "Error " + std::to_string(number) + ", severity " + std::to_string(severity) +
+              ", state " + std::to_string(state) +
+              " was raised, but no message with that error "
+              "number was found in sys.messages. If error is larger than 50000, make sure the "
+              "user-defined message is added using sp_addmessage.";
+  }
+  if (severity <= 10) {
+    s_.sink->Message(message);
+    return;
+  }
+  throw SqlError(number, severity, state, message);
+}
+
+void Interpreter::ExecThrow(const ast::ThrowStmt& s) {
+  if (s.args.empty()) {
+    if (s_.catch_stack.empty()) {
+      throw SqlError(10704, 15, 1,
+                     "To rethrow an error, a THROW statement must be used inside a CATCH block.")
+          .set_aborts_batch(true);
+    }
+    throw s_.catch_stack.back();
+  }
+  std::vector<Value> vals;
+  for (const auto& a : s.args) vals.push_back(EvalScalar(*a));
+  int number = static_cast<int>(ConvertValue(vals.at(0), SqlType::Int()).int_value());
+  std::string message = vals.at(1).is_null() ? "" : FormatAsText(vals.at(1));
+  if (vals.at(1).type().IsCharacter()) message = vals.at(1).str();
+  int state = static_cast<int>(ConvertValue(vals.at(2), SqlType::Int()).int_value());
+  SqlError e(number, 16, state, message);
+  e.set_aborts_batch(true);
+  throw e;
+}
+
+// ---- Cursors ----------------------------------------------------------------------------------
+
+Cursor& Interpreter::FindCursor(const std::string& name) {
+  auto it = s_.cursors.find(CollationKey(name));
+  if (it == s_.cursors.end()) {
+    throw SqlError(16916, 16, 1, "A cursor with the name '" + name + "' does not exist.");
+  }
+  return *it->second;
+}
+
+void Interpreter::ExecDeclareCursor(const ast::DeclareCursorStmt& s) {
+  std::string key = CollationKey(s.name);
+  if (s_.cursors.count(key)) {
+    throw SqlError(16915, 16, 1, "A cursor with the name '" + s.name + "' already exists.");
+  }
+  auto c = std::make_unique<Cursor>();
+  c->name = s.name;
+  c->query = s.query->ToString();
+  for (const auto& o : s.options) c->scroll |= Upper(o) == "SCROLL";
+  s_.cursors.emplace(key, std::move(c));
+}
+
+void Interpreter::ExecCursorOp(const ast::CursorOpStmt& s) {
+  Cursor& c = FindCursor(s.cursor);
+  switch (s.op) {
+    case ast::CursorOp::kOpen: {
+      if (c.open) throw SqlError(16905, 16, 1, "The cursor is already open.");
+      ast::Batch q = ParseBatch(c.query);
+      const auto& sel = q.statements.at(0)->As<ast::SelectStmt>();
+      Binder binder(ctx_, vars_);
+      std::unique_ptr<RowSource> src;
+      Atomic([&] {
+        src = binder.BindQuery(*sel.query, nullptr);
+        c.rows.clear();
+        std::vector<Value> row;
+        src->Open(ctx_);
+        while (src->Next(ctx_, &row)) c.rows.push_back(row);
+        src->Close(ctx_);
+        c.columns = src->columns;
+      });
+      c.open = true;
+      c.position = -1;
+      s_.rowcount = static_cast<int64_t>(c.rows.size());
+      break;
+    }
+    case ast::CursorOp::kClose:
+      if (!c.open) throw SqlError(16917, 16, 2, "Cursor is not open.");
+      c.open = false;
+      c.rows.clear();
+      break;
+    case ast::CursorOp::kDeallocate:
+      s_.cursors.erase(CollationKey(s.cursor));
+      break;
+  }
+}
+
+void Interpreter::ExecFetch(const ast::FetchStmt& s) {
+  Cursor& c = FindCursor(s.cursor);
+  if (!c.open) throw SqlError(16917, 16, 2, "Cursor is not open.");
+  std::string dir = Upper(s.direction);
+  int64_t n = static_cast<int64_t>(c.rows.size());
+  if (dir == "NEXT") {
+    c.position = std::min(c.position + 1, n);
+  } else if (dir == "PRIOR") {
+    c.position = std::max<int64_t>(c.position - 1, -1);
+  } else if (dir == "FIRST") {
+    c.position = n > 0 ? 0 : n;
+  } else if (dir == "LAST") {
+    c.position = n - 1;
+  }
+  if (c.position < 0 || c.position >= n) {
+    s_.fetch_status = -1;
+    return;
+  }
+  s_.fetch_status = 0;
+  const auto& row = c.rows[static_cast<size_t>(c.position)];
+  if (s.into.empty()) {
+    s_.sink->BeginResultSet(c.columns);
+    s_.sink->Row(row);
+    s_.sink->EndResultSet();
+    return;
+  }
+  if (s.into.size() != row.size()) {
+    throw SqlError(16924, 16, 1,
+                   "Cursorfetch: The number of variables declared in the INTO list must match that "
+                   "of selected columns.");
+  }
+  for (size_t i = 0; i < row.size(); ++i) {
+    int idx = vars_.Find(s.into[i]);
+    if (idx < 0) throw errors::MustDeclareScalarVariable(s.into[i]);
+    Variable& v = vars_.vars[static_cast<size_t>(idx)];
+    v.value = ConvertValue(row[i], v.type);
+  }
 }
 
 }  // namespace engine

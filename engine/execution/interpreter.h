@@ -1,52 +1,101 @@
-// Interpreter: runs a parsed batch statement by statement — control flow, variables,
-// transactions — and hands each data or schema statement to its executor, each statement atomic.
+// Interpreter: runs a parsed batch or routine body statement by statement — control flow,
+// variables, transactions, cursors — and hands each data or schema statement to its executor,
+// each statement atomic. Data statements and expressions are prepared once and reused while the
+// catalogue stays as it was (loops and repeated routine calls bind nothing again).
 //
-// Error handling follows SQL Server: an error that ends a statement is reported and the batch goes
-// on with the next statement; an error that aborts the batch (conversion failures, unknown names)
-// ends the batch; inside TRY the CATCH block receives it.
+// Error handling follows SQL Server: an error that ends a statement is reported and the batch (or
+// procedure) goes on with the next statement; an error that aborts the batch (conversion failures,
+// unknown names) ends it; inside TRY the CATCH block receives it; inside a function or trigger
+// every error ends the statement that called it.
 #pragma once
 
 #include <functional>
+#include <unordered_map>
 
 #include "engine/execution/binder.h"
+#include "engine/execution/prepared.h"
 #include "engine/parser/ast.h"
 
 namespace engine {
 
+// Prepared statements and bound expressions of one batch or routine, by AST node.
+struct PlanCache {
+  struct Entry {
+    const Catalog* catalog = nullptr;
+    uint64_t version = 0;
+    std::unique_ptr<Prepared> stmt;
+    BoundExprPtr expr;
+  };
+  std::unordered_map<const void*, Entry> entries;
+};
+
 class Interpreter {
  public:
-  explicit Interpreter(SessionState& session);
+  enum class Mode { kBatch, kProcedure, kFunction, kTrigger };
+
+  // `in_try`: the caller runs inside TRY, so every error goes back to it. `plans`: a routine's
+  // plan cache kept across invocations (null: the interpreter keeps its own).
+  explicit Interpreter(SessionState& session, Mode mode = Mode::kBatch, bool in_try = false,
+                       PlanCache* plans = nullptr);
+
+  VariableTable& vars() { return vars_; }
+  Context& ctx() { return ctx_; }
 
   // Declares a variable holding a parameter's value before the batch runs (a client's bound
   // parameter: the value never becomes part of the statement text).
   void DeclareParameter(const std::string& name, const Value& value);
+  // Declares every variable the statements declare: T-SQL variables exist from the start of the
+  // batch or routine, whichever branch declares them. Throws 134 for a name declared twice.
+  void Predeclare(const std::vector<ast::StmtPtr>& body);
 
   // Runs the batch; reports results and errors to the session's sink. Returns false when any error
   // was reported.
   bool RunBatch(const ast::Batch& batch);
+  // Runs a routine's body; returns RETURN's value (NULL when it returned none).
+  Value RunBody(const std::vector<ast::StmtPtr>& body);
+
+  // Runs fn as one atomic statement: all of its changes, or none.
+  void Atomic(const std::function<void()>& fn);
+  // Reports an error to the session's sink (with the messages that precede and follow it).
+  void Report(const SqlError& e);
+  // A bound expression of the batch, cached.
+  const BoundExpr& Bound(const ast::Expr& e);
+  bool in_try() const { return try_depth_ > 0; }
+  // Evaluates an expression of the batch (its own atomic read).
+  Value Evaluate(const ast::Expr& e) { return EvalScalar(e); }
 
  private:
   enum class Flow { kNormal, kBreak, kContinue, kReturn };
 
+  void PredeclareOne(const ast::Stmt* s);
   Flow Exec(const ast::Stmt& s);
   Flow ExecList(const std::vector<ast::StmtPtr>& list);
   Flow ExecSimple(const ast::Stmt& s);
-  // Runs fn as one atomic statement: all of its changes, or none.
-  void Atomic(const std::function<void()>& fn);
-  void Report(const SqlError& e);
+  Prepared& Plan(const ast::Stmt& s);
   bool EvalCondition(const ast::Expr& e);
   Value EvalScalar(const ast::Expr& e);
+  bool PropagatesAll() const;
 
   void ExecDeclare(const ast::DeclareStmt& s);
   void ExecSetVariable(const ast::SetVariableStmt& s);
   void ExecTransaction(const ast::TransactionStmt& s);
   void ExecPrint(const ast::PrintStmt& s);
+  void ExecRaiserror(const ast::RaiserrorStmt& s);
+  void ExecThrow(const ast::ThrowStmt& s);
+  void ExecDeclareCursor(const ast::DeclareCursorStmt& s);
+  void ExecCursorOp(const ast::CursorOpStmt& s);
+  void ExecFetch(const ast::FetchStmt& s);
+  Cursor& FindCursor(const std::string& name);
 
   SessionState& s_;
+  Mode mode_;
   VariableTable vars_;
   Context ctx_;
+  PlanCache own_plans_;
+  PlanCache* plans_;
   int try_depth_ = 0;
-  bool any_error_ = false;
+  Value return_value_;
+  std::vector<std::string> savepoints_;
 };
 
 // Statement executors (one file each). Each runs inside Interpreter::Atomic.
@@ -60,6 +109,10 @@ void ExecCreateIndex(Context& ctx, const ast::CreateIndexStmt& s);
 void ExecDropIndex(Context& ctx, const ast::DropIndexStmt& s);
 void ExecDrop(Context& ctx, const ast::DropStmt& s);
 void ExecTruncate(Context& ctx, const ast::TruncateStmt& s);
+// CREATE/ALTER VIEW, FUNCTION, PROCEDURE, TRIGGER.
+void ExecCreateModule(Context& ctx, const ast::Stmt& s);
+// EXEC procedure / EXEC (dynamic) / sp_executesql.
+void ExecExecute(Interpreter& caller, const ast::ExecStmt& s);
 
 // Access files: the statements their SQL has, and its errors.
 void CheckAccessStatement(const ast::Batch& batch);

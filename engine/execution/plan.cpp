@@ -54,8 +54,6 @@ void TableScanNode::Open(Context& ctx) {
     keys.push_back(std::move(k));
   }
   if (impossible) {
-    reader_->OpenSeek({}, {}, false);
-    reader_->Close();
     keys.assign(seek_positions.size(), Value());
     reader_->OpenSeek(seek_positions, keys, false);  // NULL keys match nothing
     return;

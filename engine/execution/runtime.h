@@ -19,11 +19,27 @@
 
 namespace engine {
 
+namespace ast {
+struct Batch;
+}
+
+// A module's definition parsed once, kept while its text is unchanged.
+struct ModuleEntry {
+  std::string definition;
+  std::shared_ptr<ast::Batch> batch;
+  std::shared_ptr<void> plans;  // the routine's prepared statements (see Interpreter)
+  int active = 0;               // invocations running now (recursion uses plans of its own)
+};
+
 // An open database of a session.
 struct DatabaseHandle {
   std::string name;
   std::unique_ptr<SqliteFile> file;
   std::unique_ptr<Catalog> catalog;
+  std::map<int, ModuleEntry> modules;
+
+  // The parsed definition of a view, function, procedure or trigger (parsed on first use).
+  ModuleEntry& Module(const ObjectInfo& o);
 };
 
 // What the executor needs of the server around it (database list, files).
@@ -50,6 +66,17 @@ struct Variable {
   Value value;
 };
 
+// A cursor: its query's text (bound when opened) and, while open, its rows.
+struct Cursor {
+  std::string name;
+  std::string query;  // the SELECT, as text
+  bool open = false;
+  bool scroll = false;
+  std::vector<std::vector<Value>> rows;
+  std::vector<ColumnInfo> columns;
+  int64_t position = -1;  // index of the current row; -1 before the first
+};
+
 // The SQL a session accepts: SQL Server's Transact-SQL, or the narrower SQL of an Access file
 // (one statement per batch; no control flow, variables, catalogue views or modules).
 enum class Dialect { kTransactSql, kAccess };
@@ -71,16 +98,30 @@ struct SessionState {
   int spid = 51;
   std::string login = "sa";
 
+  int64_t errors_reported = 0;        // errors sent to the sink so far
+  std::vector<SqlError> catch_stack;  // errors being handled by CATCH blocks, innermost last
+  std::map<std::string, std::unique_ptr<Cursor>> cursors;  // global cursors by collation key
+  int nest_level = 0;                                      // routine nesting (@@NESTLEVEL)
+
   int64_t Now() const;
 };
 
 // Evaluation context: the session, the variables of the running batch or routine, and the rows
 // of the query blocks being evaluated (frames[level] is the slot array of the query block at that
 // nesting level).
+// The rows a trigger sees as `inserted` and `deleted`.
+struct TriggerRows {
+  const TableDef* table = nullptr;
+  const std::vector<std::vector<Value>>* inserted = nullptr;
+  const std::vector<std::vector<Value>>* deleted = nullptr;
+};
+
 struct Context {
   SessionState* session = nullptr;
   std::vector<Variable>* vars = nullptr;
   std::vector<Value*> frames;
+  const TriggerRows* trigger = nullptr;  // set inside a trigger's body
+  uint64_t epoch = 0;  // bumped per statement run: subquery results cached within one run only
 
   DatabaseHandle& db() { return *session->db; }
   SqliteFile& file() { return *session->db->file; }

@@ -2,6 +2,7 @@
 #include "engine/execution/dml_common.h"
 #include "engine/execution/exec_errors.h"
 #include "engine/execution/interpreter.h"
+#include "engine/execution/prepared.h"
 
 namespace engine {
 
@@ -12,13 +13,55 @@ const ast::QuerySpec* FirstSpec(const ast::QueryExpr& q) {
   return FirstSpec(*q.left);
 }
 
+class PreparedSelect : public Prepared {
+ public:
+  void Run(Context& ctx) override {
+    std::vector<Value> row;
+    int64_t n = 0;
+    if (!targets.empty()) {
+      src->Open(ctx);
+      while (src->Next(ctx, &row)) {
+        for (size_t i = 0; i < targets.size(); ++i) {
+          Variable& v = (*ctx.vars)[static_cast<size_t>(targets[i])];
+          v.value = ConvertValue(row[i], v.type);
+        }
+        ++n;
+      }
+      src->Close(ctx);
+      ctx.session->rowcount = n;
+      return;
+    }
+    if (!into.empty()) {
+      SelectInto(ctx, into, *src);
+      return;
+    }
+    ResultSink& sink = *ctx.session->sink;
+    sink.BeginResultSet(src->columns);
+    src->Open(ctx);
+    while (src->Next(ctx, &row)) {
+      sink.Row(row);
+      ++n;
+    }
+    src->Close(ctx);
+    sink.EndResultSet();
+    ctx.session->rowcount = n;
+    if (!ctx.session->nocount) sink.RowsAffected(n);
+  }
+
+  std::unique_ptr<RowSource> src;
+  std::vector<int> targets;  // SELECT @v = ...: the variables, in select-list order
+  ast::ObjectName into;
+};
+
 }  // namespace
 
-void ExecSelect(Context& ctx, VariableTable& vars, const ast::SelectStmt& s) {
+std::unique_ptr<Prepared> PrepareSelect(Context& ctx, VariableTable& vars,
+                                        const ast::SelectStmt& s) {
   Binder binder(ctx, vars);
   const ast::QuerySpec* first = FirstSpec(*s.query);
   bool assigns = false;
   for (const auto& item : first->items) assigns |= !item.assign_variable.empty();
+  auto p = std::make_unique<PreparedSelect>();
   if (assigns) {
     for (const auto& item : first->items) {
       if (item.assign_variable.empty()) {
@@ -27,46 +70,18 @@ void ExecSelect(Context& ctx, VariableTable& vars, const ast::SelectStmt& s) {
                        "with data-retrieval operations.")
             .set_aborts_batch(true);
       }
-    }
-  }
-  std::unique_ptr<RowSource> src = binder.BindQuery(*s.query, nullptr);
-  std::vector<int> targets;
-  if (assigns) {
-    for (const auto& item : first->items) {
       int idx = vars.Find(item.assign_variable);
       if (idx < 0) throw errors::MustDeclareScalarVariable(item.assign_variable);
-      targets.push_back(idx);
+      p->targets.push_back(idx);
     }
   }
-  std::vector<Value> row;
-  int64_t n = 0;
-  if (assigns) {
-    src->Open(ctx);
-    while (src->Next(ctx, &row)) {
-      for (size_t i = 0; i < targets.size(); ++i) {
-        Variable& v = vars.vars[static_cast<size_t>(targets[i])];
-        v.value = ConvertValue(row[i], v.type);
-      }
-      ++n;
-    }
-    src->Close(ctx);
-    ctx.session->rowcount = n;
-    return;
-  }
-  if (!first->into.empty()) {
-    SelectInto(ctx, first->into, *src);
-    return;
-  }
-  ctx.session->sink->BeginResultSet(src->columns);
-  src->Open(ctx);
-  while (src->Next(ctx, &row)) {
-    ctx.session->sink->Row(row);
-    ++n;
-  }
-  src->Close(ctx);
-  ctx.session->sink->EndResultSet();
-  ctx.session->rowcount = n;
-  if (!ctx.session->nocount) ctx.session->sink->RowsAffected(n);
+  p->src = binder.BindQuery(*s.query, nullptr);
+  p->into = first->into;
+  return p;
+}
+
+void ExecSelect(Context& ctx, VariableTable& vars, const ast::SelectStmt& s) {
+  PrepareSelect(ctx, vars, s)->Run(ctx);
 }
 
 }  // namespace engine

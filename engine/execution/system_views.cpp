@@ -45,6 +45,11 @@ Value Desc(ObjectType t) {
   return Value::String(std::string(ObjectTypeDesc(t)), SqlType::NVarChar(60));
 }
 
+// sys.columns.scale: the declared scale, and 3 for datetime (its milliseconds).
+int ColumnScale(const SqlType& t) {
+  return t.id == TypeId::kDateTime ? 3 : t.scale;
+}
+
 int SystemTypeId(const SqlType& t) {
   switch (t.id) {
     case TypeId::kBit:
@@ -315,7 +320,7 @@ bool Lookup(const std::string& schema, const std::string& name, ViewDef* v) {
                 {Int(tid), Str(c.name), Int(c.column_id), Value::Integer(TypeId::kTinyInt, st),
                  Int(st), Value::Integer(TypeId::kSmallInt, MaxLength(c.type)),
                  Value::Integer(TypeId::kTinyInt, Precision(c.type)),
-                 Value::Integer(TypeId::kTinyInt, c.type.scale),
+                 Value::Integer(TypeId::kTinyInt, ColumnScale(c.type)),
                  c.type.IsCharacter() ? Str("SQL_Latin1_General_CP1_CI_AS")
                                       : Value::Null(Sysname()),
                  Bit(c.nullable), Bit(c.identity), Bit(false), Int(c.default_object_id)});

@@ -6,6 +6,8 @@
 #include "engine/execution/dml_common.h"
 #include "engine/execution/exec_errors.h"
 #include "engine/execution/interpreter.h"
+#include "engine/execution/prepared.h"
+#include "engine/execution/triggers.h"
 
 namespace engine {
 
@@ -14,12 +16,17 @@ namespace {
 struct TargetPlan {
   Scope scope;
   PlanNodePtr plan;
-  const ScopeSource* target = nullptr;
+  int target = -1;  // index into scope.sources
   std::vector<Value> frame;
+  BoundExprPtr top;
+
+  const ScopeSource& source() const { return scope.sources[static_cast<size_t>(target)]; }
+  const TableDef& table() const { return *source().table; }
 };
 
 void BindTarget(Binder& binder, const ast::ObjectName& target,
-                const std::vector<ast::TableRefPtr>& from, const ast::Expr* where, TargetPlan* tp) {
+                const std::vector<ast::TableRefPtr>& from, const ast::Expr* where,
+                const ast::Expr* top, TargetPlan* tp) {
   tp->scope.level = binder.NewLevel();
   if (from.empty()) {
     std::vector<ast::TableRefPtr> own;
@@ -30,22 +37,20 @@ void BindTarget(Binder& binder, const ast::ObjectName& target,
   } else {
     tp->plan = binder.BindFrom(from, where, &tp->scope);
   }
-  for (const auto& src : tp->scope.sources) {
-    if (src.table && CompareText(src.name, target.name) == 0) {
-      tp->target = &src;
-      break;
+  const auto& sources = tp->scope.sources;
+  for (size_t i = 0; i < sources.size() && tp->target < 0; ++i) {
+    if (sources[i].table && CompareText(sources[i].name, target.name) == 0) {
+      tp->target = static_cast<int>(i);
     }
   }
-  if (!tp->target) {
-    // The target may name a table by its own name while FROM gives it an alias.
-    for (const auto& src : tp->scope.sources) {
-      if (src.table && CompareText(src.table->name, target.name) == 0) {
-        tp->target = &src;
-        break;
-      }
+  // The target may name a table by its own name while FROM gives it an alias.
+  for (size_t i = 0; i < sources.size() && tp->target < 0; ++i) {
+    if (sources[i].table && CompareText(sources[i].table->name, target.name) == 0) {
+      tp->target = static_cast<int>(i);
     }
   }
-  if (!tp->target) throw errors::InvalidObjectName(target.name);
+  if (tp->target < 0) throw errors::InvalidObjectName(target.name);
+  if (top) tp->top = binder.BindExpr(*top, nullptr);
 }
 
 void OpenFrame(Context& ctx, TargetPlan* tp) {
@@ -55,40 +60,29 @@ void OpenFrame(Context& ctx, TargetPlan* tp) {
   ctx.frames[level] = tp->frame.data();
 }
 
-}  // namespace
+int64_t TopLimit(Context& ctx, const TargetPlan& tp) {
+  if (!tp.top) return -1;
+  Value v = tp.top->Eval(ctx);
+  if (v.is_null()) return -1;
+  return ConvertValue(v, SqlType::BigInt()).int_value();
+}
 
-void ExecUpdate(Context& ctx, VariableTable& vars, const ast::UpdateStmt& s) {
-  if (!s.current_of.empty()) throw errors::NotSupported("WHERE CURRENT OF");
-  Binder binder(ctx, vars);
-  TargetPlan tp;
-  BindTarget(binder, s.target, s.from, s.where.get(), &tp);
-  const TableDef& t = *tp.target->table;
+class PreparedUpdate : public Prepared {
+ public:
+  void Run(Context& ctx) override;
+
   struct Set {
     int column = -1;
     int variable = -1;
     BoundExprPtr value;
   };
+  TargetPlan tp;
   std::vector<Set> sets;
-  for (const auto& c : s.sets) {
-    Set set;
-    if (!c.column.empty()) {
-      set.column = t.ColumnPos(c.column.back());
-      if (set.column < 0) throw errors::InvalidColumnName(c.column.back());
-      if (t.columns[static_cast<size_t>(set.column)].identity) {
-        throw errors::CannotUpdateIdentity(t.columns[static_cast<size_t>(set.column)].name);
-      }
-    }
-    if (!c.variable.empty()) {
-      set.variable = vars.Find(c.variable);
-      if (set.variable < 0) throw errors::MustDeclareScalarVariable(c.variable);
-    }
-    set.value = binder.BindExpr(*c.value, &tp.scope);
-    sets.push_back(std::move(set));
-  }
-  int64_t top = -1;
-  if (s.top) {
-    top = ConvertValue(binder.BindExpr(*s.top, nullptr)->Eval(ctx), SqlType::BigInt()).int_value();
-  }
+};
+
+void PreparedUpdate::Run(Context& ctx) {
+  const TableDef& t = tp.table();
+  int64_t top = TopLimit(ctx, tp);
   struct Change {
     int64_t rowid;
     std::vector<Value> old_row, new_row;
@@ -97,11 +91,12 @@ void ExecUpdate(Context& ctx, VariableTable& vars, const ast::UpdateStmt& s) {
   std::unordered_set<int64_t> seen;
   OpenFrame(ctx, &tp);
   size_t ncols = t.columns.size();
-  int first = tp.target->first_slot;
+  const ScopeSource& src = tp.source();
+  int first = src.first_slot;
   tp.plan->Open(ctx);
   while ((top < 0 || static_cast<int64_t>(changes.size()) < top) && tp.plan->Next(ctx)) {
     Value* f = ctx.frames[static_cast<size_t>(tp.scope.level)];
-    int64_t rowid = f[tp.target->rowid_slot].int_value();
+    int64_t rowid = f[src.rowid_slot].int_value();
     if (!seen.insert(rowid).second) continue;
     Change ch;
     ch.rowid = rowid;
@@ -114,7 +109,7 @@ void ExecUpdate(Context& ctx, VariableTable& vars, const ast::UpdateStmt& s) {
         ch.new_row[static_cast<size_t>(set.column)] = v;
       }
       if (set.variable >= 0) {
-        Variable& var = vars.vars[static_cast<size_t>(set.variable)];
+        Variable& var = (*ctx.vars)[static_cast<size_t>(set.variable)];
         var.value = ConvertValue(v, var.type);
       }
     }
@@ -123,6 +118,7 @@ void ExecUpdate(Context& ctx, VariableTable& vars, const ast::UpdateStmt& s) {
   tp.plan->Close(ctx);
   for (const auto& ch : changes) {
     CheckNotNull(ctx, t, ch.new_row, "UPDATE");
+    CheckChecks(ctx, t, ch.new_row, "UPDATE");
     UpdateRow(ctx.file(), t, ch.rowid, ch.new_row);
   }
   for (const auto& ch : changes) {
@@ -130,37 +126,97 @@ void ExecUpdate(Context& ctx, VariableTable& vars, const ast::UpdateStmt& s) {
     CheckForeignKeys(ctx, t, ch.new_row, "UPDATE");
     CheckNotReferenced(ctx, t, ch.old_row, &ch.new_row, "UPDATE");
   }
-  ctx.session->rowcount = static_cast<int64_t>(changes.size());
-  if (!ctx.session->nocount) ctx.session->sink->RowsAffected(static_cast<int64_t>(changes.size()));
+  int64_t n = static_cast<int64_t>(changes.size());
+  ctx.session->rowcount = n;
+  if (!ctx.session->nocount) ctx.session->sink->RowsAffected(n);
+  if (HasTriggers(ctx, t, ast::TriggerEvent::kUpdate)) {
+    std::vector<std::vector<Value>> ins, del;
+    for (auto& ch : changes) {
+      del.push_back(std::move(ch.old_row));
+      ins.push_back(std::move(ch.new_row));
+    }
+    FireTriggers(ctx, t, ast::TriggerEvent::kUpdate, ins, del, n);
+  }
 }
 
-void ExecDelete(Context& ctx, VariableTable& vars, const ast::DeleteStmt& s) {
-  if (!s.current_of.empty()) throw errors::NotSupported("WHERE CURRENT OF");
-  Binder binder(ctx, vars);
+class PreparedDelete : public Prepared {
+ public:
+  void Run(Context& ctx) override;
   TargetPlan tp;
-  BindTarget(binder, s.target, s.from, s.where.get(), &tp);
-  const TableDef& t = *tp.target->table;
-  int64_t top = -1;
-  if (s.top) {
-    top = ConvertValue(binder.BindExpr(*s.top, nullptr)->Eval(ctx), SqlType::BigInt()).int_value();
-  }
+};
+
+void PreparedDelete::Run(Context& ctx) {
+  const TableDef& t = tp.table();
+  int64_t top = TopLimit(ctx, tp);
   std::vector<std::pair<int64_t, std::vector<Value>>> rows;
   std::unordered_set<int64_t> seen;
   OpenFrame(ctx, &tp);
   size_t ncols = t.columns.size();
-  int first = tp.target->first_slot;
+  const ScopeSource& src = tp.source();
+  int first = src.first_slot;
   tp.plan->Open(ctx);
   while ((top < 0 || static_cast<int64_t>(rows.size()) < top) && tp.plan->Next(ctx)) {
     Value* f = ctx.frames[static_cast<size_t>(tp.scope.level)];
-    int64_t rowid = f[tp.target->rowid_slot].int_value();
+    int64_t rowid = f[src.rowid_slot].int_value();
     if (!seen.insert(rowid).second) continue;
     rows.emplace_back(rowid, std::vector<Value>(f + first, f + first + static_cast<int>(ncols)));
   }
   tp.plan->Close(ctx);
   for (const auto& [rowid, row] : rows) DeleteRow(ctx.file(), t, rowid);
   for (const auto& [rowid, row] : rows) CheckNotReferenced(ctx, t, row, nullptr, "DELETE");
-  ctx.session->rowcount = static_cast<int64_t>(rows.size());
-  if (!ctx.session->nocount) ctx.session->sink->RowsAffected(static_cast<int64_t>(rows.size()));
+  int64_t n = static_cast<int64_t>(rows.size());
+  ctx.session->rowcount = n;
+  if (!ctx.session->nocount) ctx.session->sink->RowsAffected(n);
+  if (HasTriggers(ctx, t, ast::TriggerEvent::kDelete)) {
+    std::vector<std::vector<Value>> del;
+    for (auto& [rowid, row] : rows) del.push_back(std::move(row));
+    FireTriggers(ctx, t, ast::TriggerEvent::kDelete, {}, del, n);
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<Prepared> PrepareUpdate(Context& ctx, VariableTable& vars,
+                                        const ast::UpdateStmt& s) {
+  if (!s.current_of.empty()) throw errors::NotSupported("WHERE CURRENT OF");
+  Binder binder(ctx, vars);
+  auto p = std::make_unique<PreparedUpdate>();
+  BindTarget(binder, s.target, s.from, s.where.get(), s.top.get(), &p->tp);
+  const TableDef& t = p->tp.table();
+  for (const auto& c : s.sets) {
+    PreparedUpdate::Set set;
+    if (!c.column.empty()) {
+      set.column = t.ColumnPos(c.column.back());
+      if (set.column < 0) throw errors::InvalidColumnName(c.column.back());
+      if (t.columns[static_cast<size_t>(set.column)].identity) {
+        throw errors::CannotUpdateIdentity(t.columns[static_cast<size_t>(set.column)].name);
+      }
+    }
+    if (!c.variable.empty()) {
+      set.variable = vars.Find(c.variable);
+      if (set.variable < 0) throw errors::MustDeclareScalarVariable(c.variable);
+    }
+    set.value = binder.BindExpr(*c.value, &p->tp.scope);
+    p->sets.push_back(std::move(set));
+  }
+  return p;
+}
+
+std::unique_ptr<Prepared> PrepareDelete(Context& ctx, VariableTable& vars,
+                                        const ast::DeleteStmt& s) {
+  if (!s.current_of.empty()) throw errors::NotSupported("WHERE CURRENT OF");
+  Binder binder(ctx, vars);
+  auto p = std::make_unique<PreparedDelete>();
+  BindTarget(binder, s.target, s.from, s.where.get(), s.top.get(), &p->tp);
+  return p;
+}
+
+void ExecUpdate(Context& ctx, VariableTable& vars, const ast::UpdateStmt& s) {
+  PrepareUpdate(ctx, vars, s)->Run(ctx);
+}
+
+void ExecDelete(Context& ctx, VariableTable& vars, const ast::DeleteStmt& s) {
+  PrepareDelete(ctx, vars, s)->Run(ctx);
 }
 
 }  // namespace engine

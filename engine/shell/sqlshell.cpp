@@ -26,8 +26,7 @@ using engine::Value;
 
 class PrintingSink : public engine::ResultSink {
  public:
-  PrintingSink(std::ostream& out, bool tsv, int line_offset)
-      : out_(out), tsv_(tsv), line_offset_(line_offset) {}
+  PrintingSink(std::ostream& out, bool tsv) : out_(out), tsv_(tsv) {}
 
   void BeginResultSet(const std::vector<ColumnInfo>& columns) override {
     columns_ = columns;
@@ -75,9 +74,10 @@ class PrintingSink : public engine::ResultSink {
   }
   void Message(const std::string& text) override { out_ << text << "\n"; }
   void Error(const SqlError& e) override {
-    out_ << "Msg " << e.number() << ", Level " << e.severity() << ", State " << e.state()
-         << ", Line " << (e.line() + line_offset_) << "\n"
-         << e.message() << "\n";
+    // Lines count from the start of the batch, as the server reports them.
+    out_ << "Msg " << e.number() << ", Level " << e.severity() << ", State " << e.state();
+    if (!e.procedure().empty()) out_ << ", Procedure " << e.procedure();
+    out_ << ", Line " << e.line() << "\n" << e.message() << "\n";
   }
 
  private:
@@ -108,7 +108,6 @@ class PrintingSink : public engine::ResultSink {
   }
   std::ostream& out_;
   bool tsv_;
-  int line_offset_;
   std::vector<ColumnInfo> columns_;
   std::vector<std::vector<std::string>> rows_;
 };
@@ -214,7 +213,7 @@ int main(int argc, char** argv) {
     bool failed = false;
     for (const auto& [name, text] : scripts) {
       for (const auto& b : engine::SplitScript(text)) {
-        PrintingSink sink(std::cout, tsv, b.first_line - 1);
+        PrintingSink sink(std::cout, tsv);
         if (!session.Execute(b.text, sink)) failed = true;
         std::cout.flush();
       }

@@ -1,0 +1,299 @@
+// Views, scalar functions, procedures and triggers: creating them (with the checks SQL Server
+// makes when it compiles them), and the definitions parsed once per text.
+#include "engine/execution/dml_common.h"
+#include "engine/execution/exec_errors.h"
+#include "engine/execution/interpreter.h"
+#include "engine/execution/prepared.h"
+#include "engine/parser/parser.h"
+
+namespace engine {
+
+ModuleEntry& DatabaseHandle::Module(const ObjectInfo& o) {
+  ModuleEntry& m = modules[o.object_id];
+  if (!m.batch || m.definition != o.definition) {
+    m.definition = o.definition;
+    m.batch = std::make_shared<ast::Batch>(ParseBatch(o.definition));
+    m.plans.reset();
+  }
+  return m;
+}
+
+namespace {
+
+// Binds every statement of a routine body the way SQL Server compiles it: a column missing from
+// an existing table fails now (207); a table that does not exist yet is resolved when the code
+// runs (deferred name resolution).
+void Validate(Context& ctx, VariableTable& vars, const ast::Stmt* st);
+
+void ValidateList(Context& ctx, VariableTable& vars, const std::vector<ast::StmtPtr>& list) {
+  for (const auto& s : list) Validate(ctx, vars, s.get());
+}
+
+template <class F>
+void Deferred(F&& f) {
+  try {
+    f();
+  } catch (const SqlError& e) {
+    if (e.number() == 208) return;  // resolved when the code runs
+    throw;
+  }
+}
+
+void ValidateExpr(Context& ctx, VariableTable& vars, const ast::Expr* e) {
+  if (!e) return;
+  Deferred([&] {
+    Binder b(ctx, vars);
+    b.BindExpr(*e, nullptr);
+  });
+}
+
+void Validate(Context& ctx, VariableTable& vars, const ast::Stmt* st) {
+  if (!st) return;
+  switch (st->kind()) {
+    case ast::StmtKind::kSelect:
+      Deferred([&] { PrepareSelect(ctx, vars, st->As<ast::SelectStmt>()); });
+      break;
+    case ast::StmtKind::kInsert:
+      Deferred([&] { PrepareInsert(ctx, vars, st->As<ast::InsertStmt>()); });
+      break;
+    case ast::StmtKind::kUpdate:
+      Deferred([&] { PrepareUpdate(ctx, vars, st->As<ast::UpdateStmt>()); });
+      break;
+    case ast::StmtKind::kDelete:
+      Deferred([&] { PrepareDelete(ctx, vars, st->As<ast::DeleteStmt>()); });
+      break;
+    case ast::StmtKind::kBlock:
+      ValidateList(ctx, vars, st->As<ast::BlockStmt>().body);
+      break;
+    case ast::StmtKind::kIf: {
+      const auto& i = st->As<ast::IfStmt>();
+      ValidateExpr(ctx, vars, i.condition.get());
+      Validate(ctx, vars, i.then_stmt.get());
+      Validate(ctx, vars, i.else_stmt.get());
+      break;
+    }
+    case ast::StmtKind::kWhile: {
+      const auto& w = st->As<ast::WhileStmt>();
+      ValidateExpr(ctx, vars, w.condition.get());
+      Validate(ctx, vars, w.body.get());
+      break;
+    }
+    case ast::StmtKind::kTryCatch:
+      ValidateList(ctx, vars, st->As<ast::TryCatchStmt>().try_body);
+      ValidateList(ctx, vars, st->As<ast::TryCatchStmt>().catch_body);
+      break;
+    case ast::StmtKind::kSetVariable:
+      ValidateExpr(ctx, vars, st->As<ast::SetVariableStmt>().value.get());
+      break;
+    case ast::StmtKind::kReturn:
+      ValidateExpr(ctx, vars, st->As<ast::ReturnStmt>().value.get());
+      break;
+    case ast::StmtKind::kDeclareCursor:
+      Deferred([&] {
+        Binder b(ctx, vars);
+        b.BindQuery(*st->As<ast::DeclareCursorStmt>().query, nullptr);
+      });
+      break;
+    default:
+      break;
+  }
+}
+
+void DeclareAll(VariableTable& vars, const std::vector<ast::StmtPtr>& body);
+
+void DeclareOne(VariableTable& vars, const ast::Stmt* st) {
+  if (!st) return;
+  switch (st->kind()) {
+    case ast::StmtKind::kDeclare:
+      for (const auto& d : st->As<ast::DeclareStmt>().vars) {
+        if (d.is_cursor || d.is_table) continue;
+        if (vars.Find(d.name) >= 0) throw errors::VariableAlreadyDeclared(d.name);
+        std::optional<SqlType> t = SqlType::FromName(d.type.name, d.type.args);
+        if (!t) throw errors::TypeNotFound(d.type.name);
+        vars.Declare(d.name, *t);
+      }
+      break;
+    case ast::StmtKind::kBlock:
+      DeclareAll(vars, st->As<ast::BlockStmt>().body);
+      break;
+    case ast::StmtKind::kIf:
+      DeclareOne(vars, st->As<ast::IfStmt>().then_stmt.get());
+      DeclareOne(vars, st->As<ast::IfStmt>().else_stmt.get());
+      break;
+    case ast::StmtKind::kWhile:
+      DeclareOne(vars, st->As<ast::WhileStmt>().body.get());
+      break;
+    case ast::StmtKind::kTryCatch:
+      DeclareAll(vars, st->As<ast::TryCatchStmt>().try_body);
+      DeclareAll(vars, st->As<ast::TryCatchStmt>().catch_body);
+      break;
+    default:
+      break;
+  }
+}
+
+void DeclareAll(VariableTable& vars, const std::vector<ast::StmtPtr>& body) {
+  for (const auto& s : body) DeclareOne(vars, s.get());
+}
+
+void DeclareParams(VariableTable& vars, const std::vector<ast::ParameterDef>& params) {
+  for (const auto& p : params) {
+    if (vars.Find(p.name) >= 0) {
+      throw SqlError(2714, 16, 3,
+                     "The variable name '" + p.name +
+                         "' has already been declared. Variable names must be unique within a "
+                         "query batch or stored procedure.");
+    }
+    std::optional<SqlType> t = SqlType::FromName(p.type.name, p.type.args);
+    if (!t) throw errors::TypeNotFound(p.type.name);
+    vars.Declare(p.name, *t);
+  }
+}
+
+std::vector<std::string> ViewColumnNames(const ast::CreateViewStmt& v, const RowSource& src) {
+  std::vector<std::string> names;
+  if (!v.columns.empty()) {
+    if (v.columns.size() != src.columns.size()) {
+      throw SqlError(
+          8159, 16, 1,
+          "'" + v.name.name + "' has fewer columns than were specified in the column list.");
+    }
+    names = v.columns;
+  } else {
+    for (size_t i = 0; i < src.columns.size(); ++i) {
+      if (src.columns[i].name.empty()) {
+        throw SqlError(4511, 16, 1,
+                       "Create View or Function failed because no column name was specified for "
+                       "column " +
+                           std::to_string(i + 1) + ".");
+      }
+      names.push_back(src.columns[i].name);
+    }
+  }
+  for (size_t i = 0; i < names.size(); ++i) {
+    for (size_t j = 0; j < i; ++j) {
+      if (CompareText(names[i], names[j]) == 0) {
+        throw SqlError(4506, 16, 1,
+                       "Column names in each view or function must be unique. Column name '" +
+                           names[i] + "' in view or function '" + v.name.name +
+                           "' is specified more than once.");
+      }
+    }
+  }
+  return names;
+}
+
+}  // namespace
+
+std::unique_ptr<RowSource> BindView(Binder& binder, const ObjectInfo& o,
+                                    std::vector<std::string>* names) {
+  ModuleEntry& m = binder.ctx().db().Module(o);
+  std::shared_ptr<ast::Batch> batch = m.batch;
+  const auto& v = batch->statements.at(0)->As<ast::CreateViewStmt>();
+  std::unique_ptr<RowSource> src = binder.BindQuery(*v.query, nullptr);
+  *names = ViewColumnNames(v, *src);
+  return src;
+}
+
+void ExecCreateModule(Context& ctx, const ast::Stmt& s) {
+  const ast::ObjectName* name = nullptr;
+  bool alter = false;
+  ObjectType type = ObjectType::kView;
+  std::string definition;
+  switch (s.kind()) {
+    case ast::StmtKind::kCreateView:
+      name = &s.As<ast::CreateViewStmt>().name;
+      alter = s.As<ast::CreateViewStmt>().alter;
+      definition = s.As<ast::CreateViewStmt>().definition;
+      break;
+    case ast::StmtKind::kCreateFunction:
+      name = &s.As<ast::CreateFunctionStmt>().name;
+      alter = s.As<ast::CreateFunctionStmt>().alter;
+      definition = s.As<ast::CreateFunctionStmt>().definition;
+      type = ObjectType::kScalarFunction;
+      break;
+    case ast::StmtKind::kCreateProcedure:
+      name = &s.As<ast::CreateProcedureStmt>().name;
+      alter = s.As<ast::CreateProcedureStmt>().alter;
+      definition = s.As<ast::CreateProcedureStmt>().definition;
+      type = ObjectType::kProcedure;
+      break;
+    case ast::StmtKind::kCreateTrigger:
+      name = &s.As<ast::CreateTriggerStmt>().name;
+      alter = s.As<ast::CreateTriggerStmt>().alter;
+      definition = s.As<ast::CreateTriggerStmt>().definition;
+      type = ObjectType::kTrigger;
+      break;
+    default:
+      throw errors::Internal("not a module");
+  }
+  if (!name->schema.empty() && CompareText(name->schema, "dbo") != 0) {
+    throw SqlError(2760, 16, 1,
+                   "The specified schema name \"" + name->schema +
+                       "\" either does not exist or you do not have permission to use it.");
+  }
+  Catalog& cat = ctx.catalog();
+  const ObjectInfo* existing = cat.FindObject(name->name);
+  if (!alter && existing) throw errors::ObjectAlreadyExists(name->name);
+  if (alter && (!existing || existing->type != type)) throw errors::InvalidObjectName(name->name);
+
+  ObjectInfo info;
+  info.object_id = alter ? existing->object_id : cat.NewObjectId();
+  info.name = alter ? existing->name : name->name;
+  info.type = type;
+  info.definition = definition;
+  info.created = alter ? existing->created : ctx.session->Now();
+  info.modified = ctx.session->Now();
+
+  VariableTable vars;
+  Context local;
+  local.session = ctx.session;
+  local.vars = &vars.vars;
+  switch (s.kind()) {
+    case ast::StmtKind::kCreateView: {
+      const auto& v = s.As<ast::CreateViewStmt>();
+      Binder b(local, vars);
+      std::unique_ptr<RowSource> src = b.BindQuery(*v.query, nullptr);
+      ViewColumnNames(v, *src);
+      break;
+    }
+    case ast::StmtKind::kCreateFunction: {
+      const auto& f = s.As<ast::CreateFunctionStmt>();
+      if (!SqlType::FromName(f.returns.name, f.returns.args)) {
+        throw errors::TypeNotFound(f.returns.name);
+      }
+      DeclareParams(vars, f.params);
+      DeclareAll(vars, f.body->body);
+      ValidateList(local, vars, f.body->body);
+      break;
+    }
+    case ast::StmtKind::kCreateProcedure: {
+      const auto& p = s.As<ast::CreateProcedureStmt>();
+      DeclareParams(vars, p.params);
+      DeclareAll(vars, p.body);
+      ValidateList(local, vars, p.body);
+      break;
+    }
+    case ast::StmtKind::kCreateTrigger: {
+      const auto& t = s.As<ast::CreateTriggerStmt>();
+      const TableDef* table = cat.FindTable(t.table.name);
+      if (!table) {
+        throw SqlError(
+            8197, 16, 6,
+            "The object '" + t.table.name + "' does not exist or is invalid for this operation.");
+      }
+      info.parent_id = table->object_id;
+      std::vector<std::vector<Value>> none;
+      TriggerRows rows{table, &none, &none};
+      local.trigger = &rows;
+      DeclareAll(vars, t.body);
+      ValidateList(local, vars, t.body);
+      break;
+    }
+    default:
+      break;
+  }
+  cat.AddModule(std::move(info));
+}
+
+}  // namespace engine

@@ -1,0 +1,27 @@
+// Prepared statements: a data statement bound once (names resolved, plan built) and run any number
+// of times — each run of a loop body or of a routine reuses the plan as long as the catalogue has
+// not changed since it was bound.
+#pragma once
+
+#include <memory>
+
+#include "engine/execution/binder.h"
+
+namespace engine {
+
+class Prepared {
+ public:
+  virtual ~Prepared() = default;
+  virtual void Run(Context& ctx) = 0;
+};
+
+std::unique_ptr<Prepared> PrepareSelect(Context& ctx, VariableTable& vars,
+                                        const ast::SelectStmt& s);
+std::unique_ptr<Prepared> PrepareInsert(Context& ctx, VariableTable& vars,
+                                        const ast::InsertStmt& s);
+std::unique_ptr<Prepared> PrepareUpdate(Context& ctx, VariableTable& vars,
+                                        const ast::UpdateStmt& s);
+std::unique_ptr<Prepared> PrepareDelete(Context& ctx, VariableTable& vars,
+                                        const ast::DeleteStmt& s);
+
+}  // namespace engine

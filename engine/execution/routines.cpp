@@ -1,0 +1,310 @@
+// Calls of routines: scalar user functions inside expressions, EXEC of procedures (positional and
+// named arguments, defaults, OUTPUT, return codes), EXEC of dynamic SQL and sp_executesql.
+#include "engine/execution/exec_errors.h"
+#include "engine/execution/interpreter.h"
+#include "engine/parser/parser.h"
+
+namespace engine {
+
+namespace {
+
+constexpr int kMaxNesting = 32;
+
+SqlError NestingExceeded() {
+  return SqlError(217, 16, 1,
+                  "Maximum stored procedure, function, trigger, or view nesting level exceeded "
+                  "(limit 32).");
+}
+
+PlanCache* RoutinePlans(ModuleEntry& m) {
+  if (m.active > 0) return nullptr;  // a recursive call keeps plans of its own
+  if (!m.plans) m.plans = std::make_shared<PlanCache>();
+  return static_cast<PlanCache*>(m.plans.get());
+}
+
+SqlType ParamType(const ast::ParameterDef& p) {
+  std::optional<SqlType> t = SqlType::FromName(p.type.name, p.type.args);
+  if (!t) throw errors::TypeNotFound(p.type.name);
+  return *t;
+}
+
+class UserFunctionExpr : public BoundExpr {
+ public:
+  UserFunctionExpr(SqlType t, int id, std::string n)
+      : BoundExpr(BoundKind::kFunction, t), object_id(id), name(std::move(n)) {}
+
+  Value Eval(Context& ctx) const override {
+    std::vector<Value> vals;
+    vals.reserve(args.size());
+    for (const auto& a : args) vals.push_back(a->Eval(ctx));
+    const ObjectInfo* o = ctx.catalog().ObjectById(object_id);
+    if (!o) throw errors::InvalidObjectName(name);
+    SessionState& s = *ctx.session;
+    if (s.nest_level >= kMaxNesting) throw NestingExceeded();
+    ModuleEntry& m = ctx.db().Module(*o);
+    std::shared_ptr<ast::Batch> batch = m.batch;
+    const auto& f = batch->statements.at(0)->As<ast::CreateFunctionStmt>();
+    Interpreter interp(s, Interpreter::Mode::kFunction, false, RoutinePlans(m));
+    for (size_t i = 0; i < f.params.size(); ++i) {
+      SqlType pt = ParamType(f.params[i]);
+      int idx = interp.vars().Declare(f.params[i].name, pt);
+      interp.vars().vars[static_cast<size_t>(idx)].value = ConvertValue(vals[i], pt);
+    }
+    ++m.active;
+    ++s.nest_level;
+    Value r;
+    try {
+      interp.Predeclare(f.body->body);
+      r = interp.RunBody(f.body->body);
+    } catch (...) {
+      --m.active;
+      --s.nest_level;
+      throw;
+    }
+    --m.active;
+    --s.nest_level;
+    return ConvertValue(r, type);
+  }
+
+  int object_id;
+  std::string name;
+};
+
+}  // namespace
+
+BoundExprPtr BindUserFunction(Binder& binder, const ObjectInfo& o, std::vector<BoundExprPtr> args) {
+  ModuleEntry& m = binder.ctx().db().Module(o);
+  const auto& f = m.batch->statements.at(0)->As<ast::CreateFunctionStmt>();
+  std::string qualified = "dbo." + o.name;
+  if (args.size() < f.params.size()) {
+    throw SqlError(313, 16, 2,
+                   "An insufficient number of arguments were supplied for the procedure or "
+                   "function " +
+                       qualified + ".")
+        .set_aborts_batch(true);
+  }
+  if (args.size() > f.params.size()) {
+    throw SqlError(8144, 16, 2,
+                   "Procedure or function " + qualified + " has too many arguments specified.")
+        .set_aborts_batch(true);
+  }
+  std::optional<SqlType> rt = SqlType::FromName(f.returns.name, f.returns.args);
+  if (!rt) throw errors::TypeNotFound(f.returns.name);
+  auto e = std::make_unique<UserFunctionExpr>(*rt, o.object_id, o.name);
+  e->args = std::move(args);
+  return e;
+}
+
+namespace {
+
+// Runs a batch text in a scope of its own (EXEC (...), sp_executesql), with declared parameters.
+void RunDynamic(Interpreter& caller, const std::string& text,
+                const std::vector<std::pair<ast::VariableDecl*, Value>>& params,
+                std::vector<std::pair<std::string, std::string>>* outputs) {
+  SessionState& s = *caller.ctx().session;
+  if (s.nest_level >= kMaxNesting) throw NestingExceeded();
+  ast::Batch batch;
+  try {
+    batch = ParseBatch(text);
+  } catch (SqlError& e) {
+    caller.Report(e);
+    return;
+  }
+  Interpreter interp(s, Interpreter::Mode::kProcedure, caller.in_try());
+  for (const auto& [decl, value] : params) {
+    std::optional<SqlType> t = SqlType::FromName(decl->type.name, decl->type.args);
+    if (!t) throw errors::TypeNotFound(decl->type.name);
+    int idx = interp.vars().Declare(decl->name, *t);
+    interp.vars().vars[static_cast<size_t>(idx)].value = ConvertValue(value, *t);
+  }
+  ++s.nest_level;
+  try {
+    interp.Predeclare(batch.statements);
+    interp.RunBody(batch.statements);
+  } catch (SqlError& e) {
+    --s.nest_level;
+    if (caller.in_try() || e.aborts_batch()) throw;
+    caller.Report(e);
+    return;
+  }
+  --s.nest_level;
+  if (outputs) {
+    for (auto& [inner, outer] : *outputs) {
+      int from = interp.vars().Find(inner);
+      int to = caller.vars().Find(outer);
+      if (from < 0 || to < 0) continue;
+      Variable& v = caller.vars().vars[static_cast<size_t>(to)];
+      v.value = ConvertValue(interp.vars().vars[static_cast<size_t>(from)].value, v.type);
+    }
+  }
+}
+
+std::string TextOf(const Value& v) {
+  if (v.is_null()) return "";
+  return v.type().IsCharacter() ? v.str() : FormatAsText(v);
+}
+
+void ExecSpExecuteSql(Interpreter& caller, const ast::ExecStmt& s) {
+  if (s.args.empty()) {
+    throw SqlError(201, 16, 4,
+                   "Procedure or function 'sp_executesql' expects parameter '@statement', which "
+                   "was not supplied.");
+  }
+  std::string text = TextOf(caller.Evaluate(*s.args[0].value));
+  std::vector<std::pair<ast::VariableDecl*, Value>> params;
+  std::vector<std::pair<std::string, std::string>> outputs;
+  ast::Batch decls;
+  if (s.args.size() > 1 && s.args[1].value) {
+    std::string d = TextOf(caller.Evaluate(*s.args[1].value));
+    if (!d.empty()) {
+      // "@a int, @b nvarchar(10) OUTPUT": the OUTPUT words are noted, then dropped for parsing.
+      std::string upper = Upper(d);
+      size_t pos = 0;
+      while ((pos = upper.find("OUTPUT", pos)) != std::string::npos) {
+        d.replace(pos, 6, "      ");
+        upper.replace(pos, 6, "      ");
+      }
+      pos = 0;
+      while ((pos = upper.find(" OUT", pos)) != std::string::npos) {
+        size_t end = pos + 4;
+        if (end == upper.size() || upper[end] == ',' || upper[end] == ' ') {
+          d.replace(pos, 4, "    ");
+          upper.replace(pos, 4, "    ");
+        }
+        pos = end;
+      }
+      decls = ParseBatch("DECLARE " + d);
+    }
+  }
+  std::vector<ast::VariableDecl*> declared;
+  for (auto& st : decls.statements) {
+    if (st->kind() != ast::StmtKind::kDeclare) continue;
+    for (auto& v : st->As<ast::DeclareStmt>().vars) declared.push_back(&v);
+  }
+  size_t positional = 0;
+  for (size_t i = 2; i < s.args.size(); ++i) {
+    const ast::ExecArg& a = s.args[i];
+    ast::VariableDecl* target = nullptr;
+    if (!a.name.empty()) {
+      for (auto* d : declared) {
+        if (CompareText(d->name, a.name) == 0) target = d;
+      }
+    } else if (positional < declared.size()) {
+      target = declared[positional++];
+    }
+    if (!target) {
+      throw SqlError(8144, 16, 2, "Procedure or function has too many arguments specified.");
+    }
+    Value v = a.value ? caller.Evaluate(*a.value) : Value();
+    params.emplace_back(target, v);
+    if (a.output && a.value && a.value->kind() == ast::ExprKind::kVariable) {
+      outputs.emplace_back(target->name, a.value->As<ast::VariableRef>().name);
+    }
+  }
+  RunDynamic(caller, text, params, &outputs);
+}
+
+}  // namespace
+
+void ExecExecute(Interpreter& caller, const ast::ExecStmt& s) {
+  if (s.procedure.empty()) {
+    std::string text;
+    for (const auto& part : s.dynamic_sql) text += TextOf(caller.Evaluate(*part));
+    RunDynamic(caller, text, {}, nullptr);
+    return;
+  }
+  if (CompareText(s.procedure.name, "sp_executesql") == 0) {
+    ExecSpExecuteSql(caller, s);
+    return;
+  }
+  Context& ctx = caller.ctx();
+  const ObjectInfo* o = ctx.catalog().FindObject(s.procedure.name);
+  if (!o || o->type != ObjectType::kProcedure) {
+    throw SqlError(2812, 16, 62, "Could not find stored procedure '" + s.procedure.name + "'.");
+  }
+  SessionState& ss = *ctx.session;
+  if (ss.nest_level >= kMaxNesting) throw NestingExceeded();
+  ModuleEntry& m = ctx.db().Module(*o);
+  std::shared_ptr<ast::Batch> batch = m.batch;
+  const auto& p = batch->statements.at(0)->As<ast::CreateProcedureStmt>();
+  // Arguments: positional first, then by name.
+  std::vector<std::optional<Value>> values(p.params.size());
+  std::vector<std::string> out_targets(p.params.size());
+  bool named_seen = false;
+  size_t next = 0;
+  for (const auto& a : s.args) {
+    size_t index;
+    if (a.name.empty()) {
+      if (named_seen) {
+        throw SqlError(119, 15, 1,
+                       "Must pass parameter number " + std::to_string(next + 1) +
+                           " and subsequent parameters as '@name = value'. After the form '@name "
+                           "= value' has been used, all subsequent parameters must be passed in "
+                           "the form '@name = value'.");
+      }
+      index = next++;
+      if (index >= p.params.size()) {
+        throw SqlError(8144, 16, 2,
+                       "Procedure or function " + o->name + " has too many arguments specified.");
+      }
+    } else {
+      named_seen = true;
+      index = p.params.size();
+      for (size_t k = 0; k < p.params.size(); ++k) {
+        if (CompareText(p.params[k].name, a.name) == 0) index = k;
+      }
+      if (index == p.params.size()) {
+        throw SqlError(8145, 16, 2, a.name + " is not a parameter for procedure " + o->name + ".");
+      }
+    }
+    if (a.value) values[index] = caller.Evaluate(*a.value);
+    if (a.output && a.value && a.value->kind() == ast::ExprKind::kVariable) {
+      out_targets[index] = a.value->As<ast::VariableRef>().name;
+    }
+  }
+  Interpreter interp(ss, Interpreter::Mode::kProcedure, caller.in_try(), RoutinePlans(m));
+  for (size_t k = 0; k < p.params.size(); ++k) {
+    SqlType t = ParamType(p.params[k]);
+    Value v;
+    if (values[k]) {
+      v = *values[k];
+    } else if (p.params[k].default_value) {
+      v = caller.Evaluate(*p.params[k].default_value);
+    } else if (!p.params[k].output) {
+      throw SqlError(201, 16, 4,
+                     "Procedure or function '" + o->name + "' expects parameter '" +
+                         p.params[k].name + "', which was not supplied.");
+    }
+    int idx = interp.vars().Declare(p.params[k].name, t);
+    interp.vars().vars[static_cast<size_t>(idx)].value = ConvertValue(v, t);
+  }
+  ++m.active;
+  ++ss.nest_level;
+  Value ret;
+  try {
+    interp.Predeclare(p.body);
+    ret = interp.RunBody(p.body);
+  } catch (SqlError& e) {
+    --m.active;
+    --ss.nest_level;
+    if (e.procedure().empty()) e.set_procedure(o->name);
+    throw;
+  }
+  --m.active;
+  --ss.nest_level;
+  for (size_t k = 0; k < p.params.size(); ++k) {
+    if (out_targets[k].empty() || !p.params[k].output) continue;
+    int to = caller.vars().Find(out_targets[k]);
+    if (to < 0) throw errors::MustDeclareScalarVariable(out_targets[k]);
+    Variable& v = caller.vars().vars[static_cast<size_t>(to)];
+    v.value = ConvertValue(interp.vars().vars[k].value, v.type);
+  }
+  if (!s.return_variable.empty()) {
+    int to = caller.vars().Find(s.return_variable);
+    if (to < 0) throw errors::MustDeclareScalarVariable(s.return_variable);
+    Variable& v = caller.vars().vars[static_cast<size_t>(to)];
+    v.value = ConvertValue(ret.is_null() ? Value::Int(0) : ret, v.type);
+  }
+}
+
+}  // namespace engine

@@ -1,0 +1,76 @@
+#include "engine/execution/triggers.h"
+
+#include "engine/execution/exec_errors.h"
+#include "engine/execution/interpreter.h"
+
+namespace engine {
+
+namespace {
+
+constexpr int kMaxNesting = 32;
+
+std::vector<const ObjectInfo*> TriggersOf(Context& ctx, const TableDef& t,
+                                          ast::TriggerEvent event) {
+  std::vector<const ObjectInfo*> out;
+  for (const auto& [id, o] : ctx.catalog().objects()) {
+    if (o.type != ObjectType::kTrigger || o.parent_id != t.object_id) continue;
+    ModuleEntry& m = ctx.db().Module(o);
+    const auto& tr = m.batch->statements.at(0)->As<ast::CreateTriggerStmt>();
+    for (auto e : tr.events) {
+      if (e == event) {
+        out.push_back(&o);
+        break;
+      }
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+bool HasTriggers(Context& ctx, const TableDef& t, ast::TriggerEvent event) {
+  for (const auto& [id, o] : ctx.catalog().objects()) {
+    if (o.type == ObjectType::kTrigger && o.parent_id == t.object_id) {
+      return !TriggersOf(ctx, t, event).empty();
+    }
+  }
+  return false;
+}
+
+void FireTriggers(Context& ctx, const TableDef& t, ast::TriggerEvent event,
+                  const std::vector<std::vector<Value>>& inserted,
+                  const std::vector<std::vector<Value>>& deleted, int64_t rowcount) {
+  std::vector<int> ids;
+  for (const ObjectInfo* o : TriggersOf(ctx, t, event)) ids.push_back(o->object_id);
+  SessionState& s = *ctx.session;
+  for (int id : ids) {
+    const ObjectInfo* o = ctx.catalog().ObjectById(id);
+    if (!o) continue;
+    if (s.nest_level >= kMaxNesting) {
+      throw SqlError(217, 16, 1,
+                     "Maximum stored procedure, function, trigger, or view nesting level exceeded "
+                     "(limit 32).");
+    }
+    ModuleEntry& m = ctx.db().Module(*o);
+    std::shared_ptr<ast::Batch> batch = m.batch;  // keeps the tree alive while it runs
+    const auto& tr = batch->statements.at(0)->As<ast::CreateTriggerStmt>();
+    TriggerRows rows{&t, &inserted, &deleted};
+    std::string name = o->name;
+    ++s.nest_level;
+    try {
+      Interpreter interp(s, Interpreter::Mode::kTrigger);
+      interp.ctx().trigger = &rows;
+      s.rowcount = rowcount;
+      interp.Predeclare(tr.body);
+      interp.RunBody(tr.body);
+    } catch (SqlError& e) {
+      --s.nest_level;
+      if (e.procedure().empty()) e.set_procedure(name);
+      throw;
+    }
+    --s.nest_level;
+  }
+  s.rowcount = rowcount;
+}
+
+}  // namespace engine
