@@ -1,0 +1,38 @@
+// Backend: what stands behind a Connection — the embedded engine now, ODBC later. A backend is
+// open from construction to destruction; Connection opens by building one and closes by
+// dropping it.
+//
+// Every failure is thrown as ProviderError with the provider's text alone.
+//
+// Thread safety: one thread.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "client/parameters.h"
+
+namespace client {
+
+// The rows of a query, values converted to the client's Value (money, decimal and dates as text).
+struct QueryResult {
+  std::vector<std::string> columns;
+  std::vector<std::vector<Value>> rows;
+};
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+
+  // Runs one batch, discarding any rows. REQUIRES: params' names are those `text` uses ("@p1").
+  virtual void Execute(std::string_view text, const std::vector<NamedValue>& params) = 0;
+  // Runs one batch and returns its first result set (empty when it has none).
+  virtual QueryResult Query(std::string_view text, const std::vector<NamedValue>& params) = 0;
+  // The tables and views of the connected database, no system tables.
+  virtual std::vector<std::string> TableList() = 0;
+  // The columns of a table or view by bare name; empty for an unknown table.
+  virtual std::vector<std::string> ColumnList(std::string_view table) = 0;
+};
+
+}  // namespace client

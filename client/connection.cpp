@@ -1,0 +1,64 @@
+#include "client/connection.h"
+
+#include "client/connection_string.h"
+#include "client/provider_error.h"
+
+namespace client {
+
+Connection::Connection(ClientSettings settings) : settings_(std::move(settings)) {}
+
+Connection::~Connection() = default;
+
+void Connection::Open(std::string connection_string) {
+  Close();
+  connection_string_ = std::move(connection_string);
+  backend_ = OpenBackend(ConnectionString::Parse(connection_string_), settings_);
+  ++open_count_;
+}
+
+void Connection::Close() {
+  backend_.reset();
+}
+
+void Connection::Reconnect() {
+  Close();
+  backend_ = OpenBackend(ConnectionString::Parse(connection_string_), settings_);
+  ++open_count_;
+}
+
+Backend& Connection::Live() const {
+  if (!backend_) throw errors::ConnectionClosed();
+  return *backend_;
+}
+
+void Connection::Execute(std::string_view sql) {
+  Backend& b = Live();
+  if (sql.empty()) throw errors::CommandTextNotSet();
+  b.Execute(sql, {});
+}
+
+QueryResult Connection::ExecuteQuery(std::string_view sql, const std::vector<NamedValue>& params) {
+  Backend& b = Live();
+  if (sql.empty()) throw errors::CommandTextNotSet();
+  RewrittenText rewritten = RewriteParameters(sql);
+  std::vector<NamedValue> bound;
+  for (const auto& name : rewritten.names) {
+    const NamedValue* given = nullptr;
+    for (const auto& p : params) {
+      if (EqualsNoCase(p.name, name)) given = &p;
+    }
+    if (!given) throw errors::ParameterNotDefined();
+    bound.push_back({name, given->value});
+  }
+  return b.Query(rewritten.text, bound);
+}
+
+std::vector<std::string> Connection::TableList() {
+  return Live().TableList();
+}
+
+std::vector<std::string> Connection::ColumnList(std::string_view table) {
+  return Live().ColumnList(table);
+}
+
+}  // namespace client

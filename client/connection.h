@@ -1,0 +1,59 @@
+// Connection: one database connection opened from a connection string, with the operations the
+// programs use — execute a statement, run a query with named parameters, read the table list and
+// a table's column list — and reconnect (close, then open with the same string).
+//
+// The connection string may hold passwords: it is kept only to reopen, and no accessor, message
+// or log reveals it. Every failure is a ProviderError with the provider's text alone.
+//
+// Thread safety: one thread.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "client/backend.h"
+#include "client/backend_factory.h"
+#include "client/parameters.h"
+
+namespace client {
+
+class Connection {
+ public:
+  explicit Connection(ClientSettings settings = {});
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  // Opens with `connection_string`, closing first when open. On failure it stays closed.
+  void Open(std::string connection_string);
+  // Closes; nothing happens when already closed.
+  void Close();
+  bool IsOpen() const { return backend_ != nullptr; }
+  // Closes and opens again with the string of the last Open. REQUIRES: Open was called before.
+  void Reconnect();
+  // How many times the connection was opened successfully since it was made.
+  int open_count() const { return open_count_; }
+
+  // Runs `sql`, expecting no rows (any are discarded). An empty text is refused before anything
+  // reaches the server.
+  void Execute(std::string_view sql);
+  // Runs `sql` with its ":name" markers bound to `params` (names compared without letter case)
+  // and returns the first result set. A marker without a value is refused.
+  QueryResult ExecuteQuery(std::string_view sql, const std::vector<NamedValue>& params = {});
+  // The tables and views of the database, no system tables; read afresh on every call.
+  std::vector<std::string> TableList();
+  // The columns of `table` by bare name, empty for an unknown table; read afresh on every call.
+  std::vector<std::string> ColumnList(std::string_view table);
+
+ private:
+  Backend& Live() const;
+
+  ClientSettings settings_;
+  std::string connection_string_;
+  std::unique_ptr<Backend> backend_;
+  int open_count_ = 0;
+};
+
+}  // namespace client

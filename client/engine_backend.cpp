@@ -1,0 +1,108 @@
+#include "client/engine_backend.h"
+
+#include <limits>
+
+#include "client/provider_error.h"
+#include "engine/types/operations.h"
+
+namespace client {
+
+namespace {
+
+engine::Value ToEngine(const Value& v) {
+  if (const auto* i = std::get_if<int64_t>(&v)) {
+    bool fits =
+        *i >= std::numeric_limits<int32_t>::min() && *i <= std::numeric_limits<int32_t>::max();
+    return fits ? engine::Value::Int(*i) : engine::Value::BigInt(*i);
+  }
+  if (const auto* d = std::get_if<double>(&v)) return engine::Value::Float(*d);
+  if (const auto* s = std::get_if<std::string>(&v)) return engine::Value::NVarChar(*s);
+  return engine::Value();
+}
+
+Value FromEngine(const engine::Value& v) {
+  if (v.is_null()) return std::monostate{};
+  const engine::SqlType& t = v.type();
+  if (t.IsInteger()) return v.int_value();
+  if (t.IsApproxNumeric()) return v.float_value();
+  if (t.IsCharacter()) return v.str();
+  return engine::FormatForDisplay(v);
+}
+
+// Runs `call`, turning engine failures into the provider's error.
+template <typename F>
+auto Guarded(F&& call) -> decltype(call()) {
+  try {
+    return call();
+  } catch (const engine::SqlError& e) {
+    throw ProviderError(ProviderText(e), e.number());
+  } catch (const ProviderError&) {
+    throw;
+  } catch (const std::exception& e) {
+    throw ProviderError(e.what());
+  }
+}
+
+}  // namespace
+
+std::string ProviderText(const engine::SqlError& e) {
+  std::string text;
+  for (const auto& p : e.preceding()) text += p.message() + "\n";
+  return text + e.message();
+}
+
+EngineBackend::EngineBackend(const std::filesystem::path& instance_dir, const std::string& database,
+                             const std::string& server_name) {
+  Guarded([&] {
+    instance_ = std::make_unique<engine::Instance>(instance_dir);
+    session_ = std::make_unique<engine::Session>(*instance_, database, server_name);
+  });
+}
+
+EngineBackend::EngineBackend(const std::filesystem::path& file, const std::string& password) {
+  Guarded([&] {
+    session_ = std::make_unique<engine::Session>(file, password, engine::Dialect::kAccess, false);
+  });
+}
+
+EngineBackend::~EngineBackend() = default;
+
+QueryResult EngineBackend::Run(std::string_view text, const std::vector<NamedValue>& params) {
+  std::vector<engine::Parameter> bound;
+  for (const auto& p : params) bound.push_back({"@" + p.name, ToEngine(p.value)});
+  engine::CollectingSink sink;
+  Guarded([&] { session_->Execute(text, sink, bound); });
+  if (!sink.errors.empty()) {
+    const engine::SqlError& first = sink.errors.front();
+    throw ProviderError(ProviderText(first), first.number());
+  }
+  QueryResult r;
+  if (!sink.result_sets.empty()) {
+    const auto& rs = sink.result_sets.front();
+    for (const auto& c : rs.columns) r.columns.push_back(c.name);
+    for (const auto& row : rs.rows) {
+      std::vector<Value> out;
+      for (const auto& v : row) out.push_back(FromEngine(v));
+      r.rows.push_back(std::move(out));
+    }
+  }
+  return r;
+}
+
+void EngineBackend::Execute(std::string_view text, const std::vector<NamedValue>& params) {
+  Run(text, params);
+}
+
+QueryResult EngineBackend::Query(std::string_view text, const std::vector<NamedValue>& params) {
+  return Run(text, params);
+}
+
+std::vector<std::string> EngineBackend::TableList() {
+  return Guarded([&] { return session_->TableList(); });
+}
+
+std::vector<std::string> EngineBackend::ColumnList(std::string_view table) {
+  return Guarded([&] { return session_->ColumnList(table); });
+}
+
+}  // namespace client

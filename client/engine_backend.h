@@ -1,0 +1,43 @@
+// The embedded engine as a backend: a session on a database of a local instance, or on a database
+// file opened on its own (the Access kind).
+//
+// Thread safety: one thread.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "client/backend.h"
+#include "engine/server/server.h"
+
+namespace client {
+
+class EngineBackend : public Backend {
+ public:
+  // A database of the instance in `instance_dir`. Throws ProviderError (4060) when it has no such
+  // database.
+  EngineBackend(const std::filesystem::path& instance_dir, const std::string& database,
+                const std::string& server_name);
+  // A database file with the Access dialect. Throws ProviderError for a missing file or a wrong
+  // password.
+  EngineBackend(const std::filesystem::path& file, const std::string& password);
+  ~EngineBackend() override;
+
+  void Execute(std::string_view text, const std::vector<NamedValue>& params) override;
+  QueryResult Query(std::string_view text, const std::vector<NamedValue>& params) override;
+  std::vector<std::string> TableList() override;
+  std::vector<std::string> ColumnList(std::string_view table) override;
+
+ private:
+  QueryResult Run(std::string_view text, const std::vector<NamedValue>& params);
+
+  std::unique_ptr<engine::Instance> instance_;  // null for a file opened on its own
+  std::unique_ptr<engine::Session> session_;
+};
+
+// The provider's text for an engine error: the errors the server reported before it, then it,
+// one a line.
+std::string ProviderText(const engine::SqlError& e);
+
+}  // namespace client

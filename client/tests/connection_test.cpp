@@ -1,0 +1,201 @@
+#include "client/connection.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "client/provider_error.h"
+#include "engine/server/server.h"
+
+namespace client {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kServerGone[] =
+    "[DBNETLIB][ConnectionOpen (Connect()).]SQL Server does not exist or access denied.";
+constexpr char kAccessPassword[] = "0123456789";
+constexpr char kHostedPassword[] = "Hx7-q=zz";  // never appears in any message
+
+// A data root with the instances the programs' strings reach: the default instance and
+// SQLEXPRESS of this machine, and HOSTED standing in for a remote server; and one Access file.
+class ConnectionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() /
+            ("client_test_" + std::to_string(getpid()) + "_" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+    engine::Instance main_instance(root_ / "MSSQLSERVER");
+    main_instance.CreateDatabase("Agency");
+    main_instance.CreateDatabase("network2");
+    engine::Instance express(root_ / "SQLEXPRESS");
+    express.CreateDatabase("Agency");
+    engine::Instance hosted(root_ / "HOSTED");
+    hosted.CreateDatabase("network2");
+    access_file_ = root_ / "Touch.mdb";
+    engine::Session file(access_file_, "", engine::Dialect::kAccess, true);
+    file.SetDatabasePassword(kAccessPassword);
+    settings_.data_root = root_;
+    settings_.local_instances = {{"192.0.2.10", "HOSTED"}};
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  // The provider's text of opening `text`, or "" when it opens.
+  std::string OpenError(const std::string& text) {
+    Connection c(settings_);
+    try {
+      c.Open(text);
+      EXPECT_TRUE(c.IsOpen());
+      return "";
+    } catch (const ProviderError& e) {
+      EXPECT_FALSE(c.IsOpen());
+      return e.what();
+    }
+  }
+
+  fs::path root_;
+  fs::path access_file_;
+  ClientSettings settings_;
+};
+
+TEST_F(ConnectionTest, EveryStringTheUpdaterBuildsReachesItsBackendOrFailsAsTheProviderDid) {
+  const std::string computer = engine::ComputerName();
+  const std::string sspi =
+      "Provider=SQLOLEDB.1;Integrated Security=SSPI;Persist Security Info=False;";
+  const std::string hosted = std::string("Provider=SQLOLEDB.1;Password=") + kHostedPassword +
+                             ";Persist Security Info=True;User ID=network2;"
+                             "Initial Catalog=network2;Data Source=";
+  const std::string web =
+      "Initial Catalog=Agency;User ID=agency_web;Password=" + std::string(kHostedPassword) + ";";
+  struct Case {
+    std::string text;
+    std::string error;  // empty: opens
+  };
+  const Case cases[] = {
+      // General string, SQL 2005/2008: this computer's SQLEXPRESS or ServerName.txt's instance.
+      {sspi + "Initial Catalog=Agency;Data Source=" + computer + "\\SQLEXPRESS", ""},
+      {sspi + "Initial Catalog=Agency;Data Source=" + computer + "\\sqlexpress", ""},
+      {sspi + "Initial Catalog=Agency;Data Source=(local)", ""},
+      {sspi + "Initial Catalog=Agency;Data Source=localhost\\SQLEXPRESS", ""},
+      {sspi + "Initial Catalog=Agency;Data Source=OTHERPC\\SQLEXPRESS", kServerGone},
+      // General string, SQL 2000/2012: no data source, the default instance.
+      {sspi + "Initial Catalog=Agency;", ""},
+      {sspi + "Initial Catalog=Folio;",
+       "Cannot open database \"Folio\" requested by the login. The login failed."},
+      // Internet-service product, "Local" ticked.
+      {sspi + "Initial Catalog=network2", ""},
+      // Hosted string: reachable only through the settings' mapping.
+      {hosted + "192.0.2.10", ""},
+      {hosted + "198.51.100.7", kServerGone},
+      // Web string, no provider named: SQLOLEDB.1 stays in force.
+      {"Data Source=192.0.2.10;Initial Catalog=network2;User ID=u;Password=" +
+           std::string(kHostedPassword) + ";",
+       ""},
+      {"Data Source=198.51.100.8;" + web, kServerGone},
+      // Access file with the database password.
+      {"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + access_file_.string() +
+           ";Persist Security Info=False; Jet OLEDB:Database Password=" + kAccessPassword,
+       ""},
+      {"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + access_file_.string() +
+           ";Persist Security Info=False; Jet OLEDB:Database Password=" + kHostedPassword,
+       "Not a valid password."},
+      {"Provider=MSDAORA.1;Data Source=orcl;Password=" + std::string(kHostedPassword),
+       "Provider cannot be found. It may not be properly installed."},
+  };
+  for (const Case& c : cases) {
+    std::string error = OpenError(c.text);
+    EXPECT_EQ(error, c.error) << c.text;
+    EXPECT_EQ(error.find(kHostedPassword), std::string::npos);
+    EXPECT_EQ(error.find("network2"), std::string::npos) << "no user name in " << error;
+  }
+}
+
+TEST_F(ConnectionTest, MissingAccessFileFailsWithTheEngineText) {
+  std::string missing = (root_ / "none.mdb").string();
+  std::string error = OpenError("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + missing +
+                                ";Jet OLEDB:Database Password=" + kAccessPassword);
+  EXPECT_NE(error.find("is not a valid path"), std::string::npos) << error;
+  EXPECT_EQ(error.find(kAccessPassword), std::string::npos);
+}
+
+class OpenConnectionTest : public ConnectionTest {
+ protected:
+  void SetUp() override {
+    ConnectionTest::SetUp();
+    conn_ = std::make_unique<Connection>(settings_);
+    conn_->Open("Provider=SQLOLEDB.1;Integrated Security=SSPI;Initial Catalog=Agency");
+  }
+  std::unique_ptr<Connection> conn_;
+};
+
+TEST_F(OpenConnectionTest, BoundValueTravelsBesideTheTextUnchanged) {
+  conn_->Execute("create table dbo.P_Pass (CK int, PASSWORD nvarchar(100), NOTE nvarchar(20))");
+  // Quotes, a statement separator, a comment marker and Persian text: spliced, any of them
+  // would break the statement or change what it does.
+  const std::string value = "x'); drop table P_Pass; -- \"مديري سيستم\" يک :p1";
+  conn_->ExecuteQuery("insert into P_Pass values (1, :p1, ':p1')\r\n", {{"p1", value}});
+  QueryResult r = conn_->ExecuteQuery("select PASSWORD, NOTE from P_Pass where PASSWORD = :P1",
+                                      {{"p1", value}});
+  ASSERT_EQ(r.rows.size(), 1u);
+  EXPECT_EQ(std::get<std::string>(r.rows[0][0]), value);
+  EXPECT_EQ(std::get<std::string>(r.rows[0][1]), ":p1");
+  EXPECT_EQ(r.columns, (std::vector<std::string>{"PASSWORD", "NOTE"}));
+}
+
+TEST_F(OpenConnectionTest, MarkerWithoutValueAndEmptyTextAreRefusedBeforeTheServer) {
+  auto message = [](auto&& call) {
+    try {
+      call();
+    } catch (const ProviderError& e) {
+      return std::string(e.what());
+    }
+    return std::string("no error");
+  };
+  EXPECT_EQ(message([&] {
+              conn_->ExecuteQuery("select :p2", {{"p1", int64_t{1}}});
+            }),
+            "Parameter object is improperly defined. Inconsistent or incomplete information was "
+            "provided.");
+  EXPECT_EQ(message([&] { conn_->Execute(""); }),
+            "Command text was not set for the command object.");
+  EXPECT_EQ(message([&] { conn_->Execute("select * from Nope"); }), "Invalid object name 'Nope'.");
+  conn_->Close();
+  EXPECT_EQ(message([&] { conn_->TableList(); }),
+            "Operation is not allowed when the object is closed.");
+}
+
+TEST_F(OpenConnectionTest, FirstErrorOfABatchIsRaised) {
+  conn_->Execute("create table T (a int)");
+  try {
+    conn_->Execute("insert into T values ('x')\ninsert into Nope values (1)");
+    FAIL();
+  } catch (const ProviderError& e) {
+    EXPECT_EQ(e.number(), 245);
+    EXPECT_STREQ(e.what(),
+                 "Conversion failed when converting the varchar value 'x' to data type int.");
+  }
+}
+
+TEST_F(OpenConnectionTest, CatalogueListsTablesAndViewsAndColumnsByBareName) {
+  conn_->Execute("create table dbo.A_GMTHesab (ID int, [كد عنوان] money)");
+  conn_->Execute("create view V_X as select ID from A_GMTHesab");
+  std::vector<std::string> tables = conn_->TableList();
+  std::sort(tables.begin(), tables.end());
+  EXPECT_EQ(tables, (std::vector<std::string>{"A_GMTHesab", "V_X"}));
+  EXPECT_EQ(conn_->ColumnList("a_gmthesab"), (std::vector<std::string>{"ID", "كد عنوان"}));
+  EXPECT_TRUE(conn_->ColumnList("Nope").empty());
+}
+
+TEST_F(OpenConnectionTest, ReconnectOpensTheSameDatabaseAgain) {
+  conn_->Execute("create table T (a int)");
+  EXPECT_EQ(conn_->open_count(), 1);
+  conn_->Reconnect();
+  conn_->Reconnect();
+  EXPECT_EQ(conn_->open_count(), 3);
+  EXPECT_EQ(conn_->TableList(), (std::vector<std::string>{"T"}));
+}
+
+}  // namespace
+}  // namespace client

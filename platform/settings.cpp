@@ -1,0 +1,81 @@
+#include "platform/settings.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace platform {
+
+namespace {
+
+std::string Trim(const std::string& s) {
+  size_t b = s.find_first_not_of(" \t\r");
+  if (b == std::string::npos) return "";
+  size_t e = s.find_last_not_of(" \t\r");
+  return s.substr(b, e - b + 1);
+}
+
+}  // namespace
+
+Settings Settings::Load(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw SettingsError("cannot read the settings file " + path.string());
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) throw SettingsError("cannot read the settings file " + path.string());
+  return Parse(text.str(), path.string());
+}
+
+Settings Settings::Parse(const std::string& text, const std::string& origin) {
+  Settings s;
+  std::istringstream lines(text);
+  std::string raw;
+  int number = 0;
+  const std::string instance_prefix = "local_instance.";
+  while (std::getline(lines, raw)) {
+    ++number;
+    std::string line = Trim(raw);
+    if (line.empty() || line[0] == '#') continue;
+    size_t eq = line.find('=');
+    std::string where = origin + ":" + std::to_string(number);
+    if (eq == std::string::npos) throw SettingsError(where + ": expected key = value");
+    std::string key = Trim(line.substr(0, eq));
+    std::string value = Trim(line.substr(eq + 1));
+    // These values go into connection strings, where ';' would end the value and start a pair.
+    bool in_connection_string =
+        key.rfind("access.", 0) == 0 || key.rfind("hosted.", 0) == 0 || key.rfind("web.", 0) == 0;
+    if (in_connection_string && value.find(';') != std::string::npos) {
+      throw SettingsError(where + ": '" + key + "' cannot hold ';'");
+    }
+    if (key == "access.password") {
+      s.access_password = Secret(value);
+    } else if (key == "hosted.server") {
+      s.hosted.server = value;
+    } else if (key == "hosted.catalog") {
+      s.hosted.catalog = value;
+    } else if (key == "hosted.user") {
+      s.hosted.user = value;
+    } else if (key == "hosted.password") {
+      s.hosted.password = Secret(value);
+    } else if (key == "web.server") {
+      s.web.server = value;
+    } else if (key == "web.catalog") {
+      s.web.catalog = value;
+    } else if (key == "web.user") {
+      s.web.user = value;
+    } else if (key == "web.password") {
+      s.web.password = Secret(value);
+    } else if (key == "bistro.initial_password") {
+      s.bistro_initial_password = Secret(value);
+    } else if (key == "engine.data_root") {
+      s.data_root = std::filesystem::path(value);
+    } else if (key.rfind(instance_prefix, 0) == 0 && key.size() > instance_prefix.size() &&
+               !value.empty()) {
+      s.local_instances[key.substr(instance_prefix.size())] = value;
+    } else {
+      throw SettingsError(where + ": unknown setting '" + key + "'");
+    }
+  }
+  return s;
+}
+
+}  // namespace platform

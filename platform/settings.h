@@ -1,0 +1,49 @@
+// Settings: the configuration values of the updater, read from a key=value file (the keys and
+// their defaults are in README.md). Passwords are Secrets.
+//
+// Thread safety: plain value type.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "platform/secret.h"
+
+namespace platform {
+
+// A settings file that cannot be read or has a line that is not a known key=value pair. The
+// message names the file and line, never a value.
+class SettingsError : public std::runtime_error {
+ public:
+  explicit SettingsError(const std::string& message) : std::runtime_error(message) {}
+};
+
+struct SqlLogin {
+  std::string server;
+  std::string catalog;
+  std::string user;
+  Secret password;
+};
+
+struct Settings {
+  Secret access_password;
+  SqlLogin hosted{"192.0.2.10", "network2", "network2", Secret()};
+  SqlLogin web{"192.0.2.20", "Agency", "agency_web", Secret()};
+  Secret bistro_initial_password{"1"};
+  std::optional<std::filesystem::path> data_root;  // nullopt: the engine's default
+  // Server name as a connection string writes it -> the local instance that serves it.
+  std::map<std::string, std::string> local_instances;
+
+  // Reads `path`; a missing file is an error here (callers decide whether the file is optional).
+  static Settings Load(const std::filesystem::path& path);
+  // Reads the text of a settings file; `origin` names it in error messages.
+  static Settings Parse(const std::string& text, const std::string& origin);
+};
+
+// The settings file beside the executable.
+inline constexpr const char* kSettingsFileName = "schemaup.conf";
+
+}  // namespace platform

@@ -1,0 +1,72 @@
+#include "platform/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace platform {
+namespace {
+
+TEST(SettingsTest, AbsentKeysKeepTheirDocumentedDefaults) {
+  Settings s = Settings::Parse("# nothing set\n\n", "t");
+  EXPECT_TRUE(s.access_password.empty());
+  EXPECT_EQ(s.hosted.server, "192.0.2.10");
+  EXPECT_EQ(s.hosted.user, s.hosted.catalog);
+  EXPECT_EQ(s.web.catalog, "Agency");
+  EXPECT_EQ(s.bistro_initial_password.reveal(), "1");
+  EXPECT_EQ(s.data_root, std::nullopt);
+  EXPECT_TRUE(s.local_instances.empty());
+}
+
+TEST(SettingsTest, EveryKeyIsRead) {
+  Settings s = Settings::Parse(
+      "access.password = 0123456789\r\n"
+      "hosted.server=203.0.113.4\n hosted.catalog = net\nhosted.user = net\n"
+      "hosted.password = h=x y\n"
+      "web.server = 203.0.113.5\nweb.catalog = AgencyWeb\nweb.user = w\nweb.password = pw9\n"
+      "bistro.initial_password = 7\nengine.data_root = /srv/engine\n"
+      "local_instance.203.0.113.4 = HOSTED\nlocal_instance.WEBSRV\\SQL = WEB\n",
+      "t");
+  EXPECT_EQ(s.access_password.reveal(), "0123456789");
+  EXPECT_EQ(s.hosted.server, "203.0.113.4");
+  EXPECT_EQ(s.hosted.catalog, "net");
+  EXPECT_EQ(s.hosted.password.reveal(), "h=x y");
+  EXPECT_EQ(s.web.server, "203.0.113.5");
+  EXPECT_EQ(s.web.catalog, "AgencyWeb");
+  EXPECT_EQ(s.web.user, "w");
+  EXPECT_EQ(s.web.password.reveal(), "pw9");
+  EXPECT_EQ(s.bistro_initial_password.reveal(), "7");
+  EXPECT_EQ(s.data_root, std::filesystem::path("/srv/engine"));
+  EXPECT_EQ(s.local_instances, (std::map<std::string, std::string>{{"203.0.113.4", "HOSTED"},
+                                                                   {"WEBSRV\\SQL", "WEB"}}));
+}
+
+TEST(SettingsTest, BadLinesNameTheLineNeverTheValue) {
+  struct Case {
+    const char* text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"web.password = pw9\nweb.pasword = Secret42\n", "conf:2: unknown setting 'web.pasword'"},
+      {"\nSecret42\n", "conf:2: expected key = value"},
+      {"hosted.password = a;Data Source=evil\n", "conf:1: 'hosted.password' cannot hold ';'"},
+  };
+  for (const Case& c : cases) {
+    try {
+      Settings::Parse(c.text, "conf");
+      FAIL() << c.text;
+    } catch (const SettingsError& e) {
+      EXPECT_STREQ(e.what(), c.message);
+    }
+  }
+  EXPECT_THROW(Settings::Load("/nonexistent/schemaup.conf"), SettingsError);
+}
+
+TEST(SecretTest, PrintsAsAsterisks) {
+  std::ostringstream out;
+  out << Secret("0123456789");
+  EXPECT_EQ(out.str(), "******");
+}
+
+}  // namespace
+}  // namespace platform
