@@ -70,6 +70,15 @@ void CheckAccessStatement(const ast::Batch& batch) {
       .set_aborts_batch(true);
 }
 
+namespace {
+
+std::string TextOf(const Value& v) {
+  if (v.is_null()) return "";
+  return v.type().IsCharacter() ? v.str() : FormatAsText(v);
+}
+
+}  // namespace
+
 // ---- Interpreter ------------------------------------------------------------------------------
 
 Interpreter::Interpreter(SessionState& session, Mode mode, bool in_try, PlanCache* plans)
@@ -86,7 +95,11 @@ bool Interpreter::PropagatesAll() const {
 void Interpreter::Report(const SqlError& e) {
   ++s_.errors_reported;
   s_.error = e.number();
-  for (const auto& p : e.preceding()) s_.sink->Error(p);
+  for (SqlError p : e.preceding()) {
+    p.set_line_if_unset(e.line());
+    if (p.procedure().empty()) p.set_procedure(e.procedure());
+    s_.sink->Error(p);
+  }
   s_.sink->Error(e);
   if (EndsWithStatementTerminated(e.number())) {
     s_.sink->Message(errors::StatementTerminated().message());
@@ -380,7 +393,9 @@ Interpreter::Flow Interpreter::ExecSimple(const ast::Stmt& s) {
       break;
     case ast::StmtKind::kDrop: {
       const auto& d = s.As<ast::DropStmt>();
-      if (d.object == ast::ObjectKind::kDatabase) {
+      if (d.object == ast::ObjectKind::kLogin) {
+        for (const auto& n : d.names) s_.hooks->DropLogin(n.name);
+      } else if (d.object == ast::ObjectKind::kDatabase) {
         if (s_.trancount > 0) {
           throw SqlError(226, 16, 1,
                          "DROP DATABASE statement not allowed within multi-statement transaction.");
@@ -435,6 +450,52 @@ Interpreter::Flow Interpreter::ExecSimple(const ast::Stmt& s) {
     case ast::StmtKind::kThrow:
       ExecThrow(s.As<ast::ThrowStmt>());
       break;
+    case ast::StmtKind::kBackup: {
+      const auto& b = s.As<ast::BackupStmt>();
+      if (s_.trancount > 0) {
+        SqlError e(3013, 16, 1, "BACKUP DATABASE is terminating abnormally.");
+        e.add_preceding(SqlError(3021, 16, 0,
+                                 "Cannot perform a backup or restore operation within a "
+                                 "transaction."));
+        throw e;
+      }
+      s_.hooks->Backup(b.database, TextOf(EvalScalar(*b.disk)));
+      break;
+    }
+    case ast::StmtKind::kRestore: {
+      const auto& r = s.As<ast::RestoreStmt>();
+      if (s_.trancount > 0) {
+        SqlError e(3013, 16, 1, "RESTORE DATABASE is terminating abnormally.");
+        e.add_preceding(SqlError(3021, 16, 0,
+                                 "Cannot perform a backup or restore operation within a "
+                                 "transaction."));
+        throw e;
+      }
+      bool replace = false;
+      for (const auto& o : r.options) replace |= Upper(o) == "REPLACE";
+      ServerHooks::RestoreKind kind = ServerHooks::RestoreKind::kDatabase;
+      switch (r.restore) {
+        case ast::RestoreKind::kDatabase:
+          break;
+        case ast::RestoreKind::kHeaderOnly:
+          kind = ServerHooks::RestoreKind::kHeaderOnly;
+          break;
+        case ast::RestoreKind::kVerifyOnly:
+          kind = ServerHooks::RestoreKind::kVerifyOnly;
+          break;
+        case ast::RestoreKind::kFileListOnly:
+          kind = ServerHooks::RestoreKind::kFileListOnly;
+          break;
+      }
+      s_.hooks->Restore(kind, r.database, TextOf(EvalScalar(*r.disk)), replace);
+      break;
+    }
+    case ast::StmtKind::kCreateLogin: {
+      const auto& l = s.As<ast::CreateLoginStmt>();
+      if (l.from_windows) throw errors::NotSupported("Windows logins");
+      s_.hooks->CreateLogin(l.name, l.password ? TextOf(EvalScalar(*l.password)) : "");
+      break;
+    }
     case ast::StmtKind::kDeclareCursor:
       ExecDeclareCursor(s.As<ast::DeclareCursorStmt>());
       break;

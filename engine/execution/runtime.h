@@ -58,6 +58,15 @@ class ServerHooks {
   };
   virtual std::vector<DatabaseRow> ListDatabases() = 0;
   virtual std::string ServerName() = 0;
+  // BACKUP DATABASE name TO DISK = path.
+  virtual void Backup(const std::string& database, const std::string& path) = 0;
+  // RESTORE DATABASE (with REPLACE or not) / HEADERONLY / VERIFYONLY / FILELISTONLY; results and
+  // messages go to the session's sink.
+  enum class RestoreKind { kDatabase, kHeaderOnly, kVerifyOnly, kFileListOnly };
+  virtual void Restore(RestoreKind kind, const std::string& database, const std::string& path,
+                       bool replace) = 0;
+  virtual void CreateLogin(const std::string& name, const std::string& password) = 0;
+  virtual void DropLogin(const std::string& name) = 0;
 };
 
 struct Variable {

@@ -1,5 +1,6 @@
 #include "engine/server/server.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include "engine/execution/exec_errors.h"
 #include "engine/execution/interpreter.h"
 #include "engine/parser/parser.h"
+#include "engine/server/backup.h"
 #include "engine/server/password.h"
 #include "engine/types/operations.h"
 
@@ -141,7 +143,8 @@ void Instance::CreateDatabase(const std::string& name) {
 void Instance::DropDatabase(const std::string& name) {
   std::optional<std::string> stored = DatabaseName(name);
   if (!stored || CompareText(name, "master") == 0) throw errors::CannotDropDatabase(name);
-  if (OpenCount(name) > 0) {
+  std::optional<DatabaseLock> lock = DatabaseLock::TryExclusive(*DatabaseFile(name));
+  if (OpenCount(name) > 0 || !lock) {
     throw SqlError(3702, 16, 4,
                    "Cannot drop database \"" + *stored + "\" because it is currently in use.");
   }
@@ -155,6 +158,7 @@ void Instance::DropDatabase(const std::string& name) {
     fs::remove(*file, ec);
     fs::remove(file->string() + "-wal", ec);
     fs::remove(file->string() + "-shm", ec);
+    fs::remove(file->string() + ".lock", ec);
   }
 }
 
@@ -167,12 +171,246 @@ void Instance::AddUse(const std::string& name, int delta) {
   in_use_[CollationKey(name)] += delta;
 }
 
+// ---- Database locks ---------------------------------------------------------------------------
+
+namespace {
+
+int OpenLockFile(const fs::path& db_file) {
+  std::string p = db_file.string() + ".lock";
+  return ::open(p.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+}
+
+bool OfdLock(int fd, short type) {
+  struct flock fl {};
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = 0;
+  fl.l_len = 0;
+  return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
+}
+
+}  // namespace
+
+DatabaseLock DatabaseLock::Shared(const fs::path& db_file, const std::string& name) {
+  int fd = OpenLockFile(db_file);
+  if (fd < 0) return DatabaseLock(-1);  // a read-only folder: no one can restore over it anyway
+  if (!OfdLock(fd, F_RDLCK)) {
+    ::close(fd);
+    throw SqlError(927, 14, 2,
+                   "Database '" + name + "' cannot be opened. It is in the middle of a restore.");
+  }
+  return DatabaseLock(fd);
+}
+
+std::optional<DatabaseLock> DatabaseLock::TryExclusive(const fs::path& db_file) {
+  int fd = OpenLockFile(db_file);
+  if (fd < 0) return std::nullopt;
+  if (!OfdLock(fd, F_WRLCK)) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  return DatabaseLock(fd);
+}
+
+DatabaseLock& DatabaseLock::operator=(DatabaseLock&& o) noexcept {
+  if (this != &o) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = o.fd_;
+    o.fd_ = -1;
+  }
+  return *this;
+}
+
+DatabaseLock::~DatabaseLock() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+// ---- Logins -----------------------------------------------------------------------------------
+
+namespace {
+
+void EnsureLoginTable(SqliteFile& m) {
+  m.Exec(
+      "CREATE TABLE IF NOT EXISTS __logins(login_key TEXT PRIMARY KEY, name TEXT NOT NULL,"
+      " password_hash TEXT NOT NULL)");
+}
+
+}  // namespace
+
+void Instance::CreateLogin(const std::string& name, const std::string& password) {
+  SqliteFile m((dir_ / "master.sqlite").string(), false);
+  EnsureLoginTable(m);
+  auto& find = m.Prepare("SELECT 1 FROM __logins WHERE login_key = ?1");
+  find.BindText(1, CollationKey(name));
+  bool exists = find.Step();
+  find.Reset();
+  if (exists) throw SqlError(15025, 16, 2, "The server principal '" + name + "' already exists.");
+  auto& ins = m.Prepare("INSERT INTO __logins(login_key, name, password_hash) VALUES (?1, ?2, ?3)");
+  ins.BindText(1, CollationKey(name));
+  ins.BindText(2, name);
+  ins.BindText(3, HashPassword(password));
+  ins.Run();
+}
+
+void Instance::DropLogin(const std::string& name) {
+  SqliteFile m((dir_ / "master.sqlite").string(), false);
+  EnsureLoginTable(m);
+  auto& del = m.Prepare("DELETE FROM __logins WHERE login_key = ?1");
+  del.BindText(1, CollationKey(name));
+  del.Run();
+  if (sqlite3_changes(m.handle()) == 0) {
+    throw SqlError(15151, 16, 1,
+                   "Cannot drop the login '" + name +
+                       "', because it does not exist or you do not have permission.");
+  }
+}
+
+bool Instance::CheckLogin(const std::string& name, const std::string& password) {
+  SqliteFile m((dir_ / "master.sqlite").string(), false);
+  EnsureLoginTable(m);
+  auto& find = m.Prepare("SELECT password_hash FROM __logins WHERE login_key = ?1");
+  find.BindText(1, CollationKey(name));
+  if (!find.Step()) return false;
+  std::string stored(find.ColumnText(0));
+  find.Reset();
+  return VerifyPassword(password, stored);
+}
+
+// ---- Restore ----------------------------------------------------------------------------------
+
+namespace {
+
+SqlError RestoreFailed(SqlError cause) {
+  SqlError e(3013, 16, 1, "RESTORE DATABASE is terminating abnormally.");
+  e.add_preceding(std::move(cause));
+  return e;
+}
+
+}  // namespace
+
+std::vector<std::string> Instance::RestoreDatabase(const std::string& name, const std::string& path,
+                                                   bool replace, const std::string& requester_db) {
+  BackupHeader header;
+  try {
+    header = ReadBackup(path, nullptr);
+  } catch (SqlError& e) {
+    throw RestoreFailed(std::move(e));
+  }
+  std::optional<std::string> existing = DatabaseName(name);
+  if (CompareText(name, "master") == 0) {
+    throw RestoreFailed(SqlError(3108, 16, 1,
+                                 "To restore the master database, the server must be running in "
+                                 "single-user mode."));
+  }
+  if (existing && !replace && CompareText(header.database, *existing) != 0) {
+    throw RestoreFailed(SqlError(3154, 16, 4,
+                                 "The backup set holds a backup of a database other than the "
+                                 "existing '" +
+                                     *existing + "' database."));
+  }
+  if (existing && CompareText(requester_db, *existing) == 0) {
+    throw RestoreFailed(SqlError(3102, 16, 1,
+                                 "RESTORE cannot process database '" + *existing +
+                                     "' because it is in use by this session. It is recommended "
+                                     "that the master database be used when performing this "
+                                     "operation."));
+  }
+  std::string stored_name = existing ? *existing : name;
+  fs::path target;
+  int64_t new_id = 0;
+  if (existing) {
+    target = *DatabaseFile(name);
+  } else {
+    SqliteFile m((dir_ / "master.sqlite").string(), false);
+    auto& next = m.Prepare("SELECT COALESCE(MAX(database_id), 4) + 1 FROM __databases");
+    next.Step();
+    new_id = std::max<int64_t>(next.ColumnInt(0), 5);
+    next.Reset();
+    target = dir_ / ("db" + std::to_string(new_id) + ".sqlite");
+  }
+  std::optional<DatabaseLock> lock = DatabaseLock::TryExclusive(target);
+  if (!lock || OpenCount(stored_name) > 0) {
+    throw RestoreFailed(SqlError(3101, 16, 1,
+                                 "Exclusive access could not be obtained because the database is "
+                                 "in use."));
+  }
+  fs::path tmp = dir_ / ("restore-" + std::to_string(::getpid()) + ".tmp");
+  std::error_code ec;
+  try {
+    ReadBackup(path, &tmp);
+    SqliteFile image(tmp.string(), false);
+    image.Begin();
+    auto& st = image.Prepare("UPDATE __meta SET value = ?1 WHERE key = 'database_name'");
+    st.BindText(1, stored_name);
+    st.Run();
+    image.Commit();
+    Catalog check(&image);
+    image.Exec("PRAGMA wal_checkpoint(TRUNCATE)");
+  } catch (SqlError& e) {
+    fs::remove(tmp, ec);
+    throw RestoreFailed(std::move(e));
+  } catch (const std::exception&) {
+    fs::remove(tmp, ec);
+    fs::remove(tmp.string() + "-wal", ec);
+    fs::remove(tmp.string() + "-shm", ec);
+    throw RestoreFailed(SqlError(3241, 16, 0,
+                                 "The media family on device '" + path +
+                                     "' is incorrectly formed. SQL Server cannot process this "
+                                     "media family."));
+  }
+  fs::remove(tmp.string() + "-wal", ec);
+  fs::remove(tmp.string() + "-shm", ec);
+  if (existing) {
+    // Fold the old database's log into its file first, so nothing of it is left beside the
+    // restored image; up to the rename below the old database stays whole.
+    {
+      SqliteFile old(target.string(), false);
+      old.Exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    }
+    fs::remove(target.string() + "-wal", ec);
+    fs::remove(target.string() + "-shm", ec);
+  }
+  fs::rename(tmp, target, ec);
+  if (ec) {
+    fs::remove(tmp, ec);
+    throw RestoreFailed(SqlError(3201, 16, 1,
+                                 "Cannot open backup device '" + target.string() +
+                                     "'. Operating system error 5(Access is denied.)."));
+  }
+  if (!existing) {
+    SqliteFile m((dir_ / "master.sqlite").string(), false);
+    SessionState clock;
+    auto& ins = m.Prepare(
+        "INSERT INTO __databases(database_id, name, file, created) VALUES (?1, ?2, ?3, ?4)");
+    ins.BindInt(1, new_id);
+    ins.BindText(2, stored_name);
+    ins.BindText(3, target.filename().string());
+    ins.BindInt(4, clock.Now());
+    ins.Run();
+  }
+  uint64_t pages = (header.image_size + 8191) / 8192;
+  char rate[64];
+  std::snprintf(rate, sizeof rate, "%.3f",
+                static_cast<double>(header.image_size) / 1048576.0 / 0.05);
+  return {"Processed " + std::to_string(pages) + " pages for database '" + stored_name +
+              "', file '" + stored_name + "' on file 1.",
+          "RESTORE DATABASE successfully processed " + std::to_string(pages) +
+              " pages in 0.050 seconds (" + rate + " MB/sec)."};
+}
+
 // ---- Session ----------------------------------------------------------------------------------
 
-Session::Session(Instance& instance, const std::string& database, std::string server_name)
+Session::Session(Instance& instance, const std::string& database, std::string server_name,
+                 const std::optional<Credentials>& credentials)
     : instance_(&instance), server_name_(std::move(server_name)) {
   if (server_name_.empty()) server_name_ = ComputerName();
   state_.hooks = this;
+  if (credentials) {
+    if (!instance_->CheckLogin(credentials->user, credentials->password)) {
+      throw SqlError(18456, 14, 1, "Login failed for user '" + credentials->user + "'.");
+    }
+    state_.login = credentials->user;
+  }
   std::string db = database.empty() ? "master" : database;
   if (!instance_->DatabaseName(db)) {
     throw SqlError(4060, 11, 1,
@@ -195,6 +433,7 @@ Session::Session(const fs::path& file, std::string_view password, Dialect dialec
   }
   auto h = std::make_unique<DatabaseHandle>();
   h->name = file.stem().string();
+  lock_ = DatabaseLock::Shared(file, h->name);
   h->file = std::make_unique<SqliteFile>(file.string(), create);
   if (!exists) {
     h->file->Begin();
@@ -230,6 +469,7 @@ std::unique_ptr<DatabaseHandle> Session::OpenDatabase(const std::string& name) {
   if (!file) throw errors::DatabaseDoesNotExist(name);
   auto h = std::make_unique<DatabaseHandle>();
   h->name = *instance_->DatabaseName(name);
+  lock_ = DatabaseLock::Shared(*file, h->name);
   h->file = std::make_unique<SqliteFile>(file->string(), false);
   h->catalog = std::make_unique<Catalog>(h->file.get());
   instance_->AddUse(h->name, 1);
@@ -306,6 +546,104 @@ void Session::UseDatabase(const std::string& name) {
   if (instance_) instance_->AddUse(current_->name, -1);
   current_ = std::move(next);
   state_.db = current_.get();
+}
+
+void Session::Backup(const std::string& database, const std::string& path) {
+  if (!instance_) throw errors::NotSupported("BACKUP of a database file");
+  SqlError terminating(3013, 16, 1, "BACKUP DATABASE is terminating abnormally.");
+  std::optional<std::string> stored = instance_->DatabaseName(database);
+  if (!stored) {
+    terminating.add_preceding(SqlError(911, 16, 11,
+                                       "Database '" + database +
+                                           "' does not exist. Make sure that the name is entered "
+                                           "correctly."));
+    throw terminating;
+  }
+  std::unique_ptr<DatabaseHandle> other;
+  DatabaseHandle* h = current_.get();
+  if (CompareText(current_->name, *stored) != 0) {
+    std::optional<fs::path> file = instance_->DatabaseFile(*stored);
+    other = std::make_unique<DatabaseHandle>();
+    other->name = *stored;
+    other->file = std::make_unique<SqliteFile>(file->string(), false);
+    h = other.get();
+  }
+  BackupHeader header;
+  header.database = *stored;
+  header.server = server_name_;
+  header.backup_date = state_.Now();
+  try {
+    WriteBackup(h->file->handle(), header, path);
+  } catch (SqlError& e) {
+    terminating.add_preceding(std::move(e));
+    throw terminating;
+  }
+  int64_t pages = static_cast<int64_t>((fs::file_size(path) + 8191) / 8192);
+  state_.sink->Message("Processed " + std::to_string(pages) + " pages for database '" + *stored +
+                       "', file '" + *stored + "' on file 1.");
+  state_.sink->Message("BACKUP DATABASE successfully processed " + std::to_string(pages) +
+                       " pages in 0.050 seconds.");
+}
+
+void Session::Restore(RestoreKind kind, const std::string& database, const std::string& path,
+                      bool replace) {
+  if (!instance_) throw errors::NotSupported("RESTORE into a database file");
+  if (kind == RestoreKind::kDatabase) {
+    for (const auto& m : instance_->RestoreDatabase(database, path, replace, current_->name)) {
+      state_.sink->Message(m);
+    }
+    return;
+  }
+  BackupHeader h;
+  try {
+    h = ReadBackup(path, nullptr);
+  } catch (SqlError& e) {
+    std::string what = kind == RestoreKind::kHeaderOnly   ? "RESTORE HEADERONLY"
+                       : kind == RestoreKind::kVerifyOnly ? "VERIFY DATABASE"
+                                                          : "RESTORE FILELIST";
+    SqlError t(3013, 16, 1, what + " is terminating abnormally.");
+    t.add_preceding(std::move(e));
+    throw t;
+  }
+  ResultSink& sink = *state_.sink;
+  if (kind == RestoreKind::kVerifyOnly) {
+    sink.Message("The backup set on file 1 is valid.");
+    return;
+  }
+  if (kind == RestoreKind::kHeaderOnly) {
+    std::vector<ColumnInfo> cols = {
+        {"BackupName", SqlType::NVarChar(128)},   {"BackupType", SqlType::Of(TypeId::kSmallInt)},
+        {"ServerName", SqlType::NVarChar(128)},   {"DatabaseName", SqlType::NVarChar(128)},
+        {"BackupSize", SqlType::Decimal(20, 0)},  {"BackupStartDate", SqlType::DateTime()},
+        {"BackupFinishDate", SqlType::DateTime()}};
+    sink.BeginResultSet(cols);
+    sink.Row({Value::NVarChar(h.database + "-Full Database Backup"),
+              Value::Integer(TypeId::kSmallInt, 1), Value::NVarChar(h.server),
+              Value::NVarChar(h.database), Value::Decimal(static_cast<Int128>(h.image_size), 20, 0),
+              Value::DateTime(h.backup_date), Value::DateTime(h.backup_date)});
+    sink.EndResultSet();
+    return;
+  }
+  std::vector<ColumnInfo> cols = {{"LogicalName", SqlType::NVarChar(128)},
+                                  {"PhysicalName", SqlType::NVarChar(260)},
+                                  {"Type", {TypeId::kChar, 1, 0, 0}},
+                                  {"FileGroupName", SqlType::NVarChar(128)},
+                                  {"Size", SqlType::Decimal(20, 0)}};
+  sink.BeginResultSet(cols);
+  sink.Row({Value::NVarChar(h.database), Value::NVarChar(h.database + ".mdf"),
+            Value::String("D", {TypeId::kChar, 1, 0, 0}), Value::NVarChar("PRIMARY"),
+            Value::Decimal(static_cast<Int128>(h.image_size), 20, 0)});
+  sink.EndResultSet();
+}
+
+void Session::CreateLogin(const std::string& name, const std::string& password) {
+  if (!instance_) throw errors::NotSupported("logins on a database file");
+  instance_->CreateLogin(name, password);
+}
+
+void Session::DropLogin(const std::string& name) {
+  if (!instance_) throw errors::NotSupported("logins on a database file");
+  instance_->DropLogin(name);
 }
 
 std::vector<ServerHooks::DatabaseRow> Session::ListDatabases() {

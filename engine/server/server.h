@@ -46,13 +46,48 @@ class Instance {
   void DropDatabase(const std::string& name);
   std::vector<ServerHooks::DatabaseRow> ListDatabases();
 
-  // How many sessions have the database open (sessions register themselves).
+  // How many sessions of this process have the database open (sessions register themselves).
   int OpenCount(std::string_view name);
   void AddUse(const std::string& name, int delta);
+
+  // Logins kept in master: a SQL login's password is stored only as a salted slow hash.
+  void CreateLogin(const std::string& name, const std::string& password);
+  void DropLogin(const std::string& name);
+  // Whether the login exists and the password is its own.
+  bool CheckLogin(const std::string& name, const std::string& password);
+
+  // Restores a backup file over (or as) a database, atomically: a failed restore leaves the old
+  // database as it was. `requester_db`: the requesting session's own database. Returns the
+  // informational messages of a successful restore.
+  std::vector<std::string> RestoreDatabase(const std::string& name, const std::string& path,
+                                           bool replace, const std::string& requester_db);
 
  private:
   std::filesystem::path dir_;
   std::map<std::string, int> in_use_;  // collation key -> sessions
+};
+
+// A hold on a database file that other sessions (of any process) can see: sessions hold it
+// shared while they have the database open; restore and drop need it exclusively.
+class DatabaseLock {
+ public:
+  // Shared: throws SqlError 927 when the database is being restored.
+  static DatabaseLock Shared(const std::filesystem::path& db_file, const std::string& name);
+  // Exclusive without waiting: nullopt when any session holds the database.
+  static std::optional<DatabaseLock> TryExclusive(const std::filesystem::path& db_file);
+  DatabaseLock(DatabaseLock&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
+  DatabaseLock& operator=(DatabaseLock&& o) noexcept;
+  ~DatabaseLock();
+
+ private:
+  explicit DatabaseLock(int fd) : fd_(fd) {}
+  int fd_ = -1;
+};
+
+// Credentials of a SQL login; absent for a trusted (integrated) connection.
+struct Credentials {
+  std::string user;
+  std::string password;
 };
 
 // A value bound to a statement by name ("@p1"): the statement reads it as a variable.
@@ -63,8 +98,10 @@ struct Parameter {
 
 class Session : public ServerHooks {
  public:
-  // Connects to `database` (default "master"). Throws SqlError 4060 when it does not exist.
-  Session(Instance& instance, const std::string& database, std::string server_name = "");
+  // Connects to `database` (default "master"). Throws SqlError 4060 when it does not exist, and
+  // 18456 when `credentials` name no login of the instance or the wrong password.
+  Session(Instance& instance, const std::string& database, std::string server_name = "",
+          const std::optional<Credentials>& credentials = std::nullopt);
   // Opens a database file on its own, with no instance (the Access kind of database). Throws
   // SqlError 3031 "Not a valid password." when the file carries a password and `password` is not
   // it; 3044 when the file does not exist and `create` is false.
@@ -94,6 +131,11 @@ class Session : public ServerHooks {
   void UseDatabase(const std::string& name) override;
   std::vector<DatabaseRow> ListDatabases() override;
   std::string ServerName() override { return server_name_; }
+  void Backup(const std::string& database, const std::string& path) override;
+  void Restore(RestoreKind kind, const std::string& database, const std::string& path,
+               bool replace) override;
+  void CreateLogin(const std::string& name, const std::string& password) override;
+  void DropLogin(const std::string& name) override;
 
  private:
   std::unique_ptr<DatabaseHandle> OpenDatabase(const std::string& name);
@@ -102,6 +144,7 @@ class Session : public ServerHooks {
   std::string server_name_;
   SessionState state_;
   std::unique_ptr<DatabaseHandle> current_;
+  std::optional<DatabaseLock> lock_;  // on the current database's file
 };
 
 }  // namespace engine
