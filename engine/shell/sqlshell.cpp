@@ -2,6 +2,7 @@
 //
 //   sqlshell [-S server[\instance]] [-d database] (-Q "batch" | -i file ...) [--data-root DIR]
 //            [--tsv] [--now "yyyy-mm-dd hh:mi:ss"]
+//   -U login -P password connect with a SQL login instead of the trusted connection.
 //   sqlshell --file PATH [--create] [--access] [--password P] [--set-password P] ...
 //
 // --file opens one database file on its own (the Access kind of database; --access gives it the
@@ -123,7 +124,7 @@ int Usage(const std::string& why) {
 
 int main(int argc, char** argv) {
   std::string server = "(local)", database = "master", query, data_root, now;
-  std::string file, password, new_password;
+  std::string file, password, new_password, user, login_password;
   std::vector<std::string> inputs;
   bool tsv = false, have_query = false, create = false, access = false, set_password = false;
   for (int i = 1; i < argc; ++i) {
@@ -146,6 +147,10 @@ int main(int argc, char** argv) {
       inputs.push_back(f);
     } else if (a == "--data-root") {
       if (!value(&data_root)) return Usage("--data-root needs a directory");
+    } else if (a == "-U") {
+      if (!value(&user)) return Usage("-U needs a login name");
+    } else if (a == "-P") {
+      if (!value(&login_password)) return Usage("-P needs a password");
     } else if (a == "--file") {
       if (!value(&file)) return Usage("--file needs a path");
     } else if (a == "--password") {
@@ -197,7 +202,9 @@ int main(int argc, char** argv) {
     std::unique_ptr<engine::Session> owned;
     if (file.empty()) {
       instance = std::make_unique<engine::Instance>(*dir);
-      owned = std::make_unique<engine::Session>(*instance, database, server);
+      std::optional<engine::Credentials> credentials;
+      if (!user.empty()) credentials = engine::Credentials{user, login_password};
+      owned = std::make_unique<engine::Session>(*instance, database, server, credentials);
     } else {
       owned = std::make_unique<engine::Session>(
           file, password, access ? engine::Dialect::kAccess : engine::Dialect::kTransactSql,
