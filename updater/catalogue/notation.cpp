@@ -150,9 +150,11 @@ class Parser {
     list_.key = std::string(first);
     for (size_t i = 1; i < items.size(); ++i) {
       std::string_view item = items[i];
+      const std::string_view whole = item;
       if (TakeWord(item, "steps")) {
         declared_steps_ = Number(l.line, item, "a step count after 'steps'");
-      } else if (TakeWord(item, "reconnect") && TakeWord(item, "after")) {
+      } else if (StartsWith(item, "reconnect after ")) {
+        item = Trim(item.substr(std::string_view("reconnect after ").size()));
         while (!item.empty()) {
           const size_t comma = item.find(',');
           list_.reconnect_after.push_back(
@@ -160,7 +162,8 @@ class Parser {
           item =
               comma == std::string_view::npos ? std::string_view() : Trim(item.substr(comma + 1));
         }
-      } else if (TakeWord(item, "drop") && TakeWord(item, "table")) {
+      } else if (StartsWith(item, "drop table ")) {
+        item = Trim(item.substr(std::string_view("drop table ").size()));
         const size_t blank = item.find(' ');
         if (blank == std::string_view::npos || Trim(item.substr(blank)) != "first") {
           Fail(l.line, "expected 'drop table <Name> first'");
@@ -174,7 +177,7 @@ class Parser {
         }
         default_extra_gauge2_ = Number(l.line, item.substr(1, blank - 1), "a count after '+'");
       } else {
-        Fail(l.line, "unknown item '" + std::string(item) + "' on the product line");
+        Fail(l.line, "unknown item '" + std::string(whole) + "' on the product line");
       }
     }
     if (declared_steps_ < 0) Fail(l.line, "the product line lacks 'steps <n>'");

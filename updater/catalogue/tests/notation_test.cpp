@@ -115,6 +115,7 @@ TEST(NotationTest, RefusesMalformedLists) {
       {"product D · steps 1 · reconnect after 2\n1. T — key K int",
        "reconnect after step 2, which the list does not have"},
       {"product D · steps 1 · colour blue\n1. T — key K int", "unknown item 'colour blue'"},
+      {"product D · steps 1 · reconnect 1\n1. T — key K int", "unknown item 'reconnect 1'"},
       {"1. T — key K int", "catalogue, line 1: the text must begin with 'product <Key>'"},
       {"product D\n1. T — key K int", "lacks 'steps <n>'"},
       {"# nothing\n", "holds no product line"},
