@@ -120,6 +120,7 @@ RowReader::~RowReader() {
 
 void RowReader::OpenScan() {
   Close();
+  empty_ = false;  // a reader reopened after a scan or an impossible seek reads again
   sql_ = "SELECT rid" + ColumnList(def_) + " FROM " + def_.StorageTable() + " ORDER BY rid";
   stmt_ = file_.Borrow(sql_);
 }

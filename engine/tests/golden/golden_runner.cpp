@@ -11,6 +11,11 @@
 //   now yyyy-mm-dd hh:mi:ss      fixes GETDATE().
 //   foreach V a|b|c ... endforeach   repeats the records between, with ${V} replaced by each value.
 // A file that holds "norestart" on a line of its own is not re-run in the restart mode.
+// A record whose first line ends with the word "cr" (statement ok cr, statement error N cr,
+// query ... cr) reads each "\r" in its SQL as a carriage return (code 13) and each "\n" as a
+// line feed (code 10), for statement texts that carry them where a line break of the file cannot
+// (a lone carriage return, a line end at the very end); elsewhere a backslash is an ordinary
+// character.
 //
 // Every file runs twice: as written, and with a restart after every record.
 #include <gtest/gtest.h>
@@ -36,6 +41,7 @@ struct Record {
   std::vector<std::string> expected;
   bool rowsort = false;
   bool colnames = false;
+  bool cr = false;
 };
 
 std::vector<std::string> SplitLines(const std::string& text) {
@@ -78,7 +84,8 @@ std::vector<std::pair<int, std::string>> Expand(const std::vector<std::string>& 
     std::vector<std::string> w = Words(lines[i]);
     if (w.size() == 3 && w[0] == "foreach") {
       size_t end = i + 1;
-      while (end < lines.size() && Words(lines[end]) != std::vector<std::string>{"endforeach"}) ++end;
+      while (end < lines.size() && Words(lines[end]) != std::vector<std::string>{"endforeach"})
+        ++end;
       std::vector<std::string> values;
       std::string v;
       std::istringstream in(w[2]);
@@ -129,6 +136,7 @@ std::vector<Record> ParseGolden(const std::string& text, bool* norestart) {
       ++i;
       continue;
     }
+    r.cr = w.size() >= 2 && w.back() == "cr";
     if (w[0] == "statement" && w.size() >= 2 && w[1] == "ok") {
       r.kind = Record::Kind::kOk;
     } else if (w[0] == "statement" && w.size() >= 3 && w[1] == "error") {
@@ -150,7 +158,7 @@ std::vector<Record> ParseGolden(const std::string& text, bool* norestart) {
       sql += lines[i].second;
       ++i;
     }
-    r.sql = sql;
+    r.sql = r.cr ? Replace(Replace(sql, "\\r", "\r"), "\\n", "\n") : sql;
     if (i < lines.size() && lines[i].second == "----") {
       r.has_expected = true;
       ++i;
@@ -171,7 +179,8 @@ std::string Describe(const engine::CollectingSink& sink) {
 
 class GoldenTest : public testing::Test {
  public:
-  GoldenTest(fs::path file, bool restart_each) : file_(std::move(file)), restart_each_(restart_each) {}
+  GoldenTest(fs::path file, bool restart_each)
+      : file_(std::move(file)), restart_each_(restart_each) {}
 
   void TestBody() override {
     std::ifstream in(file_, std::ios::binary);
@@ -204,15 +213,18 @@ class GoldenTest : public testing::Test {
     for (const auto& r : records) {
       std::string where = file_.filename().string() + ":" + std::to_string(r.line);
       switch (r.kind) {
-        case Record::Kind::kRestart: reopen(); continue;
+        case Record::Kind::kRestart:
+          reopen();
+          continue;
         case Record::Kind::kNow: {
-          engine::Value t = engine::ConvertValue(engine::Value::VarChar(r.sql),
-                                                 engine::SqlType::DateTime());
+          engine::Value t =
+              engine::ConvertValue(engine::Value::VarChar(r.sql), engine::SqlType::DateTime());
           clock = t.ticks();
           session->SetClock(clock);
           continue;
         }
-        default: break;
+        default:
+          break;
       }
       engine::CollectingSink sink;
       session->Execute(r.sql, sink);
@@ -281,9 +293,9 @@ int main(int argc, char** argv) {
   for (const auto& f : files) {
     for (bool restart : {false, true}) {
       std::string name = f.stem().string();
-      testing::RegisterTest(restart ? "GoldenRestart" : "Golden", name.c_str(), nullptr, nullptr,
-                            __FILE__, __LINE__,
-                            [f, restart]() -> testing::Test* { return new GoldenTest(f, restart); });
+      testing::RegisterTest(
+          restart ? "GoldenRestart" : "Golden", name.c_str(), nullptr, nullptr, __FILE__, __LINE__,
+          [f, restart]() -> testing::Test* { return new GoldenTest(f, restart); });
     }
   }
   return RUN_ALL_TESTS();
