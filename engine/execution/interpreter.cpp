@@ -170,6 +170,44 @@ bool Interpreter::RunBatch(const ast::Batch& batch) {
   return s_.errors_reported == before;
 }
 
+bool Interpreter::RunText(std::string_view text) {
+  int64_t before = s_.errors_reported;
+  try {
+    int count = 0;
+    ParseBatchEach(text, [&](ast::StmtPtr st) {
+      if (s_.dialect == Dialect::kAccess) {
+        ast::Batch one;
+        one.statements.push_back(std::move(st));
+        if (++count > 1) {
+          throw SqlError(3142, 16, 1, "Characters found after end of SQL statement.")
+              .set_aborts_batch(true);
+        }
+        CheckAccessStatement(one);
+        return true;
+      }
+      PredeclareOne(st.get());
+      return true;
+    });
+  } catch (SqlError& e) {
+    e.set_line_if_unset(1);
+    Report(e);
+    return false;
+  }
+  try {
+    ParseBatchEach(text, [&](ast::StmtPtr st) {
+      Flow f = Exec(*st);
+      // The statement's tree goes away now: nothing may keep plans keyed by it.
+      plans_->entries.clear();
+      return f != Flow::kReturn;
+    });
+  } catch (SqlError& e) {
+    e.set_line_if_unset(1);
+    plans_->entries.clear();
+    Report(e);
+  }
+  return s_.errors_reported == before;
+}
+
 Value Interpreter::RunBody(const std::vector<ast::StmtPtr>& body) {
   return_value_ = Value();
   ExecList(body);
@@ -222,6 +260,12 @@ void Interpreter::Atomic(const std::function<void()>& fn) {
 }
 
 const BoundExpr& Interpreter::Bound(const ast::Expr& e) {
+  if (!Caching()) {
+    scratch_expr_.expr.reset();
+    Binder b(ctx_, vars_);
+    scratch_expr_.expr = b.BindExpr(e, nullptr);
+    return *scratch_expr_.expr;
+  }
   PlanCache::Entry& entry = plans_->entries[&e];
   const Catalog* cat = &ctx_.catalog();
   if (!entry.expr || entry.catalog != cat || entry.version != cat->version()) {
@@ -235,7 +279,8 @@ const BoundExpr& Interpreter::Bound(const ast::Expr& e) {
 }
 
 Prepared& Interpreter::Plan(const ast::Stmt& s) {
-  PlanCache::Entry& entry = plans_->entries[&s];
+  PlanCache::Entry& entry = Caching() ? plans_->entries[&s] : scratch_stmt_;
+  if (!Caching()) entry.stmt.reset();
   const Catalog* cat = &ctx_.catalog();
   if (!entry.stmt || entry.catalog != cat || entry.version != cat->version()) {
     entry.stmt.reset();
@@ -293,7 +338,15 @@ Interpreter::Flow Interpreter::Exec(const ast::Stmt& s) {
           return Flow::kNormal;
         }
         if (!cond) break;
-        Flow f = Exec(*w.body);
+        ++loop_depth_;
+        Flow f;
+        try {
+          f = Exec(*w.body);
+        } catch (...) {
+          --loop_depth_;
+          throw;
+        }
+        --loop_depth_;
         if (f == Flow::kBreak) break;
         if (f == Flow::kReturn) return f;
       }

@@ -51,6 +51,11 @@ class Interpreter {
   // Runs the batch; reports results and errors to the session's sink. Returns false when any error
   // was reported.
   bool RunBatch(const ast::Batch& batch);
+  // Parses and runs a batch one top-level statement at a time, after a first pass that checks
+  // the whole batch's syntax and declares its variables (nothing runs when the batch does not
+  // parse). Only one statement's tree is in memory at a time. Returns false when any error was
+  // reported.
+  bool RunText(std::string_view text);
   // Runs a routine's body; returns RETURN's value (NULL when it returned none).
   Value RunBody(const std::vector<ast::StmtPtr>& body);
 
@@ -93,6 +98,10 @@ class Interpreter {
   Context ctx_;
   PlanCache own_plans_;
   PlanCache* plans_;
+  // Top-level statements of a batch outside loops run once: their plans are not kept.
+  int loop_depth_ = 0;
+  PlanCache::Entry scratch_stmt_, scratch_expr_;
+  bool Caching() const { return mode_ != Mode::kBatch || loop_depth_ > 0; }
   int try_depth_ = 0;
   Value return_value_;
   std::vector<std::string> savepoints_;

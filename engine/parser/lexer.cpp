@@ -229,28 +229,33 @@ class Lexer {
   std::vector<Token> Run() {
     std::vector<Token> out;
     while (true) {
-      SkipBlanksAndComments();
-      Token t;
-      t.offset = pos_;
-      t.line = line_;
-      if (pos_ >= text_.size()) {
-        t.end = pos_;
-        out.push_back(std::move(t));
-        return out;
-      }
-      Scan(t);
-      t.end = pos_;
-      t.text = std::string(text_.substr(t.offset, t.end - t.offset));
-      if (t.kind != TokenKind::kQuotedIdentifier && t.kind != TokenKind::kString &&
-          t.kind != TokenKind::kUnicodeString)
-        t.value = t.text;
-      if (t.kind == TokenKind::kWord) {
-        t.upper = Upper(t.text);
-        t.reserved = IsReservedKeyword(t.upper);
-      }
-      line_ = CountLines(text_, t.offset, t.end, line_);
-      out.push_back(std::move(t));
+      out.push_back(NextToken());
+      if (out.back().kind == TokenKind::kEnd) return out;
     }
+  }
+
+  // The next token; a kEnd token at the end of the text (again on every later call).
+  Token NextToken() {
+    SkipBlanksAndComments();
+    Token t;
+    t.offset = pos_;
+    t.line = line_;
+    if (pos_ >= text_.size()) {
+      t.end = pos_;
+      return t;
+    }
+    Scan(t);
+    t.end = pos_;
+    t.text = std::string(text_.substr(t.offset, t.end - t.offset));
+    if (t.kind != TokenKind::kQuotedIdentifier && t.kind != TokenKind::kString &&
+        t.kind != TokenKind::kUnicodeString)
+      t.value = t.text;
+    if (t.kind == TokenKind::kWord) {
+      t.upper = Upper(t.text);
+      t.reserved = IsReservedKeyword(t.upper);
+    }
+    line_ = CountLines(text_, t.offset, t.end, line_);
+    return t;
   }
 
  private:
@@ -419,6 +424,17 @@ int CountLines(std::string_view text, std::size_t from, std::size_t to, int line
 
 std::vector<Token> Tokenize(std::string_view text) {
   return Lexer(text).Run();
+}
+
+struct TokenStream::Impl {
+  explicit Impl(std::string_view text) : lexer(text) {}
+  Lexer lexer;
+};
+
+TokenStream::TokenStream(std::string_view text) : impl_(std::make_unique<Impl>(text)) {}
+TokenStream::~TokenStream() = default;
+Token TokenStream::Next() {
+  return impl_->lexer.NextToken();
 }
 
 }  // namespace engine::parser

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,21 @@ struct Token {
 // Splits a batch into tokens, skipping blanks and comments. The last token is always kEnd.
 // Throws SqlError 105 for an unclosed string or quoted identifier, 113 for an unclosed /* comment.
 std::vector<Token> Tokenize(std::string_view text);
+
+// The tokens of a batch one at a time, so a long batch need not be held as tokens whole.
+class TokenStream {
+ public:
+  explicit TokenStream(std::string_view text);
+  ~TokenStream();
+  TokenStream(const TokenStream&) = delete;
+  TokenStream& operator=(const TokenStream&) = delete;
+  // The next token; kEnd at the end, again on every later call. Throws as Tokenize does.
+  Token Next();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
 
 // Whether `word` (any letter case) is a reserved keyword, which must be quoted to be a name.
 bool IsReservedKeyword(std::string_view word);

@@ -12,6 +12,10 @@ ast::Batch ParseBatch(std::string_view text) {
   return parser::Parser(text).ParseBatch();
 }
 
+void ParseBatchEach(std::string_view text, const std::function<bool(ast::StmtPtr)>& fn) {
+  parser::Parser(text).ParseEach(fn);
+}
+
 }  // namespace engine
 
 namespace engine::parser {
@@ -40,7 +44,29 @@ std::optional<ast::BinaryOp> CompoundAssignment(const Token& t) {
   return std::nullopt;
 }
 
-Parser::Parser(std::string_view text) : text_(text), tokens_(Tokenize(text)) {}
+Parser::Parser(std::string_view text) : text_(text), stream_(text) {}
+
+const Token& Parser::TokenAt(std::size_t i) const {
+  while (!lexed_all_ && i >= base_ + tokens_.size()) {
+    Token t = stream_.Next();
+    if (t.kind == TokenKind::kEnd) {
+      lexed_all_ = true;
+    } else {
+      last_real_ = t;
+    }
+    tokens_.push_back(std::move(t));
+  }
+  if (i >= base_ + tokens_.size()) return tokens_.back();  // the kEnd token
+  return tokens_[i - base_];
+}
+
+void Parser::ReleaseConsumed() {
+  while (base_ < pos_ && !tokens_.empty() && tokens_.size() > 1) {
+    tokens_.pop_front();
+    ++base_;
+  }
+  failed_attempts_.clear();
+}
 
 Parser::DepthGuard::DepthGuard(Parser& p) : p_(p) {
   if (++p_.depth_ > kMaxDepth) {
@@ -50,13 +76,12 @@ Parser::DepthGuard::DepthGuard(Parser& p) : p_(p) {
 }
 
 const Token& Parser::Peek(std::size_t ahead) const {
-  const std::size_t i = std::min(pos_ + ahead, tokens_.size() - 1);
-  return tokens_[i];
+  return TokenAt(pos_ + ahead);
 }
 
 const Token& Parser::Next() {
-  const Token& t = tokens_[pos_];
-  if (pos_ + 1 < tokens_.size()) ++pos_;
+  const Token& t = TokenAt(pos_);
+  if (t.kind != TokenKind::kEnd) ++pos_;
   return t;
 }
 
@@ -157,9 +182,8 @@ void Parser::Fail() const {
 void Parser::FailAt(const Token& t) const {
   if (t.kind == TokenKind::kEnd) {
     // SQL Server names the last token of the batch when the text ends too early.
-    if (tokens_.size() < 2) throw IncorrectSyntaxNear("", t.line);
-    const Token& last = tokens_[tokens_.size() - 2];
-    throw IncorrectSyntaxNear(last.value, last.line);
+    if (last_real_.kind == TokenKind::kEnd) throw IncorrectSyntaxNear("", t.line);
+    throw IncorrectSyntaxNear(last_real_.value, last_real_.line);
   }
   if (t.kind == TokenKind::kWord && t.reserved) throw IncorrectSyntaxNearKeyword(t.text, t.line);
   throw IncorrectSyntaxNear(t.value, t.line);
@@ -168,8 +192,8 @@ void Parser::FailAt(const Token& t) const {
 std::size_t Parser::LastEnd() const {
   // The end of the last consumed token, not counting ';' that ended an inner statement.
   std::size_t i = pos_;
-  while (i > 0) {
-    const Token& t = tokens_[i - 1];
+  while (i > base_) {
+    const Token& t = TokenAt(i - 1);
     if (!(t.kind == TokenKind::kOperator && t.text == ";")) return t.end;
     --i;
   }
@@ -185,6 +209,14 @@ ast::Batch Parser::ParseBatch() {
   batch.text = std::string(text_);
   while (!AtEnd()) batch.statements.push_back(ParseStatement(true));
   return batch;
+}
+
+void Parser::ParseEach(const std::function<bool(ast::StmtPtr)>& fn) {
+  while (!AtEnd()) {
+    ast::StmtPtr st = ParseStatement(true);
+    ReleaseConsumed();
+    if (!fn(std::move(st))) return;
+  }
 }
 
 std::vector<ast::StmtPtr> Parser::ParseStatementList(std::vector<std::string_view> stop) {

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -22,6 +24,9 @@ class Parser {
   explicit Parser(std::string_view text);
 
   ast::Batch ParseBatch();
+  // Parses the batch's top-level statements one at a time, handing each to `fn`, keeping only the
+  // tokens of the statement being parsed; stops early when `fn` returns false.
+  void ParseEach(const std::function<bool(ast::StmtPtr)>& fn);
 
   // ---- tokens (parser.cpp) ----
   const Token& Peek(std::size_t ahead = 0) const;
@@ -147,8 +152,18 @@ class Parser {
   ast::StmtPtr ParseSetOption();                 // parse_admin.cpp
 
  private:
+  // The token at index i of the batch, lexing further as needed; the kEnd token past the end.
+  // REQUIRES: i >= base_ (tokens before a finished top-level statement are released).
+  const Token& TokenAt(std::size_t i) const;
+  // Releases the tokens before the current position (between top-level statements).
+  void ReleaseConsumed();
+
   std::string_view text_;
-  std::vector<Token> tokens_;
+  mutable TokenStream stream_;
+  mutable std::deque<Token> tokens_;  // tokens [base_, base_ + tokens_.size())
+  mutable std::size_t base_ = 0;
+  mutable bool lexed_all_ = false;
+  mutable Token last_real_;  // the last token before kEnd (for "near" at the end of the text)
   std::size_t pos_ = 0;
   int depth_ = 0;
   int statements_seen_ = 0;  // top-level statements parsed so far

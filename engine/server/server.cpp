@@ -479,17 +479,9 @@ std::unique_ptr<DatabaseHandle> Session::OpenDatabase(const std::string& name) {
 bool Session::Execute(std::string_view batch, ResultSink& sink,
                       const std::vector<Parameter>& params) {
   state_.sink = &sink;
-  ast::Batch parsed;
-  try {
-    parsed = ParseBatch(batch);
-  } catch (const SqlError& e) {
-    for (const auto& p : e.preceding()) sink.Error(p);
-    sink.Error(e);
-    return false;
-  }
   Interpreter interp(state_);
   for (const auto& p : params) interp.DeclareParameter(p.name, p.value);
-  return interp.RunBatch(parsed);
+  return interp.RunText(batch);
 }
 
 std::vector<std::string> Session::TableList() {
