@@ -2,7 +2,8 @@
 # Sets up a fresh Debian 12 machine and runs every test of the project:
 #   1. the packages it needs (apt-get; as root),
 #   2. a RelWithDebInfo build into build/ and its ctest,
-#   3. an AddressSanitizer + UndefinedBehaviorSanitizer build into build-asan/ and its ctest,
+#   3. an AddressSanitizer + UndefinedBehaviorSanitizer build (-O1, assertions on) into
+#      build-asan/ and its ctest,
 #   4. with clang: the parser fuzz target into build-fuzz/, run for 60 seconds on a fresh corpus.
 # Every step runs even when an earlier one failed; the exit status is 1 when any failed.
 # Safe to run again; runs from any directory.
@@ -73,7 +74,7 @@ install_packages() {
   apt-get -q update && apt-get -q install -y --no-install-recommends "${packages[@]}"
 }
 
-# Configures a build directory.
+# Configures a build directory (RelWithDebInfo unless the arguments say otherwise).
 configure() {
   local dir=$1
   shift
@@ -92,10 +93,15 @@ main_build() {
   build_and_test "$repo/$prefix" -DSCHEMAUP_SANITIZE=OFF -DSCHEMAUP_FUZZ=OFF
 }
 
+# Sanitizer build: -O1 with line tables (compiles in half the time of -O2 -g, still fast enough to
+# run every test) and assertions on. Full unwinding at malloc gives leak reports the engine's
+# frames, not only those of libsqlite3.
 asan_build() {
-  export ASAN_OPTIONS=abort_on_error=1:detect_leaks=1:strict_string_checks=1
-  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-  build_and_test "$repo/$prefix-asan" -DSCHEMAUP_SANITIZE=ON -DSCHEMAUP_FUZZ=OFF
+  ASAN_OPTIONS=abort_on_error=1:detect_leaks=1:strict_string_checks=1:fast_unwind_on_malloc=0 \
+    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    build_and_test "$repo/$prefix-asan" -DCMAKE_BUILD_TYPE=Debug \
+      -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
+      -DSCHEMAUP_SANITIZE=ON -DSCHEMAUP_FUZZ=OFF
 }
 
 fuzz_run() {
