@@ -21,7 +21,8 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/crash_test.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 root=$work/data
 db=Crash
-tables=()   # autocommit tables created so far
+tables=()        # autocommit tables created so far
+tran_tables=()   # tables of the explicit-transaction rounds
 
 fail() {
   echo "crash_test: FAIL: $*" >&2
@@ -152,9 +153,11 @@ check_writable() {
   [[ $after == "$((n + 1)) $n" ]] || fail "$t: insert and delete after the crash gave counts '$after'"
 }
 
-check_all_autocommit_tables() {
+# Earlier rounds' tables must come through every later crash unchanged in their invariants.
+check_all_tables() {
   local t
   for t in "${tables[@]}"; do check_autocommit_table "$t" >/dev/null; done
+  for t in "${tran_tables[@]}"; do check_tran_table "$t"; done
 }
 
 autocommit_round() {
@@ -178,39 +181,54 @@ autocommit_round() {
   fail "$t: no INSERT ran before the kill even after ${delay}s"
 }
 
-transaction_round() {
-  local t=TranRound script=$work/tran.sql out=$work/tran.out line reported n mx bad
-  sql "CREATE TABLE $t (id int NOT NULL PRIMARY KEY, tag int NOT NULL, pad nvarchar(1000) NULL);
-       DECLARE @i int = 1;
-       WHILE @i <= 100 BEGIN INSERT INTO $t (id, tag) VALUES (@i, 0); SET @i = @i + 1; END" >/dev/null
-  {
-    echo "BEGIN TRAN;"
-    echo "UPDATE $t SET tag = -1;"
-    echo "DELETE FROM $t WHERE id <= 10;"
-    echo "GO"
-    # About 3 MB of new rows: more than SQLite's page cache, so pages of the open transaction
-    # reach the files before the kill.
-    awk -v t="$t" -v q="'" 'BEGIN {
-      for (i = 101; i <= 3100; i++) {
-        printf "INSERT INTO %s (id, tag, pad) VALUES (%d, -1, REPLICATE(N%sx%s, 1000));\n", t, i, q, q
-        if (i % 500 == 0) print "GO"
-      }
-    }'
-    echo "GO"
-    echo "DECLARE @i int = 0; WHILE @i < 100000000 SET @i = @i + 1;"
-    echo "GO"
-    echo "COMMIT;"
-  } >"$script"
-  run_and_kill "$script" 1.5 "$out"
-  reported=$(grep -c '^(1 row affected)$' "$out" || true)
-  [[ $reported -gt 0 ]] || fail "$t: no statement of the transaction ran before the kill"
+# Checks that a table filled by tran_table_setup holds exactly its committed rows.
+check_tran_table() {
+  local t=$1 line n mx bad
   line=$(row_of "
     SELECT COUNT(*) AS n, ISNULL(MAX(id), 0) AS mx,
            ISNULL(SUM(CASE WHEN tag <> 0 THEN 1 ELSE 0 END), 0) AS bad FROM $t")
   IFS=$'\t' read -r n mx bad <<<"$line"
   [[ $n -eq 100 && $mx -eq 100 && $bad -eq 0 ]] ||
     fail "$t: after a kill before COMMIT: $n rows, MAX(id) $mx, $bad changed rows (want 100, 100, 0)"
-  echo "crash_test: transaction killed before COMMIT ($reported inserts had run): nothing of it kept"
+}
+
+transaction_round() {
+  local t script=$work/tran.sql out=$work/tran.out reported delay=1.5 attempt
+  for attempt in 1 2 3; do
+    t=Tran$attempt
+    sql "CREATE TABLE $t (id int NOT NULL PRIMARY KEY, tag int NOT NULL, pad nvarchar(1000) NULL);
+         DECLARE @i int = 1;
+         WHILE @i <= 100 BEGIN INSERT INTO $t (id, tag) VALUES (@i, 0); SET @i = @i + 1; END" >/dev/null
+    {
+      echo "BEGIN TRAN;"
+      echo "UPDATE $t SET tag = -1;"
+      echo "DELETE FROM $t WHERE id <= 10;"
+      echo "GO"
+      # About 3 MB of new rows: more than SQLite's page cache, so pages of the open transaction
+      # reach the files before the kill.
+      awk -v t="$t" -v q="'" 'BEGIN {
+        for (i = 101; i <= 3100; i++) {
+          printf "INSERT INTO %s (id, tag, pad) VALUES (%d, -1, REPLICATE(N%sx%s, 1000));\n", t, i, q, q
+          if (i % 500 == 0) print "GO"
+        }
+      }'
+      echo "GO"
+      echo "DECLARE @i int = 0; WHILE @i < 100000000 SET @i = @i + 1;"
+      echo "GO"
+      echo "COMMIT;"
+    } >"$script"
+    run_and_kill "$script" "$delay" "$out"
+    reported=$(grep -c '^(1 row affected)$' "$out" || true)
+    check_tran_table "$t"
+    tran_tables+=("$t")
+    if [[ $reported -gt 0 ]]; then
+      echo "crash_test: transaction killed before COMMIT ($reported inserts had run): nothing of it kept"
+      return 0
+    fi
+    # Killed before the transaction's first INSERTs were done (a slow machine): wait longer.
+    delay=$(awk -v d="$delay" 'BEGIN { print d * 2 }')
+  done
+  fail "no INSERT of the transaction had run before the kill even after ${delay}s"
 }
 
 whole_table_round() {
@@ -254,14 +272,14 @@ round=0
 for delay in 1.0 1.5 2.0; do
   round=$((round + 1))
   autocommit_round "Auto$round" "$delay"
-  check_all_autocommit_tables
+  check_all_tables
   check_files
 done
 transaction_round
-check_all_autocommit_tables
+check_all_tables
 for updates_before_kill in 1 2; do
   whole_table_round "$updates_before_kill"
-  check_all_autocommit_tables
+  check_all_tables
 done
 check_files
 echo "crash_test: PASS ($((SECONDS - start))s)"
