@@ -112,16 +112,34 @@ bool TableHasRows(SqliteFile& f, const TableDef& def) {
   return any;
 }
 
-RowReader::RowReader(SqliteFile& f, const TableDef& def) : file_(f), def_(def) {}
+RowReader::RowReader(SqliteFile& f, const TableDef& def) : file_(f), def_(def) {
+  std::vector<bool> all(def_.columns.size(), true);
+  SetColumns(all);
+}
 
 RowReader::~RowReader() {
   Close();
 }
 
+void RowReader::SetColumns(const std::vector<bool>& needed) {
+  cols_.clear();
+  col_sql_.clear();
+  for (size_t i = 0; i < def_.columns.size(); ++i) {
+    if (i < needed.size() && !needed[i]) continue;
+    cols_.push_back(static_cast<int>(i));
+    col_sql_ += ", " + TableDef::StorageColumn(def_.columns[i].column_id);
+  }
+  scan_sql_.clear();
+  seek_sql_.clear();
+}
+
 void RowReader::OpenScan() {
   Close();
   empty_ = false;  // a reader reopened after a scan or an impossible seek reads again
-  sql_ = "SELECT rid" + ColumnList(def_) + " FROM " + def_.StorageTable() + " ORDER BY rid";
+  if (scan_sql_.empty()) {
+    scan_sql_ = "SELECT rid" + col_sql_ + " FROM " + def_.StorageTable() + " ORDER BY rid";
+  }
+  sql_ = scan_sql_;
   stmt_ = file_.Borrow(sql_);
 }
 
@@ -137,11 +155,17 @@ void RowReader::OpenSeek(const std::vector<int>& positions, const std::vector<Va
       }
     }
   }
-  sql_ = "SELECT rid" + ColumnList(def_) + " FROM " + def_.StorageTable() + " WHERE ";
-  for (size_t i = 0; i < positions.size(); ++i) {
-    if (i) sql_ += " AND ";
-    sql_ += KeyTerm(def_, positions[i]) + (null_matches ? " IS ?" : " = ?") + std::to_string(i + 1);
+  if (seek_sql_.empty() || positions != seek_positions_ || null_matches != seek_null_matches_) {
+    seek_sql_ = "SELECT rid" + col_sql_ + " FROM " + def_.StorageTable() + " WHERE ";
+    for (size_t i = 0; i < positions.size(); ++i) {
+      if (i) seek_sql_ += " AND ";
+      seek_sql_ +=
+          KeyTerm(def_, positions[i]) + (null_matches ? " IS ?" : " = ?") + std::to_string(i + 1);
+    }
+    seek_positions_ = positions;
+    seek_null_matches_ = null_matches;
   }
+  sql_ = seek_sql_;
   stmt_ = file_.Borrow(sql_);
   for (size_t i = 0; i < keys.size(); ++i) BindValue(*stmt_, static_cast<int>(i) + 1, keys[i]);
 }
@@ -154,9 +178,14 @@ bool RowReader::Next(int64_t* rowid, std::vector<Value>* values) {
     return false;
   }
   *rowid = stmt_->ColumnInt(0);
-  values->resize(def_.columns.size());
-  for (size_t i = 0; i < def_.columns.size(); ++i) {
-    (*values)[i] = ReadValue(*stmt_, static_cast<int>(i) + 1, def_.columns[i].type);
+  if (values->size() != def_.columns.size()) {
+    values->resize(def_.columns.size());
+    for (size_t i = 0; i < def_.columns.size(); ++i)
+      (*values)[i] = Value::Null(def_.columns[i].type);
+  }
+  for (size_t j = 0; j < cols_.size(); ++j) {
+    size_t pos = static_cast<size_t>(cols_[j]);
+    (*values)[pos] = ReadValue(*stmt_, static_cast<int>(j) + 1, def_.columns[pos].type);
   }
   return true;
 }

@@ -41,6 +41,9 @@ class RowReader {
   RowReader(const RowReader&) = delete;
   RowReader& operator=(const RowReader&) = delete;
 
+  // Reads only the columns marked (positions in def.columns); the others come back NULL. By
+  // default every column is read.
+  void SetColumns(const std::vector<bool>& needed);
   // Every row, in row-id order.
   void OpenScan();
   // Rows whose columns (positions in def.columns) equal the keys; REQUIRES: each key already of its
@@ -55,7 +58,13 @@ class RowReader {
  private:
   SqliteFile& file_;
   const TableDef& def_;
-  std::string sql_;
+  std::vector<int> cols_;  // positions read, in result order after the row id
+  std::string col_sql_;    // ", c1, c4" for cols_
+  std::string scan_sql_;   // built on first use
+  std::vector<int> seek_positions_;
+  bool seek_null_matches_ = false;
+  std::string seek_sql_;  // for seek_positions_ / seek_null_matches_
+  std::string sql_;       // the statement borrowed now
   std::unique_ptr<SqliteStatement> stmt_;
   bool empty_ = false;
 };

@@ -463,6 +463,7 @@ BoundExprPtr Binder::BindColumn(const ast::ColumnRef& c, Scope* scope) {
         throw errors::NotInAggregateOrGroupBy(found_src->name + "." + col);
       }
       for (Scope* t = scope; t != s; t = t->parent) t->correlated = true;
+      if (found_src->used) (*found_src->used)[static_cast<size_t>(found_pos)] = true;
       return std::make_unique<ColumnExpr>(found_src->column_types[static_cast<size_t>(found_pos)],
                                           s->level, found_src->first_slot + found_pos);
     }
@@ -702,6 +703,7 @@ std::unique_ptr<SpecSource> Binder::BindSpec(const ast::QuerySpec& s,
       for (const auto& so : scope.sources) {
         if (!star.qualifier.empty() && !SameText(star.qualifier.back(), so.name)) continue;
         any = true;
+        if (so.used) so.used->assign(so.used->size(), true);
         for (size_t i = 0; i < so.column_names.size(); ++i) {
           if (scope.aggregate_mode)
             throw errors::NotInAggregateOrGroupBy(so.name + "." + so.column_names[i]);

@@ -32,8 +32,9 @@ struct ScopeSource {
   std::vector<std::string> column_names;
   std::vector<SqlType> column_types;
   int first_slot = 0;
-  const TableDef* table = nullptr;  // user tables only
-  int rowid_slot = -1;              // user tables only
+  const TableDef* table = nullptr;          // user tables only
+  int rowid_slot = -1;                      // user tables only
+  std::shared_ptr<std::vector<bool>> used;  // user tables: the columns expressions read
 };
 
 struct Scope {

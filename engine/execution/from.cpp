@@ -293,7 +293,11 @@ struct FromBuilder {
   }
 
   PlanNodePtr MakeLeaf(FromUnit& u) {
-    if (u.table) return std::make_unique<TableScanNode>(u.table, scope->level, u.first_slot);
+    if (u.table) {
+      auto scan = std::make_unique<TableScanNode>(u.table, scope->level, u.first_slot);
+      scan->used = scope->sources[static_cast<size_t>(u.source)].used;
+      return scan;
+    }
     if (u.derived) {
       return std::make_unique<DerivedNode>(std::move(u.derived), scope->level, u.first_slot,
                                            u.ncols);
@@ -372,6 +376,7 @@ ScopeSource& Binder::AddTableSource(Scope* scope, const TableDef* t, const std::
   }
   src.first_slot = scope->next_slot;
   src.rowid_slot = src.first_slot + static_cast<int>(t->columns.size());
+  src.used = std::make_shared<std::vector<bool>>(t->columns.size(), false);
   scope->next_slot += static_cast<int>(t->columns.size()) + 1;
   scope->sources.push_back(std::move(src));
   return scope->sources.back();

@@ -23,7 +23,10 @@ TableScanNode::TableScanNode(const TableDef* t, int lvl, int first)
     : table(t), level(lvl), first_slot(first) {}
 
 void TableScanNode::Open(Context& ctx) {
-  if (!reader_) reader_ = std::make_unique<RowReader>(ctx.file(), *table);
+  if (!reader_) {
+    reader_ = std::make_unique<RowReader>(ctx.file(), *table);
+    if (used) reader_->SetColumns(*used);
+  }
   if (seek_keys.empty()) {
     reader_->OpenScan();
     return;

@@ -42,6 +42,9 @@ class TableScanNode : public PlanNode {
   int level, first_slot;
   std::vector<int> seek_positions;      // column positions
   std::vector<BoundExprPtr> seek_keys;  // one per position
+  // The columns any expression reads (the others are not fetched); null: all of them.
+  std::shared_ptr<std::vector<bool>> used;
+
  private:
   std::unique_ptr<RowReader> reader_;
   std::vector<Value> row_;

@@ -50,6 +50,9 @@ void BindTarget(Binder& binder, const ast::ObjectName& target,
     }
   }
   if (tp->target < 0) throw errors::InvalidObjectName(target.name);
+  // The statement keeps the target's whole row (old and new values).
+  auto& used = tp->scope.sources[static_cast<size_t>(tp->target)].used;
+  if (used) used->assign(used->size(), true);
   if (top) tp->top = binder.BindExpr(*top, nullptr);
 }
 
