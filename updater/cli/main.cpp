@@ -1,0 +1,19 @@
+// schemaup: the database updater. With arguments it runs headless (see updater/README.md).
+#include <unistd.h>
+
+#include <iostream>
+
+#include "platform/executable.h"
+#include "updater/cli/run_cli.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  std::filesystem::path exe_dir;
+  try {
+    exe_dir = platform::ExecutableDir();
+  } catch (const platform::IoError& e) {
+    std::cerr << "schemaup: " << e.what() << "\n";
+    return updater::cli::kRunFailed;
+  }
+  return updater::cli::RunCli(args, exe_dir, std::cout, std::cerr, isatty(STDOUT_FILENO) != 0);
+}

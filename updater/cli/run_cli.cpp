@@ -1,0 +1,88 @@
+#include "updater/cli/run_cli.h"
+
+#include "client/provider_error.h"
+#include "engine/server/server.h"
+#include "platform/executable.h"
+#include "platform/settings.h"
+#include "updater/catalogue/catalogue.h"
+#include "updater/cli/arguments.h"
+#include "updater/cli/text_progress.h"
+#include "updater/upgrade_run.h"
+
+namespace updater::cli {
+
+namespace {
+
+// The command line's file dialog: the file named by --access-file, never a cancel.
+class ArgumentFileDialog : public FileDialogPort {
+ public:
+  explicit ArgumentFileDialog(std::optional<std::string> file) : file_(std::move(file)) {}
+  std::optional<std::string> PickFile(std::string_view) override { return file_; }
+
+ private:
+  std::optional<std::string> file_;
+};
+
+}  // namespace
+
+int RunCli(const std::vector<std::string>& args, const std::filesystem::path& exe_dir,
+           std::ostream& out, std::ostream& err, bool terminal) {
+  if (args.empty()) {
+    err << "schemaup: the window is not available yet; run with arguments.\n" << kUsage;
+    return kBadArguments;
+  }
+  auto parsed = ParseArguments(args);
+  if (auto* why = std::get_if<std::string>(&parsed)) {
+    err << "schemaup: " << *why << "\n" << kUsage;
+    return kBadArguments;
+  }
+  const CliOptions& o = std::get<CliOptions>(parsed);
+
+  platform::Settings config;
+  try {
+    std::filesystem::path beside = exe_dir / platform::kSettingsFileName;
+    if (o.config) {
+      config = platform::Settings::Load(*o.config);
+    } else if (std::filesystem::exists(beside)) {
+      config = platform::Settings::Load(beside);
+    }
+  } catch (const platform::SettingsError& e) {
+    err << "schemaup: " << e.what() << "\n";
+    return kBadArguments;
+  }
+  client::ClientSettings client_settings;
+  client_settings.data_root = o.data_root        ? *o.data_root
+                              : config.data_root ? *config.data_root
+                                                 : engine::DefaultDataRoot();
+  client_settings.local_instances = config.local_instances;
+
+  std::optional<StatementLog> log;
+  try {
+    if (o.statement_log) log.emplace(*o.statement_log);
+  } catch (const std::exception& e) {
+    err << "schemaup: " << e.what() << "\n";
+    return kBadArguments;
+  }
+
+  TextProgress progress(out, terminal, o.quiet);
+  MainState state(std::move(config), std::move(client_settings), exe_dir, progress,
+                  log ? &*log : nullptr);
+  state.selection = o.selection;
+  ArgumentFileDialog dialog(o.access_file);
+  try {
+    RunOutcome outcome = RunUpgrade(state, dialog, catalogue::ListFor);
+    return outcome == RunOutcome::kCompleted ? kDone : kAbandoned;
+  } catch (const client::ProviderError& e) {
+    progress.Finish();
+    err << e.what() << "\n";
+  } catch (const platform::IoError& e) {
+    progress.Finish();
+    err << e.what() << "\n";
+  } catch (const std::exception& e) {  // a fault of the compiled-in catalogue
+    progress.Finish();
+    err << "schemaup: " << e.what() << "\n";
+  }
+  return kRunFailed;
+}
+
+}  // namespace updater::cli

@@ -1,0 +1,77 @@
+#include "updater/connection_text.h"
+
+#include "updater/main_state.h"
+
+namespace updater {
+
+namespace {
+
+constexpr int kNetworkItem = 1;
+constexpr int kAgencyItem = 0;
+
+std::string AccessText(const std::string& file, const platform::Settings& config) {
+  return "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + file +
+         ";Persist Security Info=False; Jet OLEDB:Database Password=" +
+         config.access_password.reveal();
+}
+
+std::string GeneralText(const ConnectionSettings& s) {
+  return "Provider=SQLOLEDB.1;Integrated Security=SSPI;Persist Security Info=False;"
+         "Initial Catalog=" +
+         s.product_key + ";" + s.data_source_part;
+}
+
+std::string HostedText(const platform::SqlLogin& l) {
+  return "Provider=SQLOLEDB.1;Password=" + l.password.reveal() +
+         ";Persist Security Info=True;User ID=" + l.user + ";Initial Catalog=" + l.catalog +
+         ";Data Source=" + l.server;
+}
+
+std::string WebText(const platform::SqlLogin& l) {
+  return "Data Source=" + l.server + ";Initial Catalog=" + l.catalog + ";User ID=" + l.user +
+         ";Password=" + l.password.reveal() + ";";
+}
+
+}  // namespace
+
+void BuildConnectionText(const Selection& selection, const platform::Settings& config,
+                         FileDialogPort& dialog, ConnectionSettings& settings) {
+  switch (selection.kind) {
+    case DatabaseKind::kAccess: {
+      std::optional<std::string> file = dialog.PickFile(kAccessFileFilter);
+      if (!file) {
+        settings.cancel_flag = true;
+        return;
+      }
+      settings.access_file_path = *file;
+      settings.connection_text = platform::Secret(AccessText(*file, config));
+      return;
+    }
+    case DatabaseKind::kSqlServer: {
+      std::string text = GeneralText(settings);
+      if (selection.product_item == kNetworkItem) {
+        text = selection.local ? "Provider=SQLOLEDB.1;Integrated Security=SSPI;"
+                                 "Persist Security Info=False;Initial Catalog=network2"
+                               : HostedText(config.hosted);
+      }
+      if (selection.product_item == kAgencyItem && selection.web) text = WebText(config.web);
+      settings.connection_text = platform::Secret(std::move(text));
+      return;
+    }
+    case DatabaseKind::kOracle:
+      settings.cancel_flag = true;
+      return;
+  }
+}
+
+bool OpenConnection(MainState& state, FileDialogPort& dialog) {
+  state.settings.cancel_flag = false;
+  ReadSelection(state.selection, state.exe_dir, state.settings);
+  BuildConnectionText(state.selection, state.config, dialog, state.settings);
+  if (state.settings.cancel_flag) return false;
+  state.connection.Close();
+  state.connection.Open(state.settings.connection_text.reveal());
+  return true;
+}
+
+}  // namespace updater

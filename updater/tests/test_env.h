@@ -1,0 +1,193 @@
+// What the updater's tests stand on: a fresh embedded-engine data root, a folder standing for
+// the executable's, a progress port that records, and a statement log read back as records.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/server/server.h"
+#include "updater/connection_text.h"
+#include "updater/main_state.h"
+
+namespace updater::testing {
+
+namespace fs = std::filesystem;
+
+struct GaugeEvent {
+  GaugeId id;
+  int maximum;
+  int progress;
+};
+
+class RecordingProgress : public Progress {
+ public:
+  void TableLabel(std::string_view t) override { tables.emplace_back(t); }
+  void FieldLabel(std::string_view c) override { fields.emplace_back(c); }
+  void GaugeChanged(GaugeId id, const Gauge& g) override {
+    gauges.push_back({id, g.maximum(), g.progress()});
+  }
+  void RunCompleted(std::string_view m) override { completed.emplace_back(m); }
+
+  std::vector<std::string> tables, fields, completed;
+  std::vector<GaugeEvent> gauges;
+};
+
+class FixedDialog : public FileDialogPort {
+ public:
+  std::optional<std::string> PickFile(std::string_view filter) override {
+    filters.emplace_back(filter);
+    return file;
+  }
+  std::optional<std::string> file;  // nullopt: the user cancels
+  std::vector<std::string> filters;
+};
+
+// One line of the statement log.
+struct LoggedStatement {
+  std::string product;
+  std::string step;  // the number as text, or "null"
+  std::string table;
+  std::string sql;
+  bool ok = false;
+  std::string error;  // "" when null
+};
+
+// Reads back the JSON lines the statement log writes (flat objects of strings, numbers,
+// booleans and null).
+inline std::vector<LoggedStatement> ReadLog(const fs::path& path) {
+  std::vector<LoggedStatement> out;
+  std::ifstream in(path, std::ios::binary);
+  std::string line;
+  while (std::getline(in, line)) {
+    LoggedStatement s;
+    size_t i = 1;  // after '{'
+    auto read_string = [&]() {
+      std::string v;
+      ++i;  // opening quote
+      while (line[i] != '"') {
+        if (line[i] == '\\') {
+          char e = line[++i];
+          if (e == 'u') {
+            unsigned code = static_cast<unsigned>(std::stoul(line.substr(i + 1, 4), nullptr, 16));
+            i += 4;
+            if (code < 0x80) {
+              v += static_cast<char>(code);
+            } else {
+              v += "\xEF\xBF\xBD";  // the tests only meet U+FFFD above ASCII
+            }
+          } else {
+            v += e == 'n'   ? '\n'
+                 : e == 'r' ? '\r'
+                 : e == 't' ? '\t'
+                 : e == 'b' ? '\b'
+                 : e == 'f' ? '\f'
+                            : e;
+          }
+        } else {
+          v += line[i];
+        }
+        ++i;
+      }
+      ++i;
+      return v;
+    };
+    while (i < line.size() && line[i] == '"') {
+      std::string key = read_string();
+      ++i;  // ':'
+      std::string value;
+      if (line[i] == '"') {
+        value = read_string();
+      } else {
+        size_t end = line.find_first_of(",}", i);
+        value = line.substr(i, end - i);
+        i = end;
+      }
+      if (key == "product") s.product = value;
+      if (key == "step") s.step = value;
+      if (key == "table") s.table = value;
+      if (key == "sql") s.sql = value;
+      if (key == "ok") s.ok = value == "true";
+      if (key == "error") s.error = value == "null" ? "" : value;
+      if (line[i] == ',') ++i;
+    }
+    out.push_back(s);
+  }
+  return out;
+}
+
+// A data root whose default instance holds the product databases, a folder standing for the
+// executable's, and a MainState on them with a recording port and a statement log.
+class UpdaterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() /
+            ("updater_test_" + std::to_string(getpid()) + "_" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+    fs::create_directories(exe_dir());
+    engine::Instance instance(data_root() / "MSSQLSERVER");
+    for (const char* db :
+         {"Agency", "Network2", "Folio", "Gemma", "Bistro", "Treasury", "Touchpos"}) {
+      instance.CreateDatabase(db);
+    }
+    MakeState();
+  }
+  void TearDown() override {
+    state_.reset();
+    log_.reset();
+    fs::remove_all(root_);
+  }
+
+  void MakeState(platform::Settings config = {}) {
+    state_.reset();
+    log_ = std::make_unique<StatementLog>(log_path());
+    ClearLog();
+    client::ClientSettings cs;
+    cs.data_root = data_root();
+    cs.local_instances = config.local_instances;
+    state_ = std::make_unique<MainState>(std::move(config), cs, exe_dir(), progress_, log_.get());
+    // The default instance of this machine: no data source needed.
+    state_->selection.sql_version_item = 0;
+  }
+
+  // Opens the connection for `product_item` of the SQL Server kind.
+  void Open(int product_item) {
+    state_->selection.product_item = product_item;
+    ASSERT_TRUE(OpenConnection(*state_, dialog_));
+  }
+
+  // Runs `sql` on the open connection without logging it (test set-up).
+  void Setup(const std::string& sql) { state_->connection.Execute(sql); }
+
+  // The statements logged since the last ClearLog.
+  std::vector<LoggedStatement> Logged() {
+    std::vector<LoggedStatement> all = ReadLog(log_path());
+    return std::vector<LoggedStatement>(all.begin() + static_cast<std::ptrdiff_t>(log_mark_),
+                                        all.end());
+  }
+  std::vector<std::string> LoggedSql() {
+    std::vector<std::string> sql;
+    for (const auto& s : Logged()) sql.push_back(s.sql);
+    return sql;
+  }
+  void ClearLog() { log_mark_ = ReadLog(log_path()).size(); }
+
+  fs::path data_root() const { return root_ / "data"; }
+  fs::path exe_dir() const { return root_ / "bin"; }
+  fs::path log_path() const { return root_ / "statements.jsonl"; }
+
+  fs::path root_;
+  RecordingProgress progress_;
+  FixedDialog dialog_;
+  std::unique_ptr<StatementLog> log_;
+  std::unique_ptr<MainState> state_;
+  size_t log_mark_ = 0;
+};
+
+}  // namespace updater::testing

@@ -1,0 +1,116 @@
+#include "updater/upgrade_run.h"
+
+#include <algorithm>
+
+#include "updater/primitives.h"
+
+namespace updater {
+
+namespace {
+
+// The products the run has a branch for, in the order their keys are compared.
+struct Branch {
+  std::string_view key;
+  bool reconnect_unless_web = false;  // the reconnect points apply only without "Web"
+  bool fill_steps_gauge = false;      // Gauge1 progress 100 after the last step
+};
+
+constexpr Branch kBranches[] = {
+    {"Touchpos"}, {"Network2"}, {"Bistro"}, {"Treasury"}, {"Agency", true, true}, {"Folio"},
+};
+
+// The row-count read that guards a statement meant for an empty table only.
+bool TableIsEmpty(MainState& state, const std::string& table) {
+  client::QueryResult r = RunQueryStatement(state, "select count(*) as NumRec from " + table);
+  if (r.rows.empty() || r.rows.front().empty()) return true;
+  const auto* n = std::get_if<int64_t>(&r.rows.front().front());
+  return n && *n == 0;
+}
+
+void SendOwnStatement(MainState& state, const catalogue::OwnStatement& st) {
+  using catalogue::OwnStatement;
+  if (st.guard == OwnStatement::Guard::kWhenTableEmpty &&
+      !TableIsEmpty(state, state.settings.current_table)) {
+    return;
+  }
+  std::optional<std::string> p1;
+  if (st.p1 == OwnStatement::Binding::kInitialPassword) {
+    p1 = state.config.bistro_initial_password.reveal();
+  }
+  if (st.path == OwnStatement::Path::kQuery) {
+    RunQueryStatement(state, st.text, p1);
+  } else if (p1) {
+    // A command with a bound value: the text goes as it is, the value beside it.
+    RunQueryStatement(state, st.text, p1);
+  } else {
+    RunStatement(state, st.text);
+  }
+}
+
+}  // namespace
+
+void CarryOutStep(MainState& state, const catalogue::Step& step) {
+  using Kind = catalogue::Clause::Kind;
+  state.current_step = step.number;
+  state.settings.current_table = step.table;
+  const std::string& table = state.settings.current_table;
+  for (const catalogue::Clause& c : step.clauses) {
+    switch (c.kind) {
+      case Kind::kCreate:
+        EnsureTable(state, table, c.column, c.type);
+        break;
+      case Kind::kCount:
+        state.SetMaximum(GaugeId::kColumns, CountColumns(state, table));
+        state.SetProgress(GaugeId::kColumns, 0);
+        break;
+      case Kind::kAdd:
+        EnsureColumn(state, table, c.column, c.type);
+        break;
+      case Kind::kAlter:
+        AlterColumnIfPresent(state, table, c.column, c.type);
+        break;
+      case Kind::kStatement:
+        SendOwnStatement(state, c.statement);
+        break;
+    }
+  }
+  state.Advance(GaugeId::kColumns, step.extra_gauge2_advances);
+  if (step.advances_gauge1) state.Advance(GaugeId::kSteps);
+}
+
+RunOutcome RunUpgrade(MainState& state, FileDialogPort& dialog, const ListLookup& lookup) {
+  state.current_step.reset();
+  if (!OpenConnection(state, dialog)) return RunOutcome::kAbandoned;
+  state.SetMaximum(GaugeId::kSteps, CountTables(state));
+  state.SetProgress(GaugeId::kSteps, 0);
+
+  const std::string& key = state.settings.product_key;
+  const Branch* branch = nullptr;
+  for (const Branch& b : kBranches) {
+    if (b.key == key) {
+      branch = &b;
+      break;
+    }
+  }
+  if (branch) {
+    // The agency list arrives in its own piece of work; until then its branch runs no step.
+    const catalogue::ProductList* list = lookup ? lookup(key) : nullptr;
+    if (list) {
+      if (!list->drop_table_first.empty()) DropTableIfPresent(state, list->drop_table_first);
+      bool reconnects = !(branch->reconnect_unless_web && state.selection.web);
+      for (const catalogue::Step& step : list->steps) {
+        CarryOutStep(state, step);
+        const auto& points = list->reconnect_after;
+        if (reconnects && std::find(points.begin(), points.end(), step.number) != points.end()) {
+          state.connection.Reconnect();
+        }
+      }
+    }
+    if (branch->fill_steps_gauge) state.SetProgress(GaugeId::kSteps, 100);
+  }
+  state.current_step.reset();
+  state.progress().RunCompleted(kCompletionMessage);
+  return RunOutcome::kCompleted;
+}
+
+}  // namespace updater
