@@ -210,6 +210,53 @@ std::string ReplaceText(const std::string& s, const std::string& from, const std
   return out;
 }
 
+// Code points of the default collation's code page (1252) for bytes 0x80..0x9F; the bytes from
+// 0xA0 up are the Latin-1 code points of the same value.
+constexpr char32_t kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+char32_t FromCodePage(int64_t byte) {
+  if (byte >= 0x80 && byte <= 0x9F) return kCp1252High[byte - 0x80];
+  return static_cast<char32_t>(byte);
+}
+
+int64_t ToCodePage(char32_t c) {
+  if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return c;
+  for (int i = 0; i < 32; ++i) {
+    if (kCp1252High[i] == c) return 0x80 + i;
+  }
+  return '?';
+}
+
+std::string Utf8Of(char32_t c) {
+  std::string out;
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+  return out;
+}
+
+// The first code point of a UTF-8 text (U+FFFD for a broken sequence).
+char32_t FirstCodePoint(const std::string& s) {
+  auto b = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
+  unsigned char c = b(0);
+  if (c < 0x80) return c;
+  size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
+  if (n == 0 || s.size() < n) return 0xFFFD;
+  char32_t v = c & (0x3F >> (n - 1));
+  for (size_t i = 1; i < n; ++i) v = (v << 6) | (b(i) & 0x3F);
+  return v;
+}
+
 Value MakeFn(SqlType t, const std::string& name, std::vector<BoundExprPtr> args, Impl impl,
              BoundExprPtr* out) {
   auto f = std::make_unique<FunctionExpr>(t, name, std::move(impl));
@@ -379,6 +426,29 @@ BoundExprPtr BindBuiltinFunction(const std::string& n, std::vector<BoundExprPtr>
         from = std::max<int64_t>(ConvertValue(s, SqlType::BigInt()).int_value(), 1) - 1;
       }
       return Value::Int(FindText(Text(hay), Text(needle), from) + 1);
+    });
+  } else if (n == "CHAR" || n == "NCHAR") {
+    Need(n, args, 1, 1);
+    bool national = n == "NCHAR";
+    fn(SqlType{national ? TypeId::kNChar : TypeId::kChar, 1, 0, 0},
+       [national](Context& ctx, const FunctionExpr& f) {
+         Value a = Arg(ctx, f, 0);
+         if (a.is_null()) return Value::Null(f.type);
+         int64_t code = ConvertValue(a, SqlType::BigInt()).int_value();
+         if (code < 0 || code > (national ? 65535 : 255)) return Value::Null(f.type);
+         char32_t c = national ? static_cast<char32_t>(code) : FromCodePage(code);
+         return Value::String(Utf8Of(c), f.type);
+       });
+  } else if (n == "ASCII" || n == "UNICODE") {
+    Need(n, args, 1, 1);
+    bool unicode = n == "UNICODE";
+    fn(SqlType::Int(), [unicode](Context& ctx, const FunctionExpr& f) {
+      Value a = Arg(ctx, f, 0);
+      if (a.is_null()) return Value::Null(f.type);
+      std::string s = Text(a);
+      if (s.empty()) return Value::Null(f.type);
+      char32_t c = FirstCodePoint(s);
+      return Value::Int(unicode ? static_cast<int64_t>(c) : ToCodePage(c));
     });
   } else if (n == "REPLICATE" || n == "SPACE") {
     Need(n, args, n == "SPACE" ? 1 : 2, n == "SPACE" ? 1 : 2);

@@ -270,7 +270,8 @@ void ExecExecute(Interpreter& caller, const ast::ExecStmt& s) {
       v = *values[k];
     } else if (p.params[k].default_value) {
       v = caller.Evaluate(*p.params[k].default_value);
-    } else if (!p.params[k].output) {
+    } else {
+      // Also an OUTPUT parameter: without a default it must be passed.
       throw SqlError(201, 16, 4,
                      "Procedure or function '" + o->name + "' expects parameter '" +
                          p.params[k].name + "', which was not supplied.");

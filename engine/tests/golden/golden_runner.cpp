@@ -7,9 +7,13 @@
 //   query [rowsort] [colnames]   SQL follows, then "----", then the rows of the last result set:
 //                                values tab-separated, as the shell prints them (NULL as NULL);
 //                                with colnames the first line holds the column names.
+//   messages                     SQL follows, then "----", then the messages the batch sends (PRINT
+//                                output, informational messages), one per line; it must run
+//                                without error.
 //   restart                      closes the server and opens it again (durability).
 //   now yyyy-mm-dd hh:mi:ss      fixes GETDATE().
-//   foreach V a|b|c ... endforeach   repeats the records between, with ${V} replaced by each value.
+//   foreach V a|b|c ... endforeach   repeats the records between, with ${V} replaced by each value
+//                                (the values are the rest of the line, so they may hold blanks).
 // A file that holds "norestart" on a line of its own is not re-run in the restart mode.
 // A record whose first line ends with the word "cr" (statement ok cr, statement error N cr,
 // query ... cr) reads each "\r" in its SQL as a carriage return (code 13) and each "\n" as a
@@ -33,7 +37,7 @@ namespace fs = std::filesystem;
 namespace {
 
 struct Record {
-  enum class Kind { kOk, kError, kQuery, kRestart, kNow } kind = Kind::kOk;
+  enum class Kind { kOk, kError, kQuery, kMessages, kRestart, kNow } kind = Kind::kOk;
   int line = 0;
   std::string sql;
   int error_number = 0;
@@ -82,13 +86,17 @@ std::vector<std::pair<int, std::string>> Expand(const std::vector<std::string>& 
   std::vector<std::pair<int, std::string>> out;
   for (size_t i = 0; i < lines.size(); ++i) {
     std::vector<std::string> w = Words(lines[i]);
-    if (w.size() == 3 && w[0] == "foreach") {
+    if (w.size() >= 3 && w[0] == "foreach") {
       size_t end = i + 1;
       while (end < lines.size() && Words(lines[end]) != std::vector<std::string>{"endforeach"})
         ++end;
       std::vector<std::string> values;
       std::string v;
-      std::istringstream in(w[2]);
+      std::istringstream head(lines[i]);
+      std::string skip, rest;
+      head >> skip >> skip >> std::ws;
+      std::getline(head, rest);
+      std::istringstream in(rest);
       while (std::getline(in, v, '|')) values.push_back(v);
       for (const auto& val : values) {
         for (size_t j = i + 1; j < end; ++j) {
@@ -142,6 +150,8 @@ std::vector<Record> ParseGolden(const std::string& text, bool* norestart) {
     } else if (w[0] == "statement" && w.size() >= 3 && w[1] == "error") {
       r.kind = Record::Kind::kError;
       r.error_number = std::stoi(w[2]);
+    } else if (w[0] == "messages") {
+      r.kind = Record::Kind::kMessages;
     } else if (w[0] == "query") {
       r.kind = Record::Kind::kQuery;
       for (size_t k = 1; k < w.size(); ++k) {
@@ -228,8 +238,11 @@ class GoldenTest : public testing::Test {
       }
       engine::CollectingSink sink;
       session->Execute(r.sql, sink);
-      if (r.kind == Record::Kind::kOk) {
+      if (r.kind == Record::Kind::kOk || r.kind == Record::Kind::kMessages) {
         EXPECT_TRUE(sink.errors.empty()) << where << ": unexpected error\n" << Describe(sink);
+        if (r.kind == Record::Kind::kMessages) {
+          EXPECT_EQ(sink.messages, r.expected) << where;
+        }
       } else if (r.kind == Record::Kind::kError) {
         if (sink.errors.empty()) {
           ADD_FAILURE() << where << ": expected error " << r.error_number << ", got none";
