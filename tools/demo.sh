@@ -28,7 +28,7 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSCHEMAUP_SANITIZE=OFF
   -DSCHEMAUP_FUZZ=OFF >/dev/null
 cmake --build "$build" -j2 --target sqlshell
 
-sqlshell=$build/bin/sqlshell
+sqlshell=$(cd "$build/bin" && pwd)/sqlshell
 data_root=$(mktemp -d /tmp/agency-demo.XXXXXX)
 echo "demo: data root $data_root"
 echo
