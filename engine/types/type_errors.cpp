@@ -43,8 +43,10 @@ SqlError ScaleGreaterThanPrecision(int scale, int precision) {
 }
 
 SqlError ConversionFailed(const SqlType& from, std::string_view text, const SqlType& to) {
+  // Ends the batch, not only the statement.
   return Error(245, "Conversion failed when converting the " + from.Name() + " value '" +
-                        Str(text) + "' to data type " + to.Name() + ".");
+                        Str(text) + "' to data type " + to.Name() + ".")
+      .set_aborts_batch(true);
 }
 
 SqlError TextOverflowedSmallInteger(const SqlType& from, std::string_view text, const SqlType& to) {
