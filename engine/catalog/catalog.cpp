@@ -513,7 +513,13 @@ int64_t Catalog::NextIdentity(const TableDef& def) {
   int pos = def.IdentityPos();
   const ColumnDef& c = def.columns[static_cast<size_t>(pos)];
   std::optional<int64_t> last = CurrentIdentity(def.object_id);
+  auto high = identity_high_.find(def.object_id);
+  if (high != identity_high_.end()) {
+    bool beyond = !last || (c.increment > 0 ? high->second > *last : high->second < *last);
+    if (beyond) last = high->second;
+  }
   int64_t next = last ? *last + c.increment : c.seed;
+  identity_high_[def.object_id] = next;
   auto& st = file_->Prepare("INSERT OR REPLACE INTO __identity(object_id, last) VALUES (?1, ?2)");
   st.BindInt(1, def.object_id);
   st.BindInt(2, next);
@@ -530,7 +536,22 @@ std::optional<int64_t> Catalog::CurrentIdentity(int object_id) {
   return v;
 }
 
+void Catalog::KeepIdentityHigh() {
+  for (const auto& [id, high] : identity_high_) {
+    const TableDef* t = TableById(id);
+    if (!t || t->IdentityPos() < 0) continue;
+    int64_t inc = t->columns[static_cast<size_t>(t->IdentityPos())].increment;
+    std::optional<int64_t> last = CurrentIdentity(id);
+    if (last && (inc > 0 ? *last >= high : *last <= high)) continue;
+    auto& st = file_->Prepare("INSERT OR REPLACE INTO __identity(object_id, last) VALUES (?1, ?2)");
+    st.BindInt(1, id);
+    st.BindInt(2, high);
+    st.Run();
+  }
+}
+
 void Catalog::ResetIdentity(int object_id) {
+  identity_high_.erase(object_id);
   auto& st = file_->Prepare("DELETE FROM __identity WHERE object_id = ?1");
   st.BindInt(1, object_id);
   st.Run();

@@ -166,6 +166,9 @@ class Catalog {
   int64_t NextIdentity(const TableDef& def);
   // The last identity value handed out, if any.
   std::optional<int64_t> CurrentIdentity(int object_id);
+  // Writes back identity values handed out by statements that were then rolled back, so they are
+  // not given out again (call after a statement's rollback, in a write transaction).
+  void KeepIdentityHigh();
   // Resets the identity (TRUNCATE TABLE): the next value is the seed again.
   void ResetIdentity(int object_id);
 
@@ -179,6 +182,9 @@ class Catalog {
 
   SqliteFile* file_;
   std::string database_name_;
+  // Identity values handed out in this session, kept across rollbacks: as on SQL Server, a value
+  // once taken is not given out again even when its statement fails.
+  std::map<int, int64_t> identity_high_;
   uint64_t version_ = 0;
   int next_object_id_ = 0;
   std::map<int, ObjectInfo> objects_;

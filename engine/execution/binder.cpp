@@ -243,6 +243,20 @@ BoundExprPtr Binder::BindExpr(const ast::Expr& e, Scope* scope) {
       const auto& b = e.As<ast::BinaryExpr>();
       BoundExprPtr l = BindExpr(*b.left, scope);
       BoundExprPtr r = BindExpr(*b.right, scope);
+      // An integer constant meeting a decimal takes the precision of its own digits, as SQL Server
+      // types literals (1.0 / 3 is decimal(2,1) / decimal(1,0)).
+      auto narrow = [](BoundExprPtr& c, const BoundExprPtr& other) {
+        if (c->kind != BoundKind::kConstant || c->type.id != TypeId::kInt) return;
+        if (other->type.id != TypeId::kDecimal) return;
+        const Value& v = static_cast<ConstantExpr&>(*c).value;
+        if (v.is_null()) return;
+        int64_t x = v.int_value();
+        int digits = 1;
+        for (int64_t a = x < 0 ? -x : x; a >= 10; a /= 10) ++digits;
+        c = std::make_unique<ConstantExpr>(ConvertValue(v, SqlType::Decimal(digits, 0)));
+      };
+      narrow(l, r);
+      narrow(r, l);
       auto arith = [&](ArithOp op) {
         SqlType t = ArithmeticResultType(op, l->type, r->type);
         auto a = std::make_unique<ArithmeticExpr>(t, op);

@@ -11,6 +11,13 @@ namespace engine {
 
 namespace {
 
+SqlError ValuesDoNotMatchTable() {
+  SqlError e(213, 16, 1,
+             "Column name or number of supplied values does not match table definition.");
+  e.set_aborts_batch(true);
+  return e;
+}
+
 class PreparedInsert : public Prepared {
  public:
   void Run(Context& ctx) override;
@@ -118,12 +125,16 @@ std::unique_ptr<Prepared> PrepareInsert(Context& ctx, VariableTable& vars,
   } else if (s.select) {
     p->select = binder.BindQuery(*s.select, nullptr);
     if (p->select->columns.size() != p->targets.size()) {
+      if (s.columns.empty()) throw ValuesDoNotMatchTable();
       throw errors::InsertSelectColumnMismatch(p->select->columns.size() < p->targets.size());
     }
   } else if (s.exec) {
     throw errors::NotSupported("INSERT ... EXEC");
   } else {
     for (const auto& vrow : s.values) {
+      // Without a column list the values must match the table's columns (213); with one, the
+      // list (109/110).
+      if (vrow.size() != p->targets.size() && s.columns.empty()) throw ValuesDoNotMatchTable();
       if (vrow.size() > p->targets.size()) throw errors::InsertFewerColumnsThanValues();
       if (vrow.size() < p->targets.size()) throw errors::InsertMoreColumnsThanValues();
     }

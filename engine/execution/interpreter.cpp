@@ -252,6 +252,10 @@ void Interpreter::Atomic(const std::function<void()>& fn) {
         file.RollbackTo("stmt");
       }
       if (cat.version() != version) cat.Reload();
+      // Identity values are not transactional: those the failed statement took stay taken.
+      if (own) file.Begin();
+      cat.KeepIdentityHigh();
+      if (own) file.Commit();
     } catch (const StorageError&) {
       // The original error is the one to report.
     }
