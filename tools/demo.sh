@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# The demo: sets up a fresh Debian 12 machine (as root), builds sqlshell into build/, creates the
-# database Agency in a fresh data root under /tmp and runs fixtures/demo/agency_demo.sql in it,
-# printing the results. Safe to run again (each run gets a new data root); runs from any directory.
+# The main job: sets up a fresh Debian 12 machine (as root), builds sqlshell and schemaup into
+# build/, loads the older-version databases of the products (fixtures/) into a fresh embedded
+# instance under /tmp, and upgrades each of them with schemaup, printing the progress; then shows
+# the Agency demo database. Safe to run again (each run gets a new data root); runs from any
+# directory.
 #
 #   bash tools/demo.sh
 #
@@ -23,15 +25,29 @@ else
   apt-get -qq install -y --no-install-recommends "${packages[@]}" >/dev/null
 fi
 
-echo "demo: building sqlshell in $build/"
+echo "demo: building sqlshell and schemaup in $build/"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSCHEMAUP_SANITIZE=OFF \
   -DSCHEMAUP_FUZZ=OFF >/dev/null
-cmake --build "$build" -j2 --target sqlshell
+cmake --build "$build" -j2 --target sqlshell schemaup
 
 sqlshell=$(cd "$build/bin" && pwd)/sqlshell
-data_root=$(mktemp -d /tmp/agency-demo.XXXXXX)
+schemaup=$(cd "$build/bin" && pwd)/schemaup
+data_root=$(mktemp -d /tmp/schemaup-demo.XXXXXX)
+rmdir "$data_root"
 echo "demo: data root $data_root"
+echo "demo: loading the older-version product databases"
+SQLSHELL=$sqlshell bash fixtures/load_demo.sh "$data_root" --bistro-without-users >/dev/null
+for product in Touchpos Bistro Treasury Folio Network2; do
+  echo
+  echo "demo: upgrading $product"
+  extra=()
+  [[ $product == Network2 ]] && extra=(--local)
+  # The fixtures live in the default instance of this machine: "SQL 2000" names no instance.
+  "$schemaup" --product "$product" --kind sqlserver --sql-version 2000 "${extra[@]}" \
+    --data-root "$data_root" --statement-log "$data_root/$product.statements.jsonl"
+done
 echo
+echo "demo: the Agency demo database"
 "$sqlshell" --data-root "$data_root" -Q "CREATE DATABASE Agency"
 "$sqlshell" --data-root "$data_root" -d Agency -i fixtures/demo/agency_demo.sql
 echo
