@@ -302,6 +302,13 @@ BoundExprPtr BindBuiltinFunction(const std::string& n, std::vector<BoundExprPtr>
       }
     }
     if (t.id == TypeId::kNull) t = SqlType::Int();
+    if (t.IsCharacter()) {
+      // A text result is as long as the longest text argument.
+      for (const auto& a : args) {
+        if (!a->type.IsCharacter() || t.length == SqlType::kMax) continue;
+        if (a->type.length == SqlType::kMax || a->type.length > t.length) t.length = a->type.length;
+      }
+    }
     fn(t, [](Context& ctx, const FunctionExpr& f) {
       for (const auto& a : f.args) {
         Value v = a->Eval(ctx);
@@ -354,9 +361,18 @@ BoundExprPtr BindBuiltinFunction(const std::string& n, std::vector<BoundExprPtr>
       Value a = Arg(ctx, f, 0);
       if (a.is_null()) return Value::Null(f.type);
       std::string s = Text(a);
-      for (char& c : s) {
+      for (size_t i = 0; i < s.size(); ++i) {
+        char& c = s[i];
         if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
         if (!upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+        // Latin-1 letters U+00C0..U+00FE, two bytes in UTF-8 (0xC3 then 0x80..0xBE); the upper
+        // and lower case letters lie 0x20 apart, except the signs U+00D7 and U+00F7.
+        if (static_cast<unsigned char>(c) == 0xC3 && i + 1 < s.size()) {
+          auto b = static_cast<unsigned char>(s[i + 1]);
+          if (upper && b >= 0xA0 && b <= 0xBE && b != 0xB7) s[i + 1] = static_cast<char>(b - 0x20);
+          if (!upper && b >= 0x80 && b <= 0x9E && b != 0x97) s[i + 1] = static_cast<char>(b + 0x20);
+          ++i;
+        }
       }
       return Value::String(std::move(s), f.type);
     });
@@ -474,14 +490,19 @@ BoundExprPtr BindBuiltinFunction(const std::string& n, std::vector<BoundExprPtr>
       if (f.args.size() > 2) dec = ConvertValue(Arg(ctx, f, 2), SqlType::BigInt()).int_value();
       dec = std::clamp<int64_t>(dec, 0, 16);
       double d = ConvertValue(x, SqlType::Float()).float_value();
-      char buf[400];
-      std::snprintf(buf, sizeof buf, "%.*f", static_cast<int>(dec), d);
-      std::string s = buf;
+      // Rounded half away from zero at `places` decimals (printf alone rounds half to even).
+      auto format = [d](int64_t places) {
+        double scale = std::pow(10.0, static_cast<double>(places));
+        double r = std::round(d * scale) / scale;
+        if (!std::isfinite(r)) r = d;
+        char buf[400];
+        std::snprintf(buf, sizeof buf, "%.*f", static_cast<int>(places), r);
+        return std::string(buf);
+      };
+      std::string s = format(dec);
       if (static_cast<int64_t>(s.size()) > len && dec > 0) {
         // Fewer decimals when the field is too narrow.
-        int64_t keep = std::max<int64_t>(0, dec - (static_cast<int64_t>(s.size()) - len));
-        std::snprintf(buf, sizeof buf, "%.*f", static_cast<int>(keep), d);
-        s = buf;
+        s = format(std::max<int64_t>(0, dec - (static_cast<int64_t>(s.size()) - len)));
       }
       if (static_cast<int64_t>(s.size()) > len) s = std::string(static_cast<size_t>(len), '*');
       if (static_cast<int64_t>(s.size()) < len)
@@ -504,8 +525,10 @@ BoundExprPtr BindBuiltinFunction(const std::string& n, std::vector<BoundExprPtr>
   } else if (n == "DATEPART" || n == "DATENAME") {
     Need(n, args, 1, 1);
     std::string part = CanonicalPart(datepart_raw);
-    if (!KnownPart(part)) throw errors::InvalidDatePart(Upper(n), datepart_raw);
     bool name_form = n == "DATENAME";
+    if (!KnownPart(part)) {
+      throw errors::InvalidDatePart(name_form ? "datename" : "datepart", datepart_raw);
+    }
     fn(name_form ? SqlType::NVarChar(30) : SqlType::Int(),
        [part, name_form](Context& ctx, const FunctionExpr& f) {
          Value d = ToDateTime(Arg(ctx, f, 0));
