@@ -139,14 +139,15 @@ else
   step "parser fuzzing: skipped, clang++ is not installed"
 fi
 
-joined() {
-  local IFS=,
-  echo "$*"
+joined() {  # the arguments separated by "; "
+  local out="" item
+  for item in "$@"; do out+="${out:+; }$item"; done
+  echo "$out"
 }
 
 echo
 if [[ ${#failed[@]} -eq 0 ]]; then
-  echo "test-all: ALL PASSED in $(elapsed) (${#passed[@]} steps: $(joined "${passed[@]}"))"
+  echo "test-all: ALL PASSED in $(elapsed) ($(joined "${passed[@]}"))"
   exit 0
 fi
 echo "test-all: FAILED in $(elapsed): $(joined "${failed[@]}") (passed: $(joined "${passed[@]}"))"
