@@ -265,15 +265,18 @@ void Instance::DropLogin(const std::string& name) {
   }
 }
 
-bool Instance::CheckLogin(const std::string& name, const std::string& password) {
+std::optional<std::string> Instance::CheckLogin(const std::string& name,
+                                                const std::string& password) {
   SqliteFile m((dir_ / "master.sqlite").string(), false);
   EnsureLoginTable(m);
-  auto& find = m.Prepare("SELECT password_hash FROM __logins WHERE login_key = ?1");
+  auto& find = m.Prepare("SELECT password_hash, name FROM __logins WHERE login_key = ?1");
   find.BindText(1, CollationKey(name));
-  if (!find.Step()) return false;
+  if (!find.Step()) return std::nullopt;
   std::string stored(find.ColumnText(0));
+  std::string stored_name(find.ColumnText(1));
   find.Reset();
-  return VerifyPassword(password, stored);
+  if (!VerifyPassword(password, stored)) return std::nullopt;
+  return stored_name;
 }
 
 // ---- Restore ----------------------------------------------------------------------------------
@@ -406,10 +409,12 @@ Session::Session(Instance& instance, const std::string& database, std::string se
   if (server_name_.empty()) server_name_ = ComputerName();
   state_.hooks = this;
   if (credentials) {
-    if (!instance_->CheckLogin(credentials->user, credentials->password)) {
+    std::optional<std::string> login =
+        instance_->CheckLogin(credentials->user, credentials->password);
+    if (!login) {
       throw SqlError(18456, 14, 1, "Login failed for user '" + credentials->user + "'.");
     }
-    state_.login = credentials->user;
+    state_.login = *login;
   }
   std::string db = database.empty() ? "master" : database;
   if (!instance_->DatabaseName(db)) {

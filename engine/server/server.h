@@ -53,8 +53,8 @@ class Instance {
   // Logins kept in master: a SQL login's password is stored only as a salted slow hash.
   void CreateLogin(const std::string& name, const std::string& password);
   void DropLogin(const std::string& name);
-  // Whether the login exists and the password is its own.
-  bool CheckLogin(const std::string& name, const std::string& password);
+  // The login's name as created, when it exists and the password is its own; nullopt otherwise.
+  std::optional<std::string> CheckLogin(const std::string& name, const std::string& password);
 
   // Restores a backup file over (or as) a database, atomically: a failed restore leaves the old
   // database as it was. `requester_db`: the requesting session's own database. Returns the
