@@ -7,6 +7,9 @@
 #   (2)  over that table and a second one of 100,000 rows with an int primary key, a count with a
 #        correlated scalar subquery on the second table's key. The second table is loaded
 #        beforehand, outside the timing.
+#   (3)  a stored procedure that loops over a cursor on the second table and updates each row by
+#        its key, in one transaction, beside sqlite3 running the same 100,000 UPDATEs in one
+#        transaction (target: within 5x).
 # Each timed step is one run of the tool; GNU time gives wall time and peak RSS. The table shows
 # ours/sqlite3 ratios and whether ours is within the targets: time within 3x SQLite's, peak memory
 # below 256 MB. It reports and does not gate: the exit status is 0 unless a command fails or the
@@ -138,6 +141,46 @@ a_ours=$(count_in "$work/out.ours_query")
 [[ -n $a_lite && $a_lite == "$a_ours" ]] ||
   fail "(2) answers differ: sqlite3 '$a_lite', ours '$a_ours'"
 
+echo "engine_bench: (3) cursor loop updating every row of t2"
+cat >"$sql/loop.tsql" <<'EOF2'
+CREATE PROCEDURE bench_loop AS
+BEGIN
+  DECLARE @id int, @v int
+  DECLARE c CURSOR FOR SELECT id, v FROM t2
+  OPEN c
+  FETCH NEXT FROM c INTO @id, @v
+  WHILE @@FETCH_STATUS = 0
+  BEGIN
+    UPDATE t2 SET v = @v + 1 WHERE id = @id
+    FETCH NEXT FROM c INTO @id, @v
+  END
+  CLOSE c
+  DEALLOCATE c
+END
+EOF2
+run ours -d bench -i "$sql/loop.tsql" >/dev/null
+python3 - "$rows" >"$sql/loop.sqlite.sql" <<'EOF2'
+import sys
+n = int(sys.argv[1])
+print("BEGIN;")
+for i in range(n):
+    print(f"UPDATE t2 SET v = v + 1 WHERE id = {i};")
+print("COMMIT;")
+EOF2
+t2_key=$(run sqlite3 "$lite_db" "SELECT MIN(id) FROM t2;")
+if [[ $t2_key != 0 ]]; then
+  # The update script names keys 0..rows-1; keep it true to the table's keys.
+  run sqlite3 "$lite_db" "SELECT id FROM t2 ORDER BY id;" |
+    awk 'BEGIN { print "BEGIN;" } { print "UPDATE t2 SET v = v + 1 WHERE id = " $1 ";" }
+         END { print "COMMIT;" }' >"$sql/loop.sqlite.sql"
+fi
+timed lite_loop sqlite3 -bail "$lite_db" ".read $sql/loop.sqlite.sql"
+timed ours_loop "$sqlshell" --data-root "$root" -d bench -Q \
+  "SET NOCOUNT ON; BEGIN TRAN; EXEC bench_loop; COMMIT"
+s_lite=$(run sqlite3 "$lite_db" "SELECT SUM(v) FROM t2;")
+s_ours=$(run ours -d bench --tsv -Q "SELECT SUM(v) FROM t2" | grep -E '^[0-9]+$')
+[[ $s_lite == "$s_ours" ]] || fail "(3) sums after the loop differ: sqlite3 $s_lite, ours $s_ours"
+
 verdict() {  # ratio target -> "yes"/"NO"
   awk -v r="$1" -v t="$2" 'BEGIN { print (r <= t ? "yes" : "NO") }'
 }
@@ -150,10 +193,10 @@ echo "engine_bench: $rows rows; sqlshell at $sqlshell, $build_type;"
 echo "  $(sqlite3 --version | cut -d' ' -f1-2 | sed 's/^/sqlite3 /'); $(nproc) cores; $(uname -r)"
 printf '%-44s %9s %9s %9s %9s %8s %12s %10s\n' work "ours s" "sqlite s" "time x" "ours MB" \
   "sqlite MB" "time<=${time_target}x" "mem<${memory_target_mb}MB"
-line() {  # label ours-key sqlite-key
+line() {  # label ours-key sqlite-key [time target]
   local t r m
   t=$(ratio "${secs[$2]}" "${secs[$3]}")
-  r=$(verdict "$t" "$time_target")
+  r=$(verdict "$t" "${4:-$time_target}")
   m=$(awk -v m="${mb[$2]}" -v t="$memory_target_mb" 'BEGIN { print (m < t ? "yes" : "NO") }')
   printf '%-44s %9s %9s %9s %9s %8s %12s %10s\n' "$1" "${secs[$2]}" "${secs[$3]}" "$t" \
     "${mb[$2]}" "${mb[$3]}" "$r" "$m"
@@ -161,4 +204,5 @@ line() {  # label ours-key sqlite-key
 line "(1) INSERTs, one transaction, one batch" ours_insert lite_insert
 line "(1b) INSERTs, one transaction, GO every 1000" ours_insert_go lite_insert
 line "(2) COUNT with correlated subquery" ours_query lite_query
+line "(3) cursor loop, 100k UPDATEs (target 5x)" ours_loop lite_loop 5
 echo "(2) answer: $a_ours rows (both engines)"

@@ -102,7 +102,9 @@ SqliteFile::SqliteFile(const std::string& path, bool create) : path_(path) {
 }
 
 SqliteFile::~SqliteFile() {
+  // Every statement must be finalized before the connection can close.
   cache_.clear();
+  pool_.clear();
   if (db_) sqlite3_close(db_);
 }
 
