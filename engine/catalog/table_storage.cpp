@@ -118,7 +118,7 @@ RowReader::RowReader(SqliteFile& f, const TableDef& def) : file_(f), def_(def) {
 }
 
 RowReader::~RowReader() {
-  Close();
+  if (stmt_) file_.Return(sql_, std::move(stmt_));
 }
 
 void RowReader::SetColumns(const std::vector<bool>& needed) {
@@ -139,8 +139,7 @@ void RowReader::OpenScan() {
   if (scan_sql_.empty()) {
     scan_sql_ = "SELECT rid" + col_sql_ + " FROM " + def_.StorageTable() + " ORDER BY rid";
   }
-  sql_ = scan_sql_;
-  stmt_ = file_.Borrow(sql_);
+  Acquire(scan_sql_);
 }
 
 void RowReader::OpenSeek(const std::vector<int>& positions, const std::vector<Value>& keys,
@@ -165,15 +164,14 @@ void RowReader::OpenSeek(const std::vector<int>& positions, const std::vector<Va
     seek_positions_ = positions;
     seek_null_matches_ = null_matches;
   }
-  sql_ = seek_sql_;
-  stmt_ = file_.Borrow(sql_);
+  Acquire(seek_sql_);
   for (size_t i = 0; i < keys.size(); ++i) BindValue(*stmt_, static_cast<int>(i) + 1, keys[i]);
 }
 
 bool RowReader::Next(int64_t* rowid, std::vector<Value>* values) {
   if (empty_ || !stmt_) return false;
   if (!stmt_->Step()) {
-    Close();
+    stmt_->Reset();
     empty_ = true;
     return false;
   }
@@ -191,7 +189,18 @@ bool RowReader::Next(int64_t* rowid, std::vector<Value>* values) {
 }
 
 void RowReader::Close() {
+  // The statement stays with the reader (reset), so reopening with the same text costs no lookup.
+  if (stmt_) stmt_->Reset();
+}
+
+void RowReader::Acquire(const std::string& sql) {
+  if (stmt_ && sql_ == sql) {
+    stmt_->Reset();
+    return;
+  }
   if (stmt_) file_.Return(sql_, std::move(stmt_));
+  sql_ = sql;
+  stmt_ = file_.Borrow(sql_);
 }
 
 }  // namespace engine

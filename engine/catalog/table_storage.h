@@ -56,6 +56,8 @@ class RowReader {
   void Close();
 
  private:
+  // Makes `sql` the reader's statement (reusing the one it holds when the text is the same).
+  void Acquire(const std::string& sql);
   SqliteFile& file_;
   const TableDef& def_;
   std::vector<int> cols_;  // positions read, in result order after the row id

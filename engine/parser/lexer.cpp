@@ -394,8 +394,7 @@ class Lexer {
 bool IsReservedKeyword(std::string_view word) {
   const std::string u = Upper(word);
   if (u.empty()) return false;
-  return std::find(std::begin(kReserved), std::end(kReserved), std::string_view(u)) !=
-         std::end(kReserved);
+  return std::binary_search(std::begin(kReserved), std::end(kReserved), std::string_view(u));
 }
 
 bool IsRegularIdentifier(std::string_view name) {

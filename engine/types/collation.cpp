@@ -1,6 +1,8 @@
 // The default collation: case-insensitive for ASCII and Latin-1 letters, accent-sensitive, trailing
 // blanks ignored, everything else by code point. Folded UTF-8 compares byte-wise in code-point
 // order, so the collation key is simply the folded, right-trimmed text.
+#include <algorithm>
+
 #include "engine/types/operations.h"
 #include "engine/types/text_util.h"
 
@@ -92,6 +94,28 @@ std::string CollationKey(std::string_view s) {
 }
 
 int CompareText(std::string_view a, std::string_view b) {
+  // ASCII text (names, most keys) compares without building keys: fold A-Z, ignore trailing
+  // blanks. Anything else goes through the full folding.
+  size_t na = a.size(), nb = b.size();
+  while (na > 0 && a[na - 1] == ' ') --na;
+  while (nb > 0 && b[nb - 1] == ' ') --nb;
+  size_t n = std::min(na, nb);
+  bool ascii = true;
+  for (size_t i = 0; i < n; ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x >= 0x80 || y >= 0x80) {
+      ascii = false;
+      break;
+    }
+    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
+    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  if (ascii) {
+    for (size_t i = n; i < na; ++i) ascii &= static_cast<unsigned char>(a[i]) < 0x80;
+    for (size_t i = n; i < nb; ++i) ascii &= static_cast<unsigned char>(b[i]) < 0x80;
+  }
+  if (ascii) return na == nb ? 0 : (na < nb ? -1 : 1);
   int c = CollationKey(a).compare(CollationKey(b));
   return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
