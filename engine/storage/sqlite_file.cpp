@@ -94,6 +94,9 @@ SqliteFile::SqliteFile(const std::string& path, bool create) : path_(path) {
     Exec("PRAGMA journal_mode=WAL");
     Exec("PRAGMA synchronous=FULL");
     Exec("PRAGMA foreign_keys=OFF");
+    // Reads go through a memory map and a larger page cache rather than a system call per page.
+    Exec("PRAGMA mmap_size=268435456");
+    Exec("PRAGMA cache_size=-16384");
   } catch (...) {
     sqlite3_close(db_);
     db_ = nullptr;
