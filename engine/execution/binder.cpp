@@ -581,11 +581,11 @@ BoundExprPtr Binder::BindFunction(const ast::FunctionCall& f, Scope* scope) {
     const ast::Expr& a = *f.args[i];
     if (i == 0 && takes_datepart) {
       if (a.kind() == ast::ExprKind::kColumn && a.As<ast::ColumnRef>().parts.size() == 1) {
-        datepart = Upper(a.As<ast::ColumnRef>().parts[0]);
+        datepart = a.As<ast::ColumnRef>().parts[0];
         continue;
       }
       if (a.kind() == ast::ExprKind::kLiteral) {
-        datepart = Upper(a.As<ast::Literal>().text);
+        datepart = a.As<ast::Literal>().text;
         continue;
       }
     }

@@ -251,6 +251,15 @@ void Interpreter::Atomic(const std::function<void()>& fn) {
       } else {
         file.RollbackTo("stmt");
       }
+      if (s_.rollback_in_trigger) {
+        // A trigger's ROLLBACK ends the whole transaction, not just the statement.
+        s_.rollback_in_trigger = false;
+        if (file.in_transaction()) file.Rollback();
+        s_.trancount = 0;
+        savepoints_.clear();
+        own = true;
+        cat.Reload();
+      }
       if (cat.version() != version) cat.Reload();
       // Identity values are not transactional: those the failed statement took stay taken.
       if (own) file.Begin();
@@ -646,10 +655,12 @@ void Interpreter::ExecSetVariable(const ast::SetVariableStmt& s) {
     v = Arithmetic(op, var.value, v);
   }
   var.value = ConvertValue(v, var.type);
+  s_.rowcount = 1;
 }
 
 void Interpreter::ExecTransaction(const ast::TransactionStmt& s) {
   SqliteFile& file = ctx_.file();
+  s_.rowcount = 0;  // BEGIN, COMMIT, ROLLBACK and SAVE TRANSACTION reset @@ROWCOUNT
   switch (s.op) {
     case ast::TransactionOp::kBegin:
       if (s_.trancount == 0 && !file.in_transaction()) file.Begin();
@@ -672,6 +683,12 @@ void Interpreter::ExecTransaction(const ast::TransactionStmt& s) {
       savepoints_.push_back(CollationKey(s.name));
       break;
     case ast::TransactionOp::kRollback: {
+      if (mode_ == Mode::kTrigger) {
+        s_.rollback_in_trigger = true;
+        throw SqlError(3609, 16, 1,
+                       "The transaction ended in the trigger. The batch has been aborted.")
+            .set_aborts_batch(true);
+      }
       if (s_.trancount == 0) throw errors::RollbackWithoutBegin();
       if (!s.name.empty()) {
         std::string key = CollationKey(s.name);
@@ -697,6 +714,7 @@ void Interpreter::ExecPrint(const ast::PrintStmt& s) {
   std::string text;
   if (!v.is_null()) text = v.type().IsCharacter() ? v.str() : FormatAsText(v);
   s_.sink->Message(text);
+  s_.rowcount = 0;
 }
 
 namespace {
@@ -759,6 +777,13 @@ void Interpreter::ExecRaiserror(const ast::RaiserrorStmt& s) {
   }
   if (severity <= 10) {
     s_.sink->Message(message);
+    return;
+  }
+  if (mode_ == Mode::kTrigger && try_depth_ == 0) {
+    // RAISERROR does not stop a trigger: the error is reported and the trigger goes on.
+    SqlError e(number, severity, state, message);
+    e.set_line(s.line);
+    Report(e);
     return;
   }
   throw SqlError(number, severity, state, message);
@@ -826,7 +851,7 @@ void Interpreter::ExecCursorOp(const ast::CursorOpStmt& s) {
       });
       c.open = true;
       c.position = -1;
-      s_.rowcount = static_cast<int64_t>(c.rows.size());
+      s_.rowcount = 0;
       break;
     }
     case ast::CursorOp::kClose:
@@ -838,6 +863,7 @@ void Interpreter::ExecCursorOp(const ast::CursorOpStmt& s) {
       s_.cursors.erase(CollationKey(s.cursor));
       break;
   }
+  if (s.op != ast::CursorOp::kOpen) s_.rowcount = 0;  // CLOSE and DEALLOCATE reset @@ROWCOUNT
 }
 
 void Interpreter::ExecFetch(const ast::FetchStmt& s) {
@@ -856,9 +882,11 @@ void Interpreter::ExecFetch(const ast::FetchStmt& s) {
   }
   if (c.position < 0 || c.position >= n) {
     s_.fetch_status = -1;
+    s_.rowcount = 0;
     return;
   }
   s_.fetch_status = 0;
+  s_.rowcount = 1;
   const auto& row = c.rows[static_cast<size_t>(c.position)];
   if (s.into.empty()) {
     s_.sink->BeginResultSet(c.columns);

@@ -111,6 +111,7 @@ struct SessionState {
   std::vector<SqlError> catch_stack;  // errors being handled by CATCH blocks, innermost last
   std::map<std::string, std::unique_ptr<Cursor>> cursors;  // global cursors by collation key
   int nest_level = 0;                                      // routine nesting (@@NESTLEVEL)
+  bool rollback_in_trigger = false;  // a trigger rolled the transaction back (error 3609)
 
   int64_t Now() const;
 };

@@ -57,6 +57,9 @@ void FireTriggers(Context& ctx, const TableDef& t, ast::TriggerEvent event,
     TriggerRows rows{&t, &inserted, &deleted};
     std::string name = o->name;
     ++s.nest_level;
+    // A trigger always runs inside a transaction: the statement's own, when no other is open.
+    bool implicit = s.trancount == 0;
+    if (implicit) s.trancount = 1;
     try {
       Interpreter interp(s, Interpreter::Mode::kTrigger);
       interp.ctx().trigger = &rows;
@@ -65,10 +68,12 @@ void FireTriggers(Context& ctx, const TableDef& t, ast::TriggerEvent event,
       interp.RunBody(tr.body);
     } catch (SqlError& e) {
       --s.nest_level;
+      if (implicit && s.trancount > 0) s.trancount = 0;
       if (e.procedure().empty()) e.set_procedure(name);
       throw;
     }
     --s.nest_level;
+    if (implicit) s.trancount = 0;
   }
   s.rowcount = rowcount;
 }
