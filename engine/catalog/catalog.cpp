@@ -176,6 +176,7 @@ std::string SerializeTable(const TableDef& d) {
   PutInt(&out, d.object_id);
   PutField(&out, d.name);
   PutInt(&out, d.next_column_id);
+  PutInt(&out, d.rid_key_column_id);
   out.push_back('\n');
   for (const auto& c : d.columns) {
     out += "C";
@@ -249,6 +250,7 @@ TableDef DeserializeTable(std::string_view body) {
       d.object_id = static_cast<int>(ToInt(f[1]));
       d.name = f[2];
       d.next_column_id = static_cast<int>(ToInt(f[3]));
+      if (f.size() >= 5) d.rid_key_column_id = static_cast<int>(ToInt(f[4]));
     } else if (tag == "C" && f.size() >= 14) {
       ColumnDef c;
       c.column_id = static_cast<int>(ToInt(f[1]));

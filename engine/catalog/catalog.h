@@ -101,6 +101,9 @@ struct TableDef {
   std::vector<IndexDef> indexes;
   std::vector<ForeignKeyDef> foreign_keys;
   std::vector<CheckDef> checks;
+  // A table created with a primary key of one int/smallint/tinyint column keeps each row under
+  // its key value as row id (one b-tree walk to find a row by key, rows in key order). 0: none.
+  int rid_key_column_id = 0;
 
   // Position in `columns` of the column with this name, or -1.
   int ColumnPos(std::string_view name) const;

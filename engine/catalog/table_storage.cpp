@@ -17,6 +17,7 @@ std::string ColumnList(const TableDef& def) {
 
 std::string KeyTerm(const TableDef& def, int pos) {
   const ColumnDef& c = def.columns[static_cast<size_t>(pos)];
+  if (def.rid_key_column_id && c.column_id == def.rid_key_column_id) return "rid";
   std::string term = TableDef::StorageColumn(c.column_id);
   if (StoredAsText(c.type)) term += " COLLATE TSQL";
   return term;
@@ -36,6 +37,11 @@ void DropStorageTable(SqliteFile& f, const TableDef& def) {
 }
 
 void CreateStorageIndex(SqliteFile& f, const TableDef& def, const IndexDef& ix) {
+  // The key of a key-ordered table is the row id itself: nothing to index.
+  if (ix.keys.size() == 1 && def.rid_key_column_id &&
+      ix.keys[0].column_id == def.rid_key_column_id) {
+    return;
+  }
   std::string sql =
       "CREATE INDEX " + def.StorageIndex(ix.index_id) + " ON " + def.StorageTable() + "(";
   for (size_t i = 0; i < ix.keys.size(); ++i) {
@@ -64,13 +70,35 @@ void TruncateStorage(SqliteFile& f, const TableDef& def) {
   f.Exec("DELETE FROM " + def.StorageTable());
 }
 
+bool RowIdExists(SqliteFile& f, const TableDef& def, int64_t rowid) {
+  SqliteStatement& st = f.Prepare("SELECT 1 FROM " + def.StorageTable() + " WHERE rid = ?1");
+  st.BindInt(1, rowid);
+  bool any = st.Step();
+  st.Reset();
+  return any;
+}
+
+void MoveRow(SqliteFile& f, const TableDef& def, int64_t from, int64_t to) {
+  SqliteStatement& st = f.Prepare("UPDATE " + def.StorageTable() + " SET rid = ?1 WHERE rid = ?2");
+  st.BindInt(1, to);
+  st.BindInt(2, from);
+  st.Run();
+}
+
 int64_t InsertRow(SqliteFile& f, const TableDef& def, const std::vector<Value>& values) {
-  std::string sql =
-      "INSERT INTO " + def.StorageTable() + "(rid" + ColumnList(def) + ") VALUES (NULL";
-  for (size_t i = 0; i < def.columns.size(); ++i) sql += ", ?";
+  int key_pos = def.rid_key_column_id ? def.ColumnPosById(def.rid_key_column_id) : -1;
+  std::string sql = "INSERT INTO " + def.StorageTable() + "(rid" + ColumnList(def) + ") VALUES (?" +
+                    std::to_string(values.size() + 1);
+  for (size_t i = 0; i < def.columns.size(); ++i) sql += ", ?" + std::to_string(i + 1);
   sql += ")";
   SqliteStatement& st = f.Prepare(sql);
   for (size_t i = 0; i < values.size(); ++i) BindValue(st, static_cast<int>(i) + 1, values[i]);
+  if (key_pos >= 0 && !values[static_cast<size_t>(key_pos)].is_null()) {
+    st.BindInt(static_cast<int>(values.size()) + 1,
+               values[static_cast<size_t>(key_pos)].int_value());
+  } else {
+    st.BindNull(static_cast<int>(values.size()) + 1);
+  }
   st.Run();
   return sqlite3_last_insert_rowid(f.handle());
 }

@@ -24,7 +24,13 @@ void AddStorageColumn(SqliteFile& f, const TableDef& def, const ColumnDef& col);
 void DropStorageColumn(SqliteFile& f, const TableDef& def, int column_id);
 void TruncateStorage(SqliteFile& f, const TableDef& def);
 
-// Inserts a row (values in column order, each of its column's type); returns its row id.
+// Whether a row with this row id exists.
+bool RowIdExists(SqliteFile& f, const TableDef& def, int64_t rowid);
+// Moves a row to another row id (REQUIRES: the target id is free).
+void MoveRow(SqliteFile& f, const TableDef& def, int64_t from, int64_t to);
+
+// Inserts a row (values in column order, each of its column's type); returns its row id (the key
+// value on a key-ordered table: REQUIRES the caller checked it is free).
 int64_t InsertRow(SqliteFile& f, const TableDef& def, const std::vector<Value>& values);
 void UpdateRow(SqliteFile& f, const TableDef& def, int64_t rowid, const std::vector<Value>& values);
 // Writes one column of a row.

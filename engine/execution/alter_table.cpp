@@ -233,6 +233,7 @@ void DropConstraints(Context& ctx, TableDef* def, const std::vector<std::string>
         }
       }
       DropStorageIndex(ctx.file(), *def, ix);
+      if (ix.primary_key) def->rid_key_column_id = 0;  // rows stay where they are
       def->indexes.erase(def->indexes.begin() + static_cast<long>(i));
       done = true;
     }

@@ -1,4 +1,5 @@
 // CREATE TABLE.
+#include "engine/catalog/table_storage.h"
 #include "engine/execution/ddl_common.h"
 #include "engine/execution/exec_errors.h"
 #include "engine/execution/interpreter.h"
@@ -111,6 +112,16 @@ void ExecCreateTable(Context& ctx, VariableTable& vars, const ast::CreateTableSt
     for (const auto& con : cd.constraints) AddConstraint(ctx, binder, &def, con, cd.name, false);
   }
   for (const auto& con : s.constraints) AddConstraint(ctx, binder, &def, con, "", false);
+  // A new table keyed by one small integer column keeps its rows under their keys.
+  if (const IndexDef* pk = def.PrimaryKey(); pk && pk->keys.size() == 1) {
+    const ColumnDef& kc =
+        def.columns[static_cast<size_t>(def.ColumnPosById(pk->keys[0].column_id))];
+    TypeId k = kc.type.id;
+    if (k == TypeId::kInt || k == TypeId::kSmallInt || k == TypeId::kTinyInt) {
+      DropStorageIndex(ctx.file(), def, *pk);
+      def.rid_key_column_id = kc.column_id;
+    }
+  }
   ctx.catalog().SaveTable(def, ctx.session->Now());
 }
 

@@ -78,6 +78,15 @@ void PreparedInsert::Run(Context& ctx) {
     CheckNotNull(ctx, t, full, "INSERT");
     CheckChecks(ctx, t, full, "INSERT");
     CheckForeignKeys(ctx, t, full, "INSERT");
+    if (t.rid_key_column_id) {
+      // A key-ordered table keeps the row under its key: a taken key is a duplicate.
+      const Value& key = full[static_cast<size_t>(t.ColumnPosById(t.rid_key_column_id))];
+      if (!key.is_null() && RowIdExists(ctx.file(), t, key.int_value())) {
+        const IndexDef* pk = t.PrimaryKey();
+        throw errors::DuplicateKeyConstraint(true, pk ? pk->name : "", SchemaTableName(t),
+                                             KeyText({key}));
+      }
+    }
     int64_t rowid = InsertRow(ctx.file(), t, full);
     CheckUnique(ctx, t, full, rowid);
     if (identity_pos >= 0) {

@@ -124,6 +124,30 @@ void PreparedUpdate::Run(Context& ctx) {
     CheckChecks(ctx, t, ch.new_row, "UPDATE");
     UpdateRow(ctx.file(), t, ch.rowid, ch.new_row);
   }
+  if (t.rid_key_column_id) {
+    // A key-ordered table keeps each row under its key: rows whose key changed move, first out of
+    // the way (above every int key), then to their new keys, so keys may trade places.
+    size_t kp = static_cast<size_t>(t.ColumnPosById(t.rid_key_column_id));
+    constexpr int64_t kParking = int64_t{1} << 40;
+    std::vector<Change*> moved;
+    for (auto& ch : changes) {
+      if (ch.new_row[kp].int_value() == ch.rowid) continue;
+      int64_t parked = kParking + static_cast<int64_t>(moved.size());
+      MoveRow(ctx.file(), t, ch.rowid, parked);
+      ch.rowid = parked;
+      moved.push_back(&ch);
+    }
+    for (Change* ch : moved) {
+      int64_t key = ch->new_row[kp].int_value();
+      if (RowIdExists(ctx.file(), t, key)) {
+        const IndexDef* pk = t.PrimaryKey();
+        throw errors::DuplicateKeyConstraint(true, pk ? pk->name : "", SchemaTableName(t),
+                                             KeyText({ch->new_row[kp]}));
+      }
+      MoveRow(ctx.file(), t, ch->rowid, key);
+      ch->rowid = key;
+    }
+  }
   for (const auto& ch : changes) {
     CheckUnique(ctx, t, ch.new_row, ch.rowid);
     CheckForeignKeys(ctx, t, ch.new_row, "UPDATE");
