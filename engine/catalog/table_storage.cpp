@@ -186,8 +186,10 @@ void RowReader::OpenSeek(const std::vector<int>& positions, const std::vector<Va
     seek_sql_ = "SELECT rid" + col_sql_ + " FROM " + def_.StorageTable() + " WHERE ";
     for (size_t i = 0; i < positions.size(); ++i) {
       if (i) seek_sql_ += " AND ";
-      seek_sql_ +=
-          KeyTerm(def_, positions[i]) + (null_matches ? " IS ?" : " = ?") + std::to_string(i + 1);
+      seek_sql_ += KeyTerm(def_, positions[i]) +
+                   // The row id is never NULL: "=" lets the store find the row directly.
+                   (null_matches && KeyTerm(def_, positions[i]) != "rid" ? " IS ?" : " = ?") +
+                   std::to_string(i + 1);
     }
     seek_positions_ = positions;
     seek_null_matches_ = null_matches;

@@ -47,12 +47,13 @@ std::optional<ast::BinaryOp> CompoundAssignment(const Token& t) {
 Parser::Parser(std::string_view text) : text_(text), stream_(text) {}
 
 const Token& Parser::TokenAt(std::size_t i) const {
+  if (i - base_ < tokens_.size()) return tokens_[i - base_];
   while (!lexed_all_ && i >= base_ + tokens_.size()) {
     Token t = stream_.Next();
     if (t.kind == TokenKind::kEnd) {
       lexed_all_ = true;
-    } else {
-      last_real_ = t;
+      // Remembered for "near" at the end of the text (it may not stay buffered).
+      if (!tokens_.empty()) last_real_ = tokens_.back();
     }
     tokens_.push_back(std::move(t));
   }
