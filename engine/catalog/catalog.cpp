@@ -511,6 +511,26 @@ void Catalog::DropObject(int object_id) {
   st.Run();
 }
 
+void Catalog::SetViewColumns(int object_id, const std::vector<std::string>& names) {
+  std::string joined;
+  for (const auto& n : names) PutField(&joined, n);
+  auto& st = file_->Prepare("INSERT OR REPLACE INTO __meta(key, value) VALUES (?1, ?2)");
+  st.BindText(1, "view_columns:" + std::to_string(object_id));
+  st.BindText(2, joined);
+  st.Run();
+}
+
+std::optional<std::vector<std::string>> Catalog::ViewColumns(int object_id) {
+  auto& st = file_->Prepare("SELECT value FROM __meta WHERE key = ?1");
+  st.BindText(1, "view_columns:" + std::to_string(object_id));
+  if (!st.Step()) return std::nullopt;
+  std::string joined(st.ColumnText(0));
+  st.Reset();
+  std::vector<std::string> names = SplitFields(joined);
+  if (!names.empty()) names.erase(names.begin());  // the text before the first field's tab
+  return names;
+}
+
 int64_t Catalog::NextIdentity(const TableDef& def) {
   int pos = def.IdentityPos();
   const ColumnDef& c = def.columns[static_cast<size_t>(pos)];

@@ -163,6 +163,9 @@ class Catalog {
   // Adds a module (view, function, procedure, trigger).
   void AddModule(ObjectInfo info);
   void DropObject(int object_id);
+  // The column names a view had when it was created (its `*` expanded then), kept with it.
+  void SetViewColumns(int object_id, const std::vector<std::string>& names);
+  std::optional<std::vector<std::string>> ViewColumns(int object_id);
 
   // ---- Identity ----
   // The next identity value for the table (seed on first use), and records it as used.

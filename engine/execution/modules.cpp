@@ -191,6 +191,19 @@ std::unique_ptr<RowSource> BindView(Binder& binder, const ObjectInfo& o,
   std::shared_ptr<ast::Batch> batch = m.batch;
   const auto& v = batch->statements.at(0)->As<ast::CreateViewStmt>();
   std::unique_ptr<RowSource> src = binder.BindQuery(*v.query, nullptr);
+  // The view keeps the columns it had when created: a `*` does not pick up columns added to its
+  // tables later.
+  std::optional<std::vector<std::string>> kept = binder.ctx().catalog().ViewColumns(o.object_id);
+  if (kept) {
+    if (src->columns.size() < kept->size()) {
+      throw SqlError(4502, 16, 1,
+                     "View or function '" + o.name +
+                         "' has more column names specified than columns defined.");
+    }
+    src->columns.resize(kept->size());
+    *names = *kept;
+    return src;
+  }
   *names = ViewColumnNames(v, *src);
   return src;
 }
@@ -245,6 +258,7 @@ void ExecCreateModule(Context& ctx, const ast::Stmt& s) {
   info.created = alter ? existing->created : ctx.session->Now();
   info.modified = ctx.session->Now();
 
+  std::vector<std::string> view_columns;
   VariableTable vars;
   Context local;
   local.session = ctx.session;
@@ -254,7 +268,7 @@ void ExecCreateModule(Context& ctx, const ast::Stmt& s) {
       const auto& v = s.As<ast::CreateViewStmt>();
       Binder b(local, vars);
       std::unique_ptr<RowSource> src = b.BindQuery(*v.query, nullptr);
-      ViewColumnNames(v, *src);
+      view_columns = ViewColumnNames(v, *src);
       break;
     }
     case ast::StmtKind::kCreateFunction: {
@@ -293,7 +307,9 @@ void ExecCreateModule(Context& ctx, const ast::Stmt& s) {
     default:
       break;
   }
+  int id = info.object_id;
   cat.AddModule(std::move(info));
+  if (type == ObjectType::kView) cat.SetViewColumns(id, view_columns);
 }
 
 }  // namespace engine
