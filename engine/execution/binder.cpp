@@ -140,8 +140,8 @@ BoundExprPtr Binder::BindExpr(const ast::Expr& e, Scope* scope) {
     std::string text = e.ToString();
     for (size_t i = 0; i < scope->group_by->size(); ++i) {
       if (SameText((*scope->group_by)[i]->ToString(), text)) {
-        const BoundExpr& key = *scope->spec->group_keys[i];
-        auto c = std::make_unique<ColumnExpr>(key.type, scope->level, scope->spec->group_slots[i]);
+        const BoundExpr& key = *scope->block->group_keys[i];
+        auto c = std::make_unique<ColumnExpr>(key.type, scope->level, scope->block->group_slots[i]);
         c->line = e.line;
         return c;
       }
@@ -503,23 +503,23 @@ BoundExprPtr Binder::BindAggregate(const ast::FunctionCall& f, Scope* scope) {
   std::string name = Upper(f.name.name);
   if (!scope || !scope->aggregate_mode || scope->in_aggregate_arg) throw errors::AggregateInWhere();
   if (f.args.size() != 1) throw errors::WrongArgumentCount(Upper(f.name.name), 1);
-  AggregateSpec spec;
-  spec.distinct = f.distinct;
+  AggregateSpec agg;
+  agg.distinct = f.distinct;
   bool star = f.args[0]->kind() == ast::ExprKind::kStar;
   if (star) {
     if (name != "COUNT" && name != "COUNT_BIG") throw errors::NotSupported(name + "(*)");
-    spec.kind = AggKind::kCountStar;
+    agg.kind = AggKind::kCountStar;
   } else {
     scope->in_aggregate_arg = true;
     try {
-      spec.arg = BindExpr(*f.args[0], scope);
+      agg.arg = BindExpr(*f.args[0], scope);
     } catch (...) {
       scope->in_aggregate_arg = false;
       throw;
     }
     scope->in_aggregate_arg = false;
   }
-  const SqlType at = spec.arg ? spec.arg->type : SqlType::Int();
+  const SqlType at = agg.arg ? agg.arg->type : SqlType::Int();
   auto invalid = [&]() {
     SqlError e(8117, 16, 1,
                "Operand data type " + at.Name() + " is invalid for " +
@@ -528,16 +528,16 @@ BoundExprPtr Binder::BindAggregate(const ast::FunctionCall& f, Scope* scope) {
     return e;
   };
   if (name == "COUNT") {
-    if (!star) spec.kind = AggKind::kCount;
-    spec.type = SqlType::Int();
+    if (!star) agg.kind = AggKind::kCount;
+    agg.type = SqlType::Int();
   } else if (name == "COUNT_BIG") {
-    if (!star) spec.kind = AggKind::kCount;
-    spec.type = SqlType::BigInt();
+    if (!star) agg.kind = AggKind::kCount;
+    agg.type = SqlType::BigInt();
   } else if (name == "MIN" || name == "MAX") {
-    spec.kind = name == "MIN" ? AggKind::kMin : AggKind::kMax;
-    spec.type = at.id == TypeId::kNull ? SqlType::Int() : at;
+    agg.kind = name == "MIN" ? AggKind::kMin : AggKind::kMax;
+    agg.type = at.id == TypeId::kNull ? SqlType::Int() : at;
   } else {
-    spec.kind = name == "SUM" ? AggKind::kSum : AggKind::kAvg;
+    agg.kind = name == "SUM" ? AggKind::kSum : AggKind::kAvg;
     if (at.IsCharacter() || at.IsBinary() || at.IsDateTime() || at.id == TypeId::kBit) {
       throw invalid();
     }
@@ -546,28 +546,28 @@ BoundExprPtr Binder::BindAggregate(const ast::FunctionCall& f, Scope* scope) {
       case TypeId::kTinyInt:
       case TypeId::kSmallInt:
       case TypeId::kInt:
-        spec.type = SqlType::Int();
+        agg.type = SqlType::Int();
         break;
       case TypeId::kBigInt:
-        spec.type = SqlType::BigInt();
+        agg.type = SqlType::BigInt();
         break;
       case TypeId::kDecimal:
-        spec.type = SqlType::Decimal(
-            38, spec.kind == AggKind::kAvg ? std::max<int>(at.scale, 6) : at.scale);
+        agg.type =
+            SqlType::Decimal(38, agg.kind == AggKind::kAvg ? std::max<int>(at.scale, 6) : at.scale);
         break;
       case TypeId::kMoney:
       case TypeId::kSmallMoney:
-        spec.type = SqlType::Money();
+        agg.type = SqlType::Money();
         break;
       default:
-        spec.type = SqlType::Float();
+        agg.type = SqlType::Float();
         break;
     }
   }
-  spec.slot = scope->next_slot++;
-  SqlType t = spec.type;
-  int slot = spec.slot;
-  scope->spec->aggs.push_back(std::move(spec));
+  agg.slot = scope->next_slot++;
+  SqlType t = agg.type;
+  int slot = agg.slot;
+  scope->block->aggs.push_back(std::move(agg));
   return std::make_unique<ColumnExpr>(t, scope->level, slot);
 }
 
@@ -616,9 +616,9 @@ std::unique_ptr<RowSource> Binder::BindQuery(const ast::QueryExpr& q, Scope* out
   bool correlated = false;
   std::unique_ptr<RowSource> result;
   if (q.op == ast::SetOp::kNone) {
-    auto spec = BindSpec(*q.spec, &q.order_by, outer);
+    auto block = BindSpec(*q.block, &q.order_by, outer);
     correlated = last_query_correlated_;
-    result = std::move(spec);
+    result = std::move(block);
   } else {
     auto so = std::make_unique<SetOpSource>();
     so->left = BindQuery(*q.left, outer);
@@ -705,7 +705,7 @@ std::unique_ptr<SpecSource> Binder::BindSpec(const ast::QuerySpec& s,
       src->group_slots.push_back(scope.next_slot++);
     }
     scope.aggregate_mode = true;
-    scope.spec = src.get();
+    scope.block = src.get();
     scope.group_by = &s.group_by;
   }
   // Select list.

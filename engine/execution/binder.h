@@ -46,7 +46,7 @@ struct Scope {
 
   // Aggregate binding of the block's select list, HAVING and ORDER BY.
   bool aggregate_mode = false;
-  SpecSource* spec = nullptr;
+  SpecSource* block = nullptr;
   const std::vector<ast::ExprPtr>* group_by = nullptr;
   bool in_aggregate_arg = false;
 };

@@ -185,7 +185,7 @@ void CheckChecks(Context& ctx, const TableDef& t, const std::vector<Value>& row,
     Scope scope;
     scope.level = binder.NewLevel();
     binder.AddTableSource(&scope, &t, t.name, false);
-    BoundExprPtr e = binder.BindExpr(*q.spec->items.at(0).expr, &scope);
+    BoundExprPtr e = binder.BindExpr(*q.block->items.at(0).expr, &scope);
     std::vector<Value> frame(static_cast<size_t>(scope.next_slot));
     for (size_t i = 0; i < row.size(); ++i) frame[i] = row[i];
     if (local.frames.size() <= static_cast<size_t>(scope.level)) {
@@ -210,7 +210,7 @@ Value EvalColumnDefault(Context& ctx, const ColumnDef& c) {
   Context local = ctx;
   local.vars = &none.vars;
   Binder binder(local, none);
-  BoundExprPtr e = binder.BindExpr(*q.spec->items.at(0).expr, nullptr);
+  BoundExprPtr e = binder.BindExpr(*q.block->items.at(0).expr, nullptr);
   return CoerceForColumn(e->Eval(local), c);
 }
 

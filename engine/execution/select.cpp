@@ -9,7 +9,7 @@ namespace engine {
 namespace {
 
 const ast::QuerySpec* FirstSpec(const ast::QueryExpr& q) {
-  if (q.op == ast::SetOp::kNone) return q.spec.get();
+  if (q.op == ast::SetOp::kNone) return q.block.get();
   return FirstSpec(*q.left);
 }
 

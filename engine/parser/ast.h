@@ -1,9 +1,9 @@
 // The abstract syntax tree of a Transact-SQL batch.
 //
-// The parser builds it; the binder and executor read it. Nodes are tagged (kind()) and cast with the
-// checked As<T>(). Every node prints itself back as SQL with ToString(), which re-parses to an equal
-// tree (the parser's round-trip test). Identifiers are stored without brackets or quotes; keywords
-// and names keep the letter case they were written in.
+// The parser builds it; the binder and executor read it. Nodes are tagged (kind()) and cast with
+// the checked As<T>(). Every node prints itself back as SQL with ToString(), which re-parses to an
+// equal tree (the parser's round-trip test). Identifiers are stored without brackets or quotes;
+// keywords and names keep the letter case they were written in.
 //
 // Thread safety: immutable after parsing; may be read from any thread.
 #pragma once
@@ -303,7 +303,7 @@ struct QuerySpec : Node {
   bool top_percent = false;
   bool top_with_ties = false;
   std::vector<SelectItem> items;
-  ObjectName into;  // SELECT ... INTO table; empty when absent
+  ObjectName into;                // SELECT ... INTO table; empty when absent
   std::vector<TableRefPtr> from;  // comma-separated sources (each may be a join tree)
   ExprPtr where;
   std::vector<ExprPtr> group_by;
@@ -317,7 +317,7 @@ enum class SetOp { kNone, kUnion, kUnionAll, kExcept, kIntersect };
 // applies to the whole (only on the outermost expression, or with TOP inside subqueries).
 struct QueryExpr : Node {
   SetOp op = SetOp::kNone;
-  std::unique_ptr<QuerySpec> spec;        // op == kNone
+  std::unique_ptr<QuerySpec> block;        // op == kNone
   std::unique_ptr<QueryExpr> left, right;  // op != kNone
   std::vector<OrderItem> order_by;
   std::string ToString() const;
@@ -410,7 +410,7 @@ struct InsertStmt : Stmt {
 
 // SET target = value; target is a column, a variable, or both ("@v = col = expr").
 struct SetClause {
-  std::string variable;  // with @; may be empty
+  std::string variable;             // with @; may be empty
   std::vector<std::string> column;  // possibly qualified column; may be empty
   ExprPtr value;
   std::optional<BinaryOp> compound;  // col += expr, ...; only with a single target
@@ -459,8 +459,8 @@ struct ConstraintDef {
   std::vector<std::string> ref_columns;
   ReferentialAction on_delete = ReferentialAction::kNoAction;
   ReferentialAction on_update = ReferentialAction::kNoAction;
-  ExprPtr expr;             // CHECK condition or DEFAULT value
-  std::string for_column;   // ALTER TABLE ADD CONSTRAINT ... DEFAULT x FOR column
+  ExprPtr expr;            // CHECK condition or DEFAULT value
+  std::string for_column;  // ALTER TABLE ADD CONSTRAINT ... DEFAULT x FOR column
   std::vector<std::pair<std::string, std::string>> options;  // PK/UNIQUE WITH (NAME = VALUE, ...)
   std::string filegroup;                                     // PK/UNIQUE ... ON [PRIMARY]
   bool with_values = false;  // a column's DEFAULT ... WITH VALUES (ALTER TABLE ADD)
@@ -473,7 +473,7 @@ struct ColumnDefinition {
   std::optional<bool> nullable;  // NULL / NOT NULL when written
   bool identity = false;
   std::string identity_seed = "1", identity_increment = "1";
-  std::string collation;  // COLLATE name; empty when not written
+  std::string collation;                   // COLLATE name; empty when not written
   std::vector<ConstraintDef> constraints;  // PRIMARY KEY, UNIQUE, REFERENCES, CHECK, DEFAULT
   std::string ToString() const;
 };
@@ -491,11 +491,11 @@ struct CreateTableStmt : Stmt {
 };
 
 enum class AlterAction {
-  kAdd,             // ADD column definitions and/or table constraints
-  kAlterColumn,     // ALTER COLUMN name type [NULL|NOT NULL]
-  kDropColumn,      // DROP COLUMN a, b
-  kDropConstraint,  // DROP [CONSTRAINT] a, b
-  kCheckConstraint, // [WITH CHECK|NOCHECK] CHECK|NOCHECK CONSTRAINT ... (accepted)
+  kAdd,              // ADD column definitions and/or table constraints
+  kAlterColumn,      // ALTER COLUMN name type [NULL|NOT NULL]
+  kDropColumn,       // DROP COLUMN a, b
+  kDropConstraint,   // DROP [CONSTRAINT] a, b
+  kCheckConstraint,  // [WITH CHECK|NOCHECK] CHECK|NOCHECK CONSTRAINT ... (accepted)
 };
 
 struct AlterTableStmt : Stmt {
@@ -503,12 +503,12 @@ struct AlterTableStmt : Stmt {
   AlterTableStmt() : Stmt(kKind) {}
   ObjectName table;
   AlterAction action = AlterAction::kAdd;
-  std::vector<ColumnDefinition> add_columns;     // kAdd; kAlterColumn holds exactly one
-  std::vector<ConstraintDef> add_constraints;    // kAdd
-  std::vector<std::string> drop_names;           // kDropColumn, kDropConstraint
-  bool with_nocheck = false;                     // WITH NOCHECK ADD ...
+  std::vector<ColumnDefinition> add_columns;   // kAdd; kAlterColumn holds exactly one
+  std::vector<ConstraintDef> add_constraints;  // kAdd
+  std::vector<std::string> drop_names;         // kDropColumn, kDropConstraint
+  bool with_nocheck = false;                   // WITH NOCHECK ADD ...
   bool enable_constraints = true;  // kCheckConstraint: CHECK (true) or NOCHECK (false) CONSTRAINT;
-                                  // drop_names lists the constraints, empty for ALL
+                                   // drop_names lists the constraints, empty for ALL
   std::string ToString() const override;
 };
 
@@ -572,7 +572,7 @@ struct UseStmt : Stmt {
 struct VariableDecl {
   std::string name;  // with @
   TypeName type;
-  ExprPtr init;      // DECLARE @a int = 5; may be null
+  ExprPtr init;            // DECLARE @a int = 5; may be null
   bool is_cursor = false;  // DECLARE @c CURSOR
   // DECLARE @t TABLE (...): a table variable, referred to elsewhere by an ObjectName whose name
   // is "@t".
@@ -684,8 +684,8 @@ struct ExecArg {
 struct ExecStmt : Stmt {
   static constexpr StmtKind kKind = StmtKind::kExec;
   ExecStmt() : Stmt(kKind) {}
-  std::string return_variable;  // with @; may be empty
-  ObjectName procedure;         // empty for the dynamic form
+  std::string return_variable;     // with @; may be empty
+  ObjectName procedure;            // empty for the dynamic form
   std::string procedure_variable;  // EXEC @name ...: a variable holding the procedure's name
   std::vector<ExecArg> args;
   std::vector<ExprPtr> dynamic_sql;  // EXEC (a + b): the concatenated parts
@@ -707,9 +707,9 @@ struct CreateFunctionStmt : Stmt {
   bool alter = false;  // ALTER FUNCTION
   std::vector<ParameterDef> params;
   TypeName returns;
-  std::unique_ptr<BlockStmt> body;  // AS BEGIN ... END
-  std::vector<std::string> options;  // WITH SCHEMABINDING, ENCRYPTION, ... (upper-cased)
-  bool returns_table = false;        // inline table-valued: RETURNS TABLE AS RETURN (query)
+  std::unique_ptr<BlockStmt> body;         // AS BEGIN ... END
+  std::vector<std::string> options;        // WITH SCHEMABINDING, ENCRYPTION, ... (upper-cased)
+  bool returns_table = false;              // inline table-valued: RETURNS TABLE AS RETURN (query)
   std::unique_ptr<QueryExpr> table_query;  // the inline function's query; then body is null
   std::string definition;
   std::string ToString() const override;
@@ -721,7 +721,7 @@ struct CreateProcedureStmt : Stmt {
   ObjectName name;
   bool alter = false;
   std::vector<ParameterDef> params;
-  std::vector<StmtPtr> body;  // everything after AS
+  std::vector<StmtPtr> body;         // everything after AS
   std::vector<std::string> options;  // WITH RECOMPILE, ENCRYPTION, ... (upper-cased)
   std::string definition;
   std::string ToString() const override;
@@ -812,14 +812,15 @@ struct CreateLoginStmt : Stmt {
   std::string name;
   ExprPtr password;
   bool from_windows = false;  // CREATE LOGIN [domain\user] FROM WINDOWS; then password is null
-  std::vector<std::pair<std::string, std::string>> options;  // DEFAULT_DATABASE = x, CHECK_POLICY = OFF
+  std::vector<std::pair<std::string, std::string>>
+      options;  // DEFAULT_DATABASE = x, CHECK_POLICY = OFF
   std::string ToString() const override;
 };
 
 struct RaiserrorStmt : Stmt {
   static constexpr StmtKind kKind = StmtKind::kRaiserror;
   RaiserrorStmt() : Stmt(kKind) {}
-  std::vector<ExprPtr> args;  // message (or number), severity, state, arguments...
+  std::vector<ExprPtr> args;         // message (or number), severity, state, arguments...
   std::vector<std::string> options;  // WITH NOWAIT, LOG, SETERROR
   std::string ToString() const override;
 };

@@ -308,7 +308,7 @@ std::string QuerySpec::ToString() const {
 std::string QueryExpr::ToString() const {
   std::string out;
   if (op == SetOp::kNone) {
-    out = spec->ToString();
+    out = block->ToString();
   } else {
     // Operands that are themselves set operations, or carry ORDER BY, go in parentheses, so
     // left-to-right grouping and INTERSECT's tighter binding read back unchanged.

@@ -93,11 +93,11 @@ class QueryParser {
     }
     auto q = std::make_unique<QueryExpr>();
     q->line = p_.Peek().line;
-    q->spec = Spec();
+    q->block = Block();
     return q;
   }
 
-  std::unique_ptr<ast::QuerySpec> Spec() {
+  std::unique_ptr<ast::QuerySpec> Block() {
     auto s = std::make_unique<ast::QuerySpec>();
     s->line = p_.Peek().line;
     p_.ExpectWord("SELECT");

@@ -18,7 +18,7 @@ const Stmt& Only(const Batch& b) {
 
 // The expression of `SELECT <expr>`.
 const Expr& SelectExpr(const Batch& b) {
-  return *Only(b).As<SelectStmt>().query->spec->items.at(0).expr;
+  return *Only(b).As<SelectStmt>().query->block->items.at(0).expr;
 }
 
 TEST(ParseTree, ExpressionsFollowSqlServerPrecedence) {
@@ -58,7 +58,7 @@ TEST(ParseTree, DatePartsAreOnePartColumnNames) {
 
 TEST(ParseTree, FunctionNamesAndCountForms) {
   Batch b = ParseBatch("SELECT dbo.Fn_X(a), COUNT(*), COUNT(DISTINCT x)");
-  const auto& items = Only(b).As<SelectStmt>().query->spec->items;
+  const auto& items = Only(b).As<SelectStmt>().query->block->items;
   const auto& udf = items[0].expr->As<FunctionCall>();
   EXPECT_EQ(udf.name.schema, "dbo");
   EXPECT_EQ(udf.name.name, "Fn_X");
@@ -70,7 +70,7 @@ TEST(ParseTree, FunctionNamesAndCountForms) {
 
 TEST(ParseTree, LiteralsKeepTheirValues) {
   Batch b = ParseBatch("SELECT N'a''b', 'c', 1.50, 0xFF, NULL");
-  const auto& items = Only(b).As<SelectStmt>().query->spec->items;
+  const auto& items = Only(b).As<SelectStmt>().query->block->items;
   const auto& n = items[0].expr->As<Literal>();
   EXPECT_EQ(n.type, Literal::Type::kUnicodeString);
   EXPECT_EQ(n.text, "a'b");
@@ -82,7 +82,7 @@ TEST(ParseTree, LiteralsKeepTheirValues) {
 
 TEST(ParseTree, SelectItemAliasesAndAssignments) {
   Batch b = ParseBatch("SELECT a AS x, b y, z = c, 'w' = d, @v = e, t.*, *");
-  const auto& items = Only(b).As<SelectStmt>().query->spec->items;
+  const auto& items = Only(b).As<SelectStmt>().query->block->items;
   EXPECT_EQ(items[0].alias, "x");
   EXPECT_EQ(items[1].alias, "y");
   EXPECT_EQ(items[2].alias, "z");
