@@ -1,5 +1,6 @@
 // UPDATE and DELETE: the target rows are found first (through the FROM clause when there is one),
 // then changed, then checked, so a statement sees the table as it was when it began.
+#include <functional>
 #include <unordered_set>
 
 #include "engine/catalog/table_storage.h"
@@ -70,6 +71,28 @@ int64_t TopLimit(Context& ctx, const TargetPlan& tp) {
   return ConvertValue(v, SqlType::BigInt()).int_value();
 }
 
+// Visits each target row once (a join may meet a row several times), up to TOP rows, while the
+// statement's frame still holds the row: `fn` gets its row id and a copy of its values.
+void ForEachTargetRow(Context& ctx, TargetPlan& tp,
+                      const std::function<void(int64_t, std::vector<Value>)>& fn) {
+  int64_t top = TopLimit(ctx, tp);
+  int64_t taken = 0;
+  std::unordered_set<int64_t> seen;
+  OpenFrame(ctx, &tp);
+  const ScopeSource& src = tp.source();
+  tp.plan->Open(ctx);
+  while ((top < 0 || taken < top) && tp.plan->Next(ctx)) {
+    Value* f = ctx.frames[static_cast<size_t>(tp.scope.level)];
+    if (f == nullptr) break;  // OpenFrame set it; never null while the plan runs
+    int64_t rowid = f[src.rowid_slot].int_value();
+    if (!seen.insert(rowid).second) continue;
+    ++taken;
+    const Value* first = f + src.first_slot;
+    fn(rowid, std::vector<Value>(first, first + tp.table().columns.size()));
+  }
+  tp.plan->Close(ctx);
+}
+
 class PreparedUpdate : public Prepared {
  public:
   void Run(Context& ctx) override;
@@ -85,25 +108,15 @@ class PreparedUpdate : public Prepared {
 
 void PreparedUpdate::Run(Context& ctx) {
   const TableDef& t = tp.table();
-  int64_t top = TopLimit(ctx, tp);
   struct Change {
     int64_t rowid;
     std::vector<Value> old_row, new_row;
   };
   std::vector<Change> changes;
-  std::unordered_set<int64_t> seen;
-  OpenFrame(ctx, &tp);
-  size_t ncols = t.columns.size();
-  const ScopeSource& src = tp.source();
-  int first = src.first_slot;
-  tp.plan->Open(ctx);
-  while ((top < 0 || static_cast<int64_t>(changes.size()) < top) && tp.plan->Next(ctx)) {
-    Value* f = ctx.frames[static_cast<size_t>(tp.scope.level)];
-    int64_t rowid = f[src.rowid_slot].int_value();
-    if (!seen.insert(rowid).second) continue;
+  ForEachTargetRow(ctx, tp, [&](int64_t rowid, std::vector<Value> row) {
     Change ch;
     ch.rowid = rowid;
-    ch.old_row.assign(f + first, f + first + static_cast<int>(ncols));
+    ch.old_row = std::move(row);
     ch.new_row = ch.old_row;
     for (const auto& set : sets) {
       Value v = set.value->Eval(ctx);
@@ -117,8 +130,7 @@ void PreparedUpdate::Run(Context& ctx) {
       }
     }
     changes.push_back(std::move(ch));
-  }
-  tp.plan->Close(ctx);
+  });
   for (const auto& ch : changes) {
     CheckNotNull(ctx, t, ch.new_row, "UPDATE");
     CheckChecks(ctx, t, ch.new_row, "UPDATE");
@@ -174,21 +186,10 @@ class PreparedDelete : public Prepared {
 
 void PreparedDelete::Run(Context& ctx) {
   const TableDef& t = tp.table();
-  int64_t top = TopLimit(ctx, tp);
   std::vector<std::pair<int64_t, std::vector<Value>>> rows;
-  std::unordered_set<int64_t> seen;
-  OpenFrame(ctx, &tp);
-  size_t ncols = t.columns.size();
-  const ScopeSource& src = tp.source();
-  int first = src.first_slot;
-  tp.plan->Open(ctx);
-  while ((top < 0 || static_cast<int64_t>(rows.size()) < top) && tp.plan->Next(ctx)) {
-    Value* f = ctx.frames[static_cast<size_t>(tp.scope.level)];
-    int64_t rowid = f[src.rowid_slot].int_value();
-    if (!seen.insert(rowid).second) continue;
-    rows.emplace_back(rowid, std::vector<Value>(f + first, f + first + static_cast<int>(ncols)));
-  }
-  tp.plan->Close(ctx);
+  ForEachTargetRow(ctx, tp, [&](int64_t rowid, std::vector<Value> row) {
+    rows.emplace_back(rowid, std::move(row));
+  });
   for (const auto& [rowid, row] : rows) DeleteRow(ctx.file(), t, rowid);
   for (const auto& [rowid, row] : rows) CheckNotReferenced(ctx, t, row, nullptr, "DELETE");
   int64_t n = static_cast<int64_t>(rows.size());
