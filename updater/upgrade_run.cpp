@@ -29,13 +29,17 @@ bool TableIsEmpty(MainState& state, const std::string& table) {
 
 void SendOwnStatement(MainState& state, const catalogue::OwnStatement& st) {
   using catalogue::OwnStatement;
-  if (st.guard == OwnStatement::Guard::kWhenTableEmpty &&
-      !TableIsEmpty(state, state.settings.current_table)) {
+  const std::string& table = state.settings.current_table;
+  if (st.guard == OwnStatement::Guard::kWhenTableEmpty && !TableIsEmpty(state, table)) return;
+  if (st.guard == OwnStatement::Guard::kWhenTableMissing &&
+      NameInList(table, state.connection.TableList())) {
     return;
   }
   std::optional<std::string> p1;
   if (st.p1 == OwnStatement::Binding::kInitialPassword) {
     p1 = state.config.bistro_initial_password.reveal();
+  } else if (st.p1 == OwnStatement::Binding::kText) {
+    p1 = st.p1_text;
   }
   if (st.path == OwnStatement::Path::kQuery) {
     RunQueryStatement(state, st.text, p1);
@@ -54,6 +58,12 @@ void CarryOutStep(MainState& state, const catalogue::Step& step) {
   state.current_step = step.number;
   state.settings.current_table = step.table;
   const std::string& table = state.settings.current_table;
+  bool advanced = false;
+  const auto advance = [&] {
+    state.Advance(GaugeId::kColumns, step.extra_gauge2_advances);
+    if (step.advances_gauge1) state.Advance(GaugeId::kSteps);
+    advanced = true;
+  };
   for (const catalogue::Clause& c : step.clauses) {
     switch (c.kind) {
       case Kind::kCreate:
@@ -72,10 +82,16 @@ void CarryOutStep(MainState& state, const catalogue::Step& step) {
       case Kind::kStatement:
         SendOwnStatement(state, c.statement);
         break;
+      case Kind::kGauge2Reset:
+        state.SetMaximum(GaugeId::kColumns, c.maximum);
+        state.SetProgress(GaugeId::kColumns, 0);
+        break;
+      case Kind::kAdvance:
+        advance();
+        break;
     }
   }
-  state.Advance(GaugeId::kColumns, step.extra_gauge2_advances);
-  if (step.advances_gauge1) state.Advance(GaugeId::kSteps);
+  if (!advanced) advance();
 }
 
 RunOutcome RunUpgrade(MainState& state, FileDialogPort& dialog, const ListLookup& lookup) {

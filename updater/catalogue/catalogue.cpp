@@ -1,5 +1,7 @@
 #include "updater/catalogue/catalogue.h"
 
+#include <vector>
+
 #include "updater/catalogue/lists/lists.h"
 #include "updater/catalogue/notation.h"
 
@@ -12,10 +14,21 @@ bool HoldsNothing(std::string_view text) {
 
 Catalogue Build() {
   Catalogue all;
-  for (std::string_view text : {lists::kTouchpos, lists::kNetwork2, lists::kBistro,
-                                lists::kTreasury, lists::kAgency, lists::kFolio}) {
-    if (HoldsNothing(text)) continue;
-    ProductList list = ParseList(text);
+  struct Texts {
+    std::string_view first;
+    std::vector<std::string_view> more;
+  };
+  const Texts texts[] = {
+      {lists::kTouchpos, {}},
+      {lists::kNetwork2, {}},
+      {lists::kBistro, {}},
+      {lists::kTreasury, {}},
+      {lists::kAgency, {lists::kAgencyRoutines, lists::kAgencyViews}},
+      {lists::kFolio, {}},
+  };
+  for (const Texts& t : texts) {
+    if (HoldsNothing(t.first)) continue;
+    ProductList list = ParseList(t.first, t.more);
     const std::string key = list.key;
     if (!all.emplace(key, std::move(list)).second) {
       throw CatalogueError("catalogue: two lists for product " + key);

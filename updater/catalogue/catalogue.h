@@ -31,7 +31,8 @@ struct OwnStatement {
   };
   enum class Guard {
     kAlways,
-    kWhenTableEmpty,  // only when the step's table holds no row at all (the core tests it first)
+    kWhenTableEmpty,    // only when the step's table holds no row at all (the core tests it first)
+    kWhenTableMissing,  // only when the table list lacks the step's table (NameInList)
   };
   // A setting whose value the core binds to the named parameter :p1 of `text`. The value is
   // bound as a text parameter, never spliced into the text, so it is stored unchanged and
@@ -39,35 +40,42 @@ struct OwnStatement {
   enum class Binding {
     kNone,
     kInitialPassword,  // the restaurant product's initial password (a settings-file value)
+    kText,             // the fixed text `p1_text`
   };
 
   Path path = Path::kCommand;
   Guard guard = Guard::kAlways;
   Binding p1 = Binding::kNone;
+  std::string p1_text;  // kText only
   std::string text;
 };
 
 struct Clause {
   enum class Kind {
-    kCreate,     // EnsureTable(table, column, type): column and type are the key's
-    kCount,      // Gauge2: maximum = CountColumns(table), progress = 0
-    kAdd,        // EnsureColumn(table, column, type)
-    kAlter,      // AlterColumnIfPresent(table, column, type)
-    kStatement,  // `statement`, by its path and guard
+    kCreate,       // EnsureTable(table, column, type): column and type are the key's
+    kCount,        // Gauge2: maximum = CountColumns(table), progress = 0
+    kAdd,          // EnsureColumn(table, column, type)
+    kAlter,        // AlterColumnIfPresent(table, column, type)
+    kStatement,    // `statement`, by its path and guard
+    kGauge2Reset,  // Gauge2: maximum = `maximum`, progress = 0
+    kAdvance,      // the step's gauge advances, here instead of after the last clause
   };
 
   Kind kind = Kind::kAdd;
   std::string column;      // as the statement receives it, square brackets included
   std::string type;        // the type text as the statement receives it ("integer PRIMARY KEY")
   OwnStatement statement;  // kStatement only
+  int maximum = 0;         // kGauge2Reset only
 };
 
 struct Step {
   int number = 0;
   std::string table;  // becomes CurrentTable; for a server-object step, the object's name
   std::vector<Clause> clauses;
-  int extra_gauge2_advances = 0;  // after the last clause
-  bool advances_gauge1 = true;    // after the extra advances
+  // After the last clause, or at the step's kAdvance clause when it has one: Gauge2 advances
+  // `extra_gauge2_advances` times, then Gauge1 once when `advances_gauge1`.
+  int extra_gauge2_advances = 0;
+  bool advances_gauge1 = true;
 };
 
 struct ProductList {

@@ -1,5 +1,6 @@
 #include "updater/catalogue/notation.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -77,20 +78,24 @@ std::vector<LogicalLine> SplitLines(std::string_view text) {
 
 class Parser {
  public:
-  explicit Parser(std::string_view text) : text_(text) {}
-
-  ProductList Parse() {
-    const std::vector<LogicalLine> lines = SplitLines(text_);
+  ProductList Parse(std::string_view text, std::span<const std::string_view> more) {
+    const std::vector<LogicalLine> lines = SplitLines(text);
     if (lines.empty()) Fail(0, "the text holds no product line");
     ParseProductLine(lines.front());
     for (size_t i = 1; i < lines.size(); ++i) ParseEntry(lines[i]);
-    Validate(lines.back().line);
+    for (std::string_view piece : more) {
+      ++piece_;
+      last_number_ = 0;
+      for (const LogicalLine& l : SplitLines(piece)) ParseEntry(l);
+    }
+    Validate();
     return std::move(list_);
   }
 
  private:
   [[noreturn]] void Fail(int line, const std::string& what) const {
     std::string where = list_.key.empty() ? "catalogue" : list_.key + " list";
+    if (piece_ > 0) where += ", part " + std::to_string(piece_ + 1);
     if (line > 0) where += ", line " + std::to_string(line);
     throw CatalogueError(where + ": " + what);
   }
@@ -245,44 +250,51 @@ class Parser {
 
   // One or more quoted texts, joined; \r \n \t \\ \" are the escapes.
   std::string ParseTexts(int line, std::string_view s) const {
-    std::string out;
     s = Trim(s);
     if (s.empty() || s.front() != '"') Fail(line, "expected a quoted statement text");
+    std::string out;
     while (!s.empty()) {
       if (s.front() != '"') Fail(line, "unexpected '" + std::string(s) + "' after a quoted text");
-      size_t i = 1;
-      for (;; ++i) {
-        if (i >= s.size()) Fail(line, "a quoted text is not closed");
-        const char c = s[i];
-        if (c == '"') break;
-        if (c != '\\') {
-          out += c;
-          continue;
-        }
-        const char e = i + 1 < s.size() ? s[++i] : '\0';
-        switch (e) {
-          case 'r':
-            out += '\r';
-            break;
-          case 'n':
-            out += '\n';
-            break;
-          case 't':
-            out += '\t';
-            break;
-          case '\\':
-            out += '\\';
-            break;
-          case '"':
-            out += '"';
-            break;
-          default:
-            Fail(line, std::string("unknown escape '\\") + e + "' in a quoted text");
-        }
-      }
-      s = Trim(s.substr(i + 1));
+      out += TakeQuoted(line, s);
     }
     if (out.empty()) Fail(line, "an empty statement text");
+    return out;
+  }
+
+  // The quoted text at the front of `s`, unescaped; `s` keeps what follows it, trimmed.
+  std::string TakeQuoted(int line, std::string_view& s) const {
+    std::string out;
+    size_t i = 1;
+    for (;; ++i) {
+      if (i >= s.size()) Fail(line, "a quoted text is not closed");
+      const char c = s[i];
+      if (c == '"') break;
+      if (c != '\\') {
+        out += c;
+        continue;
+      }
+      const char e = i + 1 < s.size() ? s[++i] : '\0';
+      switch (e) {
+        case 'r':
+          out += '\r';
+          break;
+        case 'n':
+          out += '\n';
+          break;
+        case 't':
+          out += '\t';
+          break;
+        case '\\':
+          out += '\\';
+          break;
+        case '"':
+          out += '"';
+          break;
+        default:
+          Fail(line, std::string("unknown escape '\\") + e + "' in a quoted text");
+      }
+    }
+    s = Trim(s.substr(i + 1));
     return out;
   }
 
@@ -290,14 +302,24 @@ class Parser {
     OwnStatement st;
     st.path = path;
     if (TakeWord(s, "if")) {
-      if (!TakeWord(s, "empty")) Fail(line, "expected 'if empty'");
-      st.guard = OwnStatement::Guard::kWhenTableEmpty;
+      if (TakeWord(s, "empty")) {
+        st.guard = OwnStatement::Guard::kWhenTableEmpty;
+      } else if (TakeWord(s, "missing")) {
+        st.guard = OwnStatement::Guard::kWhenTableMissing;
+      } else {
+        Fail(line, "expected 'if empty' or 'if missing'");
+      }
     }
     if (TakeWord(s, "bind")) {
-      if (!TakeWord(s, ":p1") || !TakeWord(s, "initial") || !TakeWord(s, "password")) {
-        Fail(line, "expected 'bind :p1 initial password'");
+      if (!TakeWord(s, ":p1")) Fail(line, "expected 'bind :p1'");
+      if (TakeWord(s, "initial") && TakeWord(s, "password")) {
+        st.p1 = OwnStatement::Binding::kInitialPassword;
+      } else if (TakeWord(s, "text") && !s.empty() && s.front() == '"') {
+        st.p1 = OwnStatement::Binding::kText;
+        st.p1_text = TakeQuoted(line, s);
+      } else {
+        Fail(line, "expected 'bind :p1 initial password' or 'bind :p1 text \"<value>\"'");
       }
-      st.p1 = OwnStatement::Binding::kInitialPassword;
     }
     st.text = ParseTexts(line, s);
     const bool has_p1 = st.text.find(":p1") != std::string::npos;
@@ -333,6 +355,7 @@ class Parser {
     enum class Creates { kUnsaid, kYes, kNo } creates = Creates::kUnsaid;
     enum class Count { kDefault, kAt, kNever } count = Count::kDefault;
     bool gauges_said = false;
+    bool advance_placed = false;
     const std::string step_name = "step " + std::to_string(step.number);
     for (std::string_view item : SplitItems(line, s.substr(dash + kDash.size()))) {
       const bool column_clause =
@@ -367,6 +390,14 @@ class Parser {
         gauges_said = true;
         step.extra_gauge2_advances = 0;
         step.advances_gauge1 = false;
+      } else if (item == "gauges") {
+        if (advance_placed) Fail(line, step_name + ": the gauge advances are placed twice");
+        advance_placed = true;
+        step.clauses.push_back({Clause::Kind::kAdvance, "", "", {}, 0});
+      } else if (StartsWith(item, "gauge2 max ")) {
+        item.remove_prefix(std::string_view("gauge2 max ").size());
+        step.clauses.push_back(
+            {Clause::Kind::kGauge2Reset, "", "", {}, Number(line, item, "a maximum after 'max'")});
       } else if (TakeWord(item, "gauge2")) {
         if (gauges_said) Fail(line, step_name + ": the gauges are set twice");
         gauges_said = true;
@@ -393,25 +424,35 @@ class Parser {
       const std::string fault = TypeTextFault(c.type);
       if (!fault.empty()) Fail(line, step_name + ", column " + c.column + ": " + fault);
     }
-    CheckNumber(line, step.number);
+    if (step.number < 1) Fail(line, "step numbers start at 1");
+    for (const Step& other : list_.steps) {
+      if (other.number == step.number) Fail(line, step_name + " appears twice");
+    }
+    // Within one text the entries run in order; a list written in several texts is put in
+    // order afterwards.
+    if (last_number_ >= step.number) {
+      Fail(line, step_name + " follows step " + std::to_string(last_number_));
+    }
+    last_number_ = step.number;
     list_.steps.push_back(std::move(step));
   }
 
-  void CheckNumber(int line, int number) const {
-    // Numbers run 1, 2, 3, ...: a number below the next one is always a repeat.
-    const int expected = list_.steps.empty() ? 1 : list_.steps.back().number + 1;
-    if (number == expected) return;
-    if (number < 1) Fail(line, "step numbers start at 1");
-    if (number < expected) Fail(line, "step " + std::to_string(number) + " appears twice");
-    Fail(line,
-         "step " + std::to_string(expected) + " is missing before step " + std::to_string(number));
-  }
-
-  void Validate(int last_line) const {
+  void Validate() {
+    std::sort(list_.steps.begin(), list_.steps.end(),
+              [](const Step& a, const Step& b) { return a.number < b.number; });
+    for (size_t i = 0; i < list_.steps.size(); ++i) {
+      const int expected = static_cast<int>(i) + 1;
+      if (list_.steps[i].number != expected) {
+        piece_ = 0;
+        Fail(0, "step " + std::to_string(expected) + " is missing before step " +
+                    std::to_string(list_.steps[i].number));
+      }
+    }
     const int listed = static_cast<int>(list_.steps.size());
     if (listed != declared_steps_) {
-      Fail(last_line, "the product line declares " + std::to_string(declared_steps_) +
-                          " steps but the list has " + std::to_string(listed));
+      piece_ = 0;
+      Fail(0, "the product line declares " + std::to_string(declared_steps_) +
+                  " steps but the list has " + std::to_string(listed));
     }
     for (int n : list_.reconnect_after) {
       if (n < 1 || n > listed) {
@@ -420,16 +461,17 @@ class Parser {
     }
   }
 
-  std::string_view text_;
   ProductList list_;
+  int piece_ = 0;        // which text is being read: 0 holds the product line
+  int last_number_ = 0;  // the last step number read from the current text
   int declared_steps_ = -1;
   int default_extra_gauge2_ = 0;
 };
 
 }  // namespace
 
-ProductList ParseList(std::string_view text) {
-  return Parser(text).Parse();
+ProductList ParseList(std::string_view text, std::span<const std::string_view> more) {
+  return Parser().Parse(text, more);
 }
 
 }  // namespace updater::catalogue

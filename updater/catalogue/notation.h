@@ -3,14 +3,17 @@
 // Thread safety: pure functions, no shared state.
 #pragma once
 
+#include <span>
 #include <string_view>
 
 #include "updater/catalogue/catalogue.h"
 
 namespace updater::catalogue {
 
-// Parses and validates one product's list: the product line, then one entry per step.
+// Parses and validates one product's list: the product line, then one entry per step. A long list
+// may go on in `more` texts holding entries only; each text keeps its entries in order, and the
+// whole list is put in order of step numbers.
 // Throws CatalogueError naming the product (when known), the line and the fault.
-ProductList ParseList(std::string_view text);
+ProductList ParseList(std::string_view text, std::span<const std::string_view> more = {});
 
 }  // namespace updater::catalogue

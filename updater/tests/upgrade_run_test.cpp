@@ -40,7 +40,7 @@ ProductList SmallList(const std::string& key) {
              C(Kind::kAdd, "NKala", "nvarchar(50)"), C(Kind::kAdd, "Fi", "money")}};
   Clause seed = C(Kind::kStatement);
   seed.statement = {OwnStatement::Path::kQuery, OwnStatement::Guard::kWhenTableEmpty,
-                    OwnStatement::Binding::kInitialPassword, kSeed};
+                    OwnStatement::Binding::kInitialPassword, "", kSeed};
   Step pass{2,
             "P_Pass",
             {C(Kind::kCreate, "CK", "nvarchar(50)"), C(Kind::kAdd, "NK", "nvarchar(50)"),

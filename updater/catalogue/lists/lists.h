@@ -9,7 +9,11 @@ extern const std::string_view kTouchpos;
 extern const std::string_view kNetwork2;
 extern const std::string_view kBistro;
 extern const std::string_view kTreasury;
-extern const std::string_view kAgency;  // empty until the agency list is written
+// The agency list in three texts: its table steps, then the entries of its functions,
+// procedures and triggers, then those of its views.
+extern const std::string_view kAgency;
+extern const std::string_view kAgencyRoutines;
+extern const std::string_view kAgencyViews;
 extern const std::string_view kFolio;
 
 }  // namespace updater::catalogue::lists

@@ -1,5 +1,6 @@
 // One line per clause of a step ("create K type", "count", "add C type", "alter C type",
-// "run <text>", "query <text>"), for comparing whole steps in tests.
+// "run <text>", "query <text>", with " if empty" / " if missing" / " bind :p1" after the path
+// word when the statement has them; "gauge2 max N", "gauges"), for comparing whole steps in tests.
 #pragma once
 
 #include <string>
@@ -25,9 +26,20 @@ inline std::vector<std::string> Describe(const Step& step) {
       case Clause::Kind::kAlter:
         out.push_back("alter " + c.column + " " + c.type);
         break;
-      case Clause::Kind::kStatement:
-        out.push_back((c.statement.path == OwnStatement::Path::kQuery ? "query " : "run ") +
-                      c.statement.text);
+      case Clause::Kind::kStatement: {
+        const OwnStatement& st = c.statement;
+        std::string line = st.path == OwnStatement::Path::kQuery ? "query" : "run";
+        if (st.guard == OwnStatement::Guard::kWhenTableEmpty) line += " if empty";
+        if (st.guard == OwnStatement::Guard::kWhenTableMissing) line += " if missing";
+        if (st.p1 == OwnStatement::Binding::kText) line += " bind :p1 " + st.p1_text;
+        out.push_back(line + " " + st.text);
+        break;
+      }
+      case Clause::Kind::kGauge2Reset:
+        out.push_back("gauge2 max " + std::to_string(c.maximum));
+        break;
+      case Clause::Kind::kAdvance:
+        out.push_back("gauges");
         break;
     }
   }

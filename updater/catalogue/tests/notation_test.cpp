@@ -78,6 +78,51 @@ TEST(NotationTest, DefaultCountStandsRightAfterTheCreateOrFirst) {
   EXPECT_TRUE(list.steps[1].advances_gauge1);
 }
 
+TEST(NotationTest, ReadsGuardsBindingsGaugeClausesAndListsInSeveralTexts) {
+  const std::string_view more[] = {
+      "# the second text\n"
+      "2. FN_X — no create · gauge2 max 10 · run \"drop\" · run \"create\" · gauge2 +10\n"
+      "4. V_X — no create · no count · no gauges · run \"view\"",
+      "3. T_Y — key ID int · add A int · gauges · run \"after\""};
+  const ProductList list = ParseList(
+      "product P · steps 4 · gauge2 +1 after each step\n"
+      "1. T_X — run if missing \"create table T_X (K int)\" · key K int\n"
+      "    · query bind :p1 text \"بيمه گذار\" \"update T_X set n=:p1\\r\\n\"",
+      more);
+  ASSERT_EQ(list.steps.size(), 4u);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(list.steps[static_cast<size_t>(i)].number, i + 1);
+  EXPECT_EQ(
+      test::Describe(list.steps[0]),
+      (std::vector<std::string>{"run if missing create table T_X (K int)", "create K int", "count",
+                                "query bind :p1 بيمه گذار update T_X set n=:p1\r\n"}));
+  EXPECT_EQ(test::Describe(list.steps[1]),
+            (std::vector<std::string>{"count", "gauge2 max 10", "run drop", "run create"}));
+  EXPECT_EQ(list.steps[1].extra_gauge2_advances, 10);
+  EXPECT_TRUE(list.steps[1].advances_gauge1);
+  EXPECT_EQ(
+      test::Describe(list.steps[2]),
+      (std::vector<std::string>{"create ID int", "count", "add A int", "gauges", "run after"}));
+  EXPECT_EQ(list.steps[2].extra_gauge2_advances, 1);
+  EXPECT_EQ(test::Describe(list.steps[3]), (std::vector<std::string>{"run view"}));
+  EXPECT_FALSE(list.steps[3].advances_gauge1);
+
+  // A step both texts hold, or one neither holds, is refused naming the step.
+  const std::string_view repeat[] = {"1. U — key K int"};
+  try {
+    ParseList("product P · steps 1\n1. T — key K int", repeat);
+    ADD_FAILURE() << "accepted";
+  } catch (const CatalogueError& e) {
+    EXPECT_STREQ(e.what(), "P list, part 2, line 1: step 1 appears twice");
+  }
+  const std::string_view gap[] = {"3. U — key K int"};
+  try {
+    ParseList("product P · steps 2\n1. T — key K int", gap);
+    ADD_FAILURE() << "accepted";
+  } catch (const CatalogueError& e) {
+    EXPECT_STREQ(e.what(), "P list: step 2 is missing before step 3");
+  }
+}
+
 TEST(NotationTest, RefusesMalformedLists) {
   struct Case {
     const char* text;
@@ -94,9 +139,17 @@ TEST(NotationTest, RefusesMalformedLists) {
       {"product D · steps 2\n1. T — key K int\n\n1. U — key K int",
        "D list, line 4: step 1 appears twice"},
       {"product D · steps 2\n1. T — key K int\n3. U — key K int",
-       "D list, line 3: step 2 is missing before step 3"},
+       "D list: step 2 is missing before step 3"},
+      {"product D · steps 2\n2. T — key K int\n1. U — key K int",
+       "D list, line 3: step 1 follows step 2"},
       {"product D · steps 3\n1. T — key K int\n2. U — key K int",
-       "D list, line 3: the product line declares 3 steps but the list has 2"},
+       "D list: the product line declares 3 steps but the list has 2"},
+      {"product D · steps 1\n1. T — no create · run if full \"x\"", "expected 'if empty' or"},
+      {"product D · steps 1\n1. T — no create · query bind :p1 text x \"a :p1\"",
+       "expected 'bind :p1 initial password' or"},
+      {"product D · steps 1\n1. T — no create · gauges · run \"x\" · gauges",
+       "the gauge advances are placed twice"},
+      {"product D · steps 1\n1. T — no create · gauge2 max ten", "expected a maximum"},
       {"product D · steps 1\n1. T — add A int", "'key' or 'no create' must come before"},
       {"product D · steps 1\n1. T — no count", "step 1: neither 'key' nor 'no create'"},
       {"product D · steps 1\n1. T — key K int · no create", "a second 'key' or 'no create'"},

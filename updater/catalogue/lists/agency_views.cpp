@@ -1,0 +1,9 @@
+// Policy-agency product: the entries of its server-object steps (views), in the catalogue
+// notation (updater/catalogue/README.md); they join the table steps of agency.cpp by number.
+#include "updater/catalogue/lists/lists.h"
+
+namespace updater::catalogue::lists {
+
+const std::string_view kAgencyViews = "";
+
+}  // namespace updater::catalogue::lists
