@@ -78,6 +78,13 @@ std::vector<LogicalLine> SplitLines(std::string_view text) {
 
 class Parser {
  public:
+  // Entries only, as a text after the first one holds them; no count or numbering checks.
+  std::vector<Step> ParseEntries(std::string_view text) {
+    piece_ = 1;
+    for (const LogicalLine& l : SplitLines(text)) ParseEntry(l);
+    return std::move(list_.steps);
+  }
+
   ProductList Parse(std::string_view text, std::span<const std::string_view> more) {
     const std::vector<LogicalLine> lines = SplitLines(text);
     if (lines.empty()) Fail(0, "the text holds no product line");
@@ -472,6 +479,10 @@ class Parser {
 
 ProductList ParseList(std::string_view text, std::span<const std::string_view> more) {
   return Parser().Parse(text, more);
+}
+
+std::vector<Step> ParseEntries(std::string_view text) {
+  return Parser().ParseEntries(text);
 }
 
 }  // namespace updater::catalogue

@@ -5,6 +5,7 @@
 
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "updater/catalogue/catalogue.h"
 
@@ -15,5 +16,9 @@ namespace updater::catalogue {
 // whole list is put in order of step numbers.
 // Throws CatalogueError naming the product (when known), the line and the fault.
 ProductList ParseList(std::string_view text, std::span<const std::string_view> more = {});
+
+// The entries of a text that holds entries only (a later text of a list), in the order written,
+// each checked as ParseList checks it; the product's default gauge advance is 0 here.
+std::vector<Step> ParseEntries(std::string_view text);
 
 }  // namespace updater::catalogue

@@ -1,4 +1,4 @@
-// Policy-agency product: the entries of its server-object steps (views), in the catalogue
+// Policy-agency product: the entries of its views and stored procedures, in the catalogue
 // notation (updater/catalogue/README.md); they join the table steps of agency.cpp by number.
 #include "updater/catalogue/lists/lists.h"
 

@@ -9,8 +9,8 @@ extern const std::string_view kTouchpos;
 extern const std::string_view kNetwork2;
 extern const std::string_view kBistro;
 extern const std::string_view kTreasury;
-// The agency list in three texts: its table steps, then the entries of its functions,
-// procedures and triggers, then those of its views.
+// The agency list in three texts: its table steps; the entries of its functions and triggers;
+// those of its views and stored procedures.
 extern const std::string_view kAgency;
 extern const std::string_view kAgencyRoutines;
 extern const std::string_view kAgencyViews;
