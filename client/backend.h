@@ -1,6 +1,6 @@
-// Backend: what stands behind a Connection — the embedded engine now, ODBC later. A backend is
-// open from construction to destruction; Connection opens by building one and closes by
-// dropping it.
+// Backend: what stands behind a Connection — the embedded engine, or a database reached through
+// ODBC. A backend is open from construction to destruction; Connection opens by building one and
+// closes by dropping it.
 //
 // Every failure is thrown as ProviderError with the provider's text alone.
 //
@@ -25,9 +25,11 @@ class Backend {
  public:
   virtual ~Backend() = default;
 
-  // Runs one batch, discarding any rows. REQUIRES: params' names are those `text` uses ("@p1").
-  virtual void Execute(std::string_view text, const std::vector<NamedValue>& params) = 0;
-  // Runs one batch and returns its first result set (empty when it has none).
+  // Runs one batch as written (a colon is text here), discarding any rows.
+  virtual void Execute(std::string_view text) = 0;
+  // Runs one batch with its ":name" markers (see parameters.h) bound, and returns its first
+  // result set (empty when it has none). REQUIRES: `params` holds a value for every name `text`
+  // uses, spelt as the text spells it.
   virtual QueryResult Query(std::string_view text, const std::vector<NamedValue>& params) = 0;
   // The tables and views of the connected database, no system tables.
   virtual std::vector<std::string> TableList() = 0;

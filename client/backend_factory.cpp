@@ -1,6 +1,10 @@
 #include "client/backend_factory.h"
 
+#include <fstream>
+
 #include "client/engine_backend.h"
+#include "client/odbc_backend.h"
+#include "client/odbc_connection_string.h"
 #include "client/provider_error.h"
 #include "engine/server/server.h"
 
@@ -8,17 +12,27 @@ namespace client {
 
 namespace {
 
+// The local instance the settings map `server` to, if any.
+std::optional<std::string> MappedInstance(const std::string& server,
+                                          const ClientSettings& settings) {
+  for (const auto& [name, instance] : settings.local_instances) {
+    if (EqualsNoCase(name, server)) return instance;
+  }
+  return std::nullopt;
+}
+
 std::unique_ptr<Backend> OpenSqlServer(const ConnectionString& cs, const ClientSettings& settings) {
   std::string server = cs.GetOr("Data Source", "");
-  std::optional<std::filesystem::path> dir = engine::ResolveServerName(server, settings.data_root);
-  if (!dir) {
-    for (const auto& [name, instance] : settings.local_instances) {
-      if (EqualsNoCase(name, server)) {
-        dir = engine::ResolveServerName(".\\" + instance, settings.data_root);
-        break;
-      }
-    }
+  std::optional<std::string> mapped = MappedInstance(server, settings);
+  if (!mapped && settings.sql_server.kind == BackendKind::kOdbc) {
+    return std::make_unique<OdbcBackend>(SqlServerOdbcTarget(cs, settings.sql_server.odbc_driver),
+                                         settings.odbc_login_timeout_seconds);
   }
+  std::optional<std::filesystem::path> dir;
+  if (settings.sql_server.kind == BackendKind::kEngine) {
+    dir = engine::ResolveServerName(server, settings.data_root);
+  }
+  if (!dir && mapped) dir = engine::ResolveServerName(".\\" + *mapped, settings.data_root);
   if (!dir) throw errors::ServerDoesNotExist();
   std::string catalog = cs.GetOr("Initial Catalog", "");
   if (catalog.empty()) catalog = "master";
@@ -26,8 +40,35 @@ std::unique_ptr<Backend> OpenSqlServer(const ConnectionString& cs, const ClientS
   return std::make_unique<EngineBackend>(*dir, catalog, server);
 }
 
-std::unique_ptr<Backend> OpenAccessFile(const ConnectionString& cs) {
+enum class FileKind { kEngine, kAccess, kOther };
+
+// What the first bytes of `file` say it is (kOther when it cannot be read).
+FileKind SniffFile(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  char head[20] = {};
+  if (!in.read(head, sizeof(head))) return FileKind::kOther;
+  std::string_view h(head, sizeof(head));
+  if (h.substr(0, 16) == std::string_view("SQLite format 3\0", 16)) return FileKind::kEngine;
+  // Jet (.mdb) and ACE (.accdb) files: a page header, then the format's name.
+  if (h.substr(4, 15) == "Standard Jet DB" || h.substr(4, 15) == "Standard ACE DB") {
+    return FileKind::kAccess;
+  }
+  return FileKind::kOther;
+}
+
+std::unique_ptr<Backend> OpenAccessFile(const ConnectionString& cs,
+                                        const ClientSettings& settings) {
   std::string file = cs.GetOr("Data Source", "");
+  FileKind kind = SniffFile(file);
+  if (kind != FileKind::kEngine && settings.access.kind == BackendKind::kOdbc) {
+    return std::make_unique<OdbcBackend>(AccessOdbcTarget(cs, settings.access.odbc_driver),
+                                         settings.odbc_login_timeout_seconds);
+  }
+  if (kind == FileKind::kAccess) {
+    throw ProviderError("The Access file \"" + file +
+                        "\" needs an ODBC driver for Access, and the settings choose none "
+                        "(access.backend = odbc, access.odbc_driver).");
+  }
   std::string password = cs.GetOr("Jet OLEDB:Database Password", "");
   return std::make_unique<EngineBackend>(std::filesystem::path(file), password);
 }
@@ -40,7 +81,7 @@ std::unique_ptr<Backend> OpenBackend(const ConnectionString& cs, const ClientSet
   if (EqualsNoCase(provider, "SQLOLEDB.1") || EqualsNoCase(provider, "SQLOLEDB")) {
     return OpenSqlServer(cs, settings);
   }
-  if (EqualsNoCase(provider, "Microsoft.Jet.OLEDB.4.0")) return OpenAccessFile(cs);
+  if (EqualsNoCase(provider, "Microsoft.Jet.OLEDB.4.0")) return OpenAccessFile(cs, settings);
   throw errors::ProviderNotFound();
 }
 

@@ -34,7 +34,7 @@ Backend& Connection::Live() const {
 void Connection::Execute(std::string_view sql) {
   Backend& b = Live();
   if (sql.empty()) throw errors::CommandTextNotSet();
-  b.Execute(sql, {});
+  b.Execute(sql);
 }
 
 QueryResult Connection::ExecuteQuery(std::string_view sql, const std::vector<NamedValue>& params) {
@@ -50,7 +50,7 @@ QueryResult Connection::ExecuteQuery(std::string_view sql, const std::vector<Nam
     if (!given) throw errors::ParameterNotDefined();
     bound.push_back({name, given->value});
   }
-  return b.Query(rewritten.text, bound);
+  return b.Query(sql, bound);
 }
 
 std::vector<std::string> Connection::TableList() {

@@ -67,9 +67,7 @@ EngineBackend::EngineBackend(const std::filesystem::path& file, const std::strin
 
 EngineBackend::~EngineBackend() = default;
 
-QueryResult EngineBackend::Run(std::string_view text, const std::vector<NamedValue>& params) {
-  std::vector<engine::Parameter> bound;
-  for (const auto& p : params) bound.push_back({"@" + p.name, ToEngine(p.value)});
+QueryResult EngineBackend::Run(std::string_view text, const std::vector<engine::Parameter>& bound) {
   engine::CollectingSink sink;
   Guarded([&] { session_->Execute(text, sink, bound); });
   if (!sink.errors.empty()) {
@@ -89,12 +87,15 @@ QueryResult EngineBackend::Run(std::string_view text, const std::vector<NamedVal
   return r;
 }
 
-void EngineBackend::Execute(std::string_view text, const std::vector<NamedValue>& params) {
-  Run(text, params);
+void EngineBackend::Execute(std::string_view text) {
+  Run(text, {});
 }
 
 QueryResult EngineBackend::Query(std::string_view text, const std::vector<NamedValue>& params) {
-  return Run(text, params);
+  RewrittenText rewritten = RewriteParameters(text, Markers::kNamed);
+  std::vector<engine::Parameter> bound;
+  for (const auto& p : params) bound.push_back({"@" + p.name, ToEngine(p.value)});
+  return Run(rewritten.text, bound);
 }
 
 std::vector<std::string> EngineBackend::TableList() {

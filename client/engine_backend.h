@@ -24,13 +24,13 @@ class EngineBackend : public Backend {
   EngineBackend(const std::filesystem::path& file, const std::string& password);
   ~EngineBackend() override;
 
-  void Execute(std::string_view text, const std::vector<NamedValue>& params) override;
+  void Execute(std::string_view text) override;
   QueryResult Query(std::string_view text, const std::vector<NamedValue>& params) override;
   std::vector<std::string> TableList() override;
   std::vector<std::string> ColumnList(std::string_view table) override;
 
  private:
-  QueryResult Run(std::string_view text, const std::vector<NamedValue>& params);
+  QueryResult Run(std::string_view text, const std::vector<engine::Parameter>& params);
 
   std::unique_ptr<engine::Instance> instance_;  // null for a file opened on its own
   std::unique_ptr<engine::Session> session_;

@@ -50,7 +50,7 @@ size_t CopyBlockComment(std::string_view t, size_t i, std::string& out) {
 
 }  // namespace
 
-RewrittenText RewriteParameters(std::string_view t) {
+RewrittenText RewriteParameters(std::string_view t, Markers markers) {
   RewrittenText r;
   r.text.reserve(t.size());
   size_t i = 0;
@@ -74,8 +74,13 @@ RewrittenText RewriteParameters(std::string_view t) {
       size_t end = i + 1;
       while (end < t.size() && NamePart(t[end])) ++end;
       std::string name(t.substr(i + 1, end - i - 1));
-      r.text += '@';
-      r.text += name;
+      if (markers == Markers::kPositional) {
+        r.text += '?';
+      } else {
+        r.text += '@';
+        r.text += name;
+      }
+      r.uses.push_back(name);
       if (std::find(r.names.begin(), r.names.end(), name) == r.names.end()) {
         r.names.push_back(std::move(name));
       }

@@ -1,5 +1,6 @@
 // Named parameters: the `:name` markers of a statement text, rewritten into the server's own
-// parameter form ("@name") so that their values travel bound beside the text, never inside it.
+// parameter form ("@name"), or into ODBC's positional markers ("?"), so that their values travel
+// bound beside the text, never inside it.
 //
 // The scanner passes over string literals ('...', with '' inside), quoted names ("..."),
 // bracketed names ([...], with ]] inside), line comments (-- to the end of the line) and block
@@ -25,11 +26,18 @@ struct NamedValue {
   Value value;
 };
 
-struct RewrittenText {
-  std::string text;                // the statement with ":name" written "@name"
-  std::vector<std::string> names;  // the names found, each once, in order of first use
+// How a rewritten marker is written.
+enum class Markers {
+  kNamed,       // "@name"
+  kPositional,  // "?"
 };
 
-RewrittenText RewriteParameters(std::string_view text);
+struct RewrittenText {
+  std::string text;                // the statement with each ":name" written "@name" or "?"
+  std::vector<std::string> names;  // the names found, each once, in order of first use
+  std::vector<std::string> uses;   // the name of every marker, in order of appearance
+};
+
+RewrittenText RewriteParameters(std::string_view text, Markers markers = Markers::kNamed);
 
 }  // namespace client

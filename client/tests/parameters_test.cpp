@@ -32,5 +32,25 @@ TEST(RewriteParametersTest, MarkersOutsideLiteralsCommentsAndNamesBecomeServerPa
   }
 }
 
+TEST(RewriteParametersTest, PositionalMarkersFollowEveryUseInOrder) {
+  struct Case {
+    const char* text;
+    const char* expected;
+    std::vector<std::string> uses;
+  };
+  const Case cases[] = {
+      {"values (:p1, :P_2,:p1)", "values (?, ?,?)", {"p1", "P_2", "p1"}},
+      {"select ':p1', :p2 -- :p3\r\n, [:p4], :p2",
+       "select ':p1', ? -- :p3\r\n, [:p4], ?",
+       {"p2", "p2"}},
+      {"select ::x, 'a''?' where b = :b", "select ::x, 'a''?' where b = ?", {"b"}},
+  };
+  for (const auto& c : cases) {
+    RewrittenText r = RewriteParameters(c.text, Markers::kPositional);
+    EXPECT_EQ(r.text, c.expected) << c.text;
+    EXPECT_EQ(r.uses, c.uses) << c.text;
+  }
+}
+
 }  // namespace
 }  // namespace client
