@@ -14,6 +14,20 @@ std::string Trim(const std::string& s) {
   return s.substr(b, e - b + 1);
 }
 
+DataBackend ParseBackend(const std::string& value, const std::string& where,
+                         const std::string& key) {
+  if (value == "engine") return DataBackend::kEngine;
+  if (value == "odbc") return DataBackend::kOdbc;
+  throw SettingsError(where + ": '" + key + "' is engine or odbc");
+}
+
+int ParseSeconds(const std::string& value, const std::string& where, const std::string& key) {
+  bool digits = !value.empty() && value.size() <= 4 &&
+                value.find_first_not_of("0123456789") == std::string::npos;
+  if (!digits) throw SettingsError(where + ": '" + key + "' is a number of seconds");
+  return std::stoi(value);
+}
+
 }  // namespace
 
 Settings Settings::Load(const std::filesystem::path& path) {
@@ -66,6 +80,16 @@ Settings Settings::Parse(const std::string& text, const std::string& origin) {
       s.web.password = Secret(value);
     } else if (key == "bistro.initial_password") {
       s.bistro_initial_password = Secret(value);
+    } else if (key == "sqlserver.backend") {
+      s.sql_server.backend = ParseBackend(value, where, key);
+    } else if (key == "sqlserver.odbc_driver") {
+      s.sql_server.odbc_driver = value;
+    } else if (key == "access.backend") {
+      s.access.backend = ParseBackend(value, where, key);
+    } else if (key == "access.odbc_driver") {
+      s.access.odbc_driver = value;
+    } else if (key == "odbc.login_timeout") {
+      s.odbc_login_timeout = ParseSeconds(value, where, key);
     } else if (key == "engine.data_root") {
       s.data_root = std::filesystem::path(value);
     } else if (key.rfind(instance_prefix, 0) == 0 && key.size() > instance_prefix.size() &&

@@ -28,6 +28,14 @@ struct SqlLogin {
   Secret password;
 };
 
+// What serves a kind of database: the embedded engine, or ODBC through a driver.
+enum class DataBackend { kEngine, kOdbc };
+
+struct BackendSetting {
+  DataBackend backend = DataBackend::kEngine;
+  std::string odbc_driver;  // the driver's name in the ODBC driver list, or its library file
+};
+
 struct Settings {
   Secret access_password;
   SqlLogin hosted{"192.0.2.10", "network2", "network2", Secret()};
@@ -36,6 +44,9 @@ struct Settings {
   std::optional<std::filesystem::path> data_root;  // nullopt: the engine's default
   // Server name as a connection string writes it -> the local instance that serves it.
   std::map<std::string, std::string> local_instances;
+  BackendSetting sql_server{DataBackend::kEngine, "FreeTDS"};
+  BackendSetting access{DataBackend::kEngine, "Microsoft Access Driver (*.mdb, *.accdb)"};
+  int odbc_login_timeout = 15;  // seconds
 
   // Reads `path`; a missing file is an error here (callers decide whether the file is optional).
   static Settings Load(const std::filesystem::path& path);

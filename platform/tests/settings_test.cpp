@@ -16,6 +16,11 @@ TEST(SettingsTest, AbsentKeysKeepTheirDocumentedDefaults) {
   EXPECT_EQ(s.bistro_initial_password.reveal(), "1");
   EXPECT_EQ(s.data_root, std::nullopt);
   EXPECT_TRUE(s.local_instances.empty());
+  EXPECT_EQ(s.sql_server.backend, DataBackend::kEngine);
+  EXPECT_EQ(s.sql_server.odbc_driver, "FreeTDS");
+  EXPECT_EQ(s.access.backend, DataBackend::kEngine);
+  EXPECT_EQ(s.access.odbc_driver, "Microsoft Access Driver (*.mdb, *.accdb)");
+  EXPECT_EQ(s.odbc_login_timeout, 15);
 }
 
 TEST(SettingsTest, EveryKeyIsRead) {
@@ -39,6 +44,34 @@ TEST(SettingsTest, EveryKeyIsRead) {
   EXPECT_EQ(s.data_root, std::filesystem::path("/srv/engine"));
   EXPECT_EQ(s.local_instances, (std::map<std::string, std::string>{{"203.0.113.4", "HOSTED"},
                                                                    {"WEBSRV\\SQL", "WEB"}}));
+}
+
+TEST(SettingsTest, BackendChoicesAreRead) {
+  Settings s = Settings::Parse(
+      "sqlserver.backend = odbc\nsqlserver.odbc_driver = ODBC Driver 18 for SQL Server\n"
+      "access.backend = odbc\naccess.odbc_driver = /opt/access/libaccessodbc.so\n"
+      "odbc.login_timeout = 3\n",
+      "t");
+  EXPECT_EQ(s.sql_server.backend, DataBackend::kOdbc);
+  EXPECT_EQ(s.sql_server.odbc_driver, "ODBC Driver 18 for SQL Server");
+  EXPECT_EQ(s.access.backend, DataBackend::kOdbc);
+  EXPECT_EQ(s.access.odbc_driver, "/opt/access/libaccessodbc.so");
+  EXPECT_EQ(s.odbc_login_timeout, 3);
+  const std::pair<const char*, const char*> bad[] = {
+      {"sqlserver.backend = ODBC\n", "conf:1: 'sqlserver.backend' is engine or odbc"},
+      {"access.backend = jet\n", "conf:1: 'access.backend' is engine or odbc"},
+      {"odbc.login_timeout = -1\n", "conf:1: 'odbc.login_timeout' is a number of seconds"},
+      {"odbc.login_timeout = 99999\n", "conf:1: 'odbc.login_timeout' is a number of seconds"},
+      {"access.odbc_driver = x;DBQ=y\n", "conf:1: 'access.odbc_driver' cannot hold ';'"},
+  };
+  for (const auto& [text, message] : bad) {
+    try {
+      Settings::Parse(text, "conf");
+      ADD_FAILURE() << text;
+    } catch (const SettingsError& e) {
+      EXPECT_STREQ(e.what(), message);
+    }
+  }
 }
 
 TEST(SettingsTest, BadLinesNameTheLineNeverTheValue) {
