@@ -35,6 +35,7 @@ packages=(
   libgtest-dev googletest
   clang libclang-rt-14-dev
   python3 time gawk procps
+  unixodbc-dev unixodbc tdsodbc freetds-bin libsqliteodbc
 )
 
 step() {
