@@ -94,6 +94,10 @@ TEST_P(BackendBehaviourTest, BoundValuesTravelBesideTheTextWithTheirTypes) {
                                            int64_t{5'000'000'000}, std::monostate{}}));
   EXPECT_TRUE(
       backend_->Query("select CK from P_Pass where CK = :ck", {{"ck", int64_t{8}}}).rows.empty());
+  // A statement that touches no row is no error.
+  backend_->Execute("update P_Pass set NOTE = 'x' where CK = 8");
+  backend_->Query("delete from P_Pass where CK = :ck", {{"ck", int64_t{8}}});
+  EXPECT_EQ(backend_->Query("select CK from P_Pass", {}).rows.size(), 1u);
 }
 
 TEST_P(BackendBehaviourTest, PersianTextAndCarriageReturnsInTheStatementArriveIntact) {
