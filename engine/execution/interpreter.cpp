@@ -1,5 +1,6 @@
 #include "engine/execution/interpreter.h"
 
+#include <atomic>
 #include <chrono>
 
 #include "engine/execution/exec_errors.h"
@@ -7,6 +8,18 @@
 #include "engine/storage/sqlite_file.h"
 
 namespace engine {
+
+namespace {
+
+// Statement runs are numbered across all interpreters: a routine's plans, with the subquery
+// results cached in them for one run, serve every call of the routine, so a number given to one
+// call's statement must never come back in a later call.
+uint64_t NextEpoch() {
+  static std::atomic<uint64_t> last{0};
+  return ++last;
+}
+
+}  // namespace
 
 int64_t SessionState::Now() const {
   if (fixed_now) return *fixed_now;
@@ -237,7 +250,7 @@ void Interpreter::Atomic(const std::function<void()>& fn) {
     throw errors::Internal(e.what());
   }
   try {
-    ++ctx_.epoch;
+    ctx_.epoch = NextEpoch();
     fn();
     if (own) {
       file.Commit();
@@ -581,7 +594,7 @@ bool Interpreter::EvalCondition(const ast::Expr& e) {
   const BoundExpr& x = Bound(e);
   std::optional<bool> t;
   if (ctx_.file().in_transaction()) {
-    ++ctx_.epoch;
+    ctx_.epoch = NextEpoch();
     t = x.Test(ctx_);
   } else {
     Atomic([&] { t = x.Test(ctx_); });
@@ -593,7 +606,7 @@ Value Interpreter::EvalScalar(const ast::Expr& e) {
   const BoundExpr& x = Bound(e);
   Value v;
   if (ctx_.file().in_transaction()) {
-    ++ctx_.epoch;
+    ctx_.epoch = NextEpoch();
     v = x.Eval(ctx_);
   } else {
     Atomic([&] { v = x.Eval(ctx_); });
