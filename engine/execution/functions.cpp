@@ -703,6 +703,30 @@ BoundExprPtr BindBuiltinFunction(const std::string& n, std::vector<BoundExprPtr>
       if (!o) return Value::Null(f.type);
       return Value::NVarChar(o->name);
     });
+  } else if (n == "CURSOR_STATUS") {
+    // 1 open with rows, 0 open and empty, -1 closed, -3 no such cursor. Cursors are kept per
+    // session whatever their declared scope, so 'local' and 'global' look in the same place;
+    // there are no cursor variables.
+    Need(n, args, 2, 2);
+    fn(SqlType::Of(TypeId::kSmallInt), [](Context& ctx, const FunctionExpr& f) {
+      Value scope = Arg(ctx, f, 0);
+      Value name = Arg(ctx, f, 1);
+      if (scope.is_null() || name.is_null()) return Value::Null(f.type);
+      std::string s = TrimRight(Upper(Text(scope)));
+      if (s != "LOCAL" && s != "GLOBAL" && s != "VARIABLE") {
+        throw SqlError(16999, 16, 1,
+                       "Invalid cursor scope '" + Text(scope) +
+                           "'. The scope must be 'local', 'global' or 'variable'.");
+      }
+      int status = -3;
+      if (s != "VARIABLE") {
+        auto it = ctx.session->cursors.find(CollationKey(Text(name)));
+        if (it != ctx.session->cursors.end()) {
+          status = !it->second->open ? -1 : it->second->rows.empty() ? 0 : 1;
+        }
+      }
+      return ConvertValue(Value::Int(status), f.type);
+    });
   } else if (n == "DB_NAME") {
     Need(n, args, 0, 1);
     fn(SqlType::NVarChar(128), [](Context& ctx, const FunctionExpr&) {
