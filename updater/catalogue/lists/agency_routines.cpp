@@ -7,6 +7,54 @@
 namespace updater::catalogue::lists {
 
 const std::string_view kAgencyRoutines = R"cat(
+# A readable description of a receipt (@CA 2) or payment (@CA 3) document with its cash,
+# transfer and cheque items. Its pieces join with nothing between them.
+32. Dosya_Arashtir — no create · no count · no gauges
+    · run "IF OBJECT_ID('DBO.DOSYA_ARASHTIR') IS NOT NULL DROP FUNCTION DBO.DOSYA_ARASHTIR "
+    · run " CREATE FUNCTION DBO.[Dosya_Arashtir](@CA  INT ,@SH_R INT) RETURNS nvarchar(800) AS BEGIN"
+          " DECLARE @sanad_dsc  nvarchar(800);declare @naqd   money;declare @chek   money;"
+          " declare @havaleh   money;declare @chek_others   money;declare @nbank  nvarchar(50); "
+          " declare @shserial  nvarchar(50);declare @mablagh  money;declare @NSHESAB  nvarchar(100);\t"
+          " declare @row_cnt int ;DECLARE @TOZ nvarchar(200); DECLARE @babat  nvarchar(200)"
+          " set @sanad_dsc  ='';set @naqd   =0;set @chek   =0;"
+          " set @havaleh   =0;set @chek_others   =0;set @nbank  =''; "
+          " set @shserial  ='';set @mablagh  =0;set @NSHESAB  ='';\t"
+          " set @row_cnt  =0;set @TOZ ='';set @babat =''; "
+          " if (@ca=2) begin SET @sanad_dsc='دريافت به شرح('  "
+          " SELECT @naqd=jnaqd , @chek=jchek , @havaleh=jhavaleh  , @TOZ=isnull([TO] , ''), @babat=isnull(babat , '') from a_daryaft where  sh_r=@sh_r;"
+          " if (@naqd > 0) begin set @sanad_dsc=@sanad_dsc+'وجه نقد '+'*';\tend;"
+          " if (@havaleh > 0) begin set  @sanad_dsc=@sanad_dsc+'حواله/فيش بانکي '+'*'; end;\t"
+          " if (@chek > 0) begin declare cur cursor for "
+          " select  nbank , shserial , mablagh  from a_cdaryafti where sh_r=@sh_r;"
+          " open cur SET @row_cnt=0; set @row_cnt=@@rowcount;"
+          " SET @nbank  ='';SET @shserial='';SET @mablagh =0;"
+          " fetch next from cur into @nbank ,@shserial , @mablagh while (@@FETCH_STATUS = 0)"
+          " begin set @sanad_dsc=@sanad_dsc+'چک با شماره سريال '+@shserial+' بانک '+@nbank+' * ';"
+          " fetch next from cur into @nbank ,@shserial , @mablagh end close cur deallocate cur  end;"
+          " if (substring(@sanad_dsc , len(@sanad_dsc) , 1))  = '*' set @sanad_dsc=substring(@sanad_dsc , 1 , len(@sanad_dsc)-1);"
+          " SET @sanad_dsc=@sanad_dsc+' : '+@TOZ+'- بابت '+@babat+')';   end;"
+          " if (@ca=3) begin SET @sanad_dsc='پرداخت به شرح (';"
+          " SELECT @naqd=jnaqd , @chek=jchek , @havaleh=jhavaleh , @chek_others=JCHASHKHAS  , @TOZ=isnull([TO] , '') from A_PARDAKHT where  sh_r=@sh_r;"
+          " if (@naqd > 0) begin set @sanad_dsc=@sanad_dsc+'وجه نقد  '+'*'; end;"
+          " if (@havaleh > 0)begin set  @sanad_dsc=@sanad_dsc+'حواله/فيش بانکي  '+'*'; end;"
+          " if (@chek > 0) begin declare cur cursor for"
+          " select  nbank , shserial , mablagh from A_CPARDAKHTI where sh_r=@sh_r AND ISNULL(IS_ASH , 0)=0;"
+          " open cur SET @row_cnt  =0; set @row_cnt=@@rowcount;"
+          " SET @nbank  ='';SET @shserial='';SET @mablagh  =0;"
+          " fetch next from cur into @nbank ,@shserial , @mablagh while (@@FETCH_STATUS = 0)"
+          " begin set @sanad_dsc=@sanad_dsc+'چک با شماره سريال '+@shserial+' بانک '+@nbank+' *';"
+          " fetch next from cur into @nbank ,@shserial , @mablagh end close cur deallocate cur  end;"
+          " if (@chek_others > 0) begin declare cur cursor for "
+          " select  nbank , shserial , mablagh , NSHESAB from A_CPARDAKHTI where sh_r=@sh_r AND ISNULL(IS_ASH , 0)=1;"
+          " open cur SET @row_cnt  =0; set @row_cnt=@@rowcount;"
+          " SET @nbank='';SET @shserial='';SET @mablagh=0;SET @NSHESAB='';"
+          " fetch next from cur into @nbank ,@shserial , @mablagh , @NSHESAB while (@@FETCH_STATUS = 0)"
+          " begin set @sanad_dsc=@sanad_dsc+'چک مربوط به '+@NSHESAB+' '+'با شماره سريال '+@shserial+' بانک '+@nbank+' *';"
+          " fetch next from cur into @nbank ,@shserial , @mablagh , @NSHESAB end close cur deallocate cur end;\t"
+          " if (substring(@sanad_dsc , len(@sanad_dsc) , 1))  = '*' set @sanad_dsc=substring(@sanad_dsc , 1 , len(@sanad_dsc)-1);"
+          " SET @sanad_dsc=@sanad_dsc+' : '+@TOZ+')';end;"
+          " RETURN  @sanad_dsc ;END;"
+
 # Gregorian to solar date as 'yyyy/mm/dd', by a fixed month offset and the leap rules of the
 # two-digit Gregorian year (good for 1901 to 2099). The views and the year close call it.
 37. Fn_Miladi2shamsi — no create · no count · no gauges
@@ -73,6 +121,57 @@ const std::string_view kAgencyRoutines = R"cat(
           " IF(@s=1)SET @daydiff = @daydiff - @diff-((@ddate2-@ddate1));ELSE SET @daydiff = @daydiff + @diff+((@ddate2-@ddate1));END\r"
           " SET @daydiff = @daydiff * @Detect;\r"
           " RETURN @daydiff END\r"
+
+# The value of a policy's advantage: computed from its formula, or read from its ledger line.
+56. FN_Advantage_Cost — no create · no count · no gauges
+    · run "IF OBJECT_ID('DBO.FN_Advantage_Cost') IS NOT NULL DROP FUNCTION DBO.FN_Advantage_Cost "
+    · run " CREATE FUNCTION [dbo].[FN_Advantage_Cost](@SH_B NVARCHAR(50) , @IS_Moaref bit) RETURNS MONEY AS BEGIN\r"
+          " declare @Curr money;\r"
+          " SELECT @curr=(CASE WHEN ISNULL(ID_GMTH,0)<=0 THEN --محاسبه مي شود\r"
+          " ((case when substring(Amount_Type ,1 , 4)='درصد' then\r"
+          " ((Amount/100)* (case when Calc_Base like '%نها%' then (select JMBIMEH from sudur where sh_b=@sh_b)\r"
+          " when Calc_Base like '%خال%' then (select JMBIMEH-JMMaliyat-JJarimeh from sudur where sh_b=@sh_b)\r"
+          " end))else Amount end))\r"
+          " ELSE (SELECT BES FROM A_GMTHESAB WHERE ID=ID_GMTH) END) \r"
+          " FROM T_Advantages WHERE SH_B=@SH_B and IS_Moaref=@IS_Moaref;\r"
+          " return @curr; END;\r"
+
+# Deleting policies removes their credit-line history rows, however many policies the
+# statement deletes.
+61. TRG_AF_SUDUR_DEL — no create · no count · gauge2 max 10
+    · run "IF OBJECT_ID('TRG_AF_SUDUR_DEL') IS NOT NULL DROP TRIGGER TRG_AF_SUDUR_DEL "
+    · run "CREATE TRIGGER TRG_AF_SUDUR_DEL ON SUDUR  AFTER DELETE  AS BEGIN \r"
+          "DELETE FROM T_Credit_Cash_History WHERE SH_B IN (SELECT SH_B FROM deleted ) END;\r"
+    · gauge2 +10
+
+# Inserting credit policies (IS_Credit_Pay 1) records each of them against the credit line of
+# its company, however many policies the statement inserts.
+62. TRG_AF_SUDUR_INS — no create · no count · gauge2 max 10
+    · run "IF OBJECT_ID('TRG_AF_SUDUR_INS') IS NOT NULL DROP TRIGGER TRG_AF_SUDUR_INS "
+    · run "CREATE TRIGGER TRG_AF_SUDUR_INS ON SUDUR  AFTER INSERT  AS BEGIN \r"
+          "IF EXISTS (SELECT 1 FROM inserted WHERE IS_Credit_Pay=1) BEGIN \r"
+          "INSERT INTO T_Credit_Cash_History(SH_B,Cash_CD,Credit_Roof,Credit_Length,Close_ID) \r"
+          "SELECT  I.SH_B ,C.Cash_CD,C.Credit_Roof ,C.Credit_Length ,NULL FROM inserted I \r"
+          "INNER JOIN T_Credit_Cash C ON C.INS_COM_CD=I.INS_COM_CD WHERE I.IS_Credit_Pay=1; END; END;\r"
+    · gauge2 +10
+
+# Balance of a policy still to be received: premium less the settlement documents.
+63. FN_Sudur_Reminder — no create · no count · gauge2 max 10
+    · run "IF OBJECT_ID('FN_Sudur_Reminder') IS NOT NULL DROP FUNCTION FN_Sudur_Reminder "
+    · run "create function dbo.FN_Sudur_Reminder (@sh_b nvarchar(50)) returns money as begin \r"
+          "declare @Reminder money; set @Reminder=-1;\r"
+          "select @Reminder=sum(case when ca=10 then jmbimeh else 0 end )- sum(case when ca=10 then 0 else sanad_amount end) from V_Settlement_Sts where sh_b=@sh_b;\r"
+          "return @Reminder;end; \r"
+    · gauge2 +10
+
+# Balance of a policy still to be paid out: premium less the commission documents.
+65. FN_Sudur_Reminder_Out — no create · no count · gauge2 max 10
+    · run "IF OBJECT_ID('FN_Sudur_Reminder_Out') IS NOT NULL DROP FUNCTION FN_Sudur_Reminder_Out "
+    · run "create function dbo.FN_Sudur_Reminder_Out (@sh_b nvarchar(50)) returns money as begin \r"
+          "declare @Reminder money; set @Reminder=-1;\r"
+          "select @Reminder=sum(case when ca=10 then jmbimeh else 0 end )- sum(case when ca=10 then 0 else sanad_amount end) from V_Commission_Dt where sh_b=@sh_b;\r"
+          "return @Reminder;end; \r"
+    · gauge2 +10
 )cat";
 
 }  // namespace updater::catalogue::lists
