@@ -480,6 +480,83 @@ TEST_F(AgencyRoutinesTest, PolicyBalancesArePremiumLessDocuments) {
   }
 }
 
+// The tables that the settlement-line views read, with the columns they name.
+constexpr const char* kViewTables[] = {
+    "create table sudur (SH_B nvarchar(50) not null primary key, TA_SUDUR nvarchar(10), CB int,"
+    " NB nvarchar(50), CTH int, NTH nvarchar(100), Pursant_Codu int, PURSANT_AD nvarchar(50),"
+    " PURSANT_PERCENT float, BASHLANISH nvarchar(10), QURTULUSH nvarchar(10), per_karmozd float,"
+    " SH_R int, PER_MALIYAT float, PER_AVAREZ float, per_kasr_karmozd float, SH_RP int,"
+    " JMMaliyat money, SH_A int, SH_AP int, is_Life bit, is_Sales bit, Sales money, IS_SUDUR bit,"
+    " INS_COM_CD int, INS_COM_DSC nvarchar(100), JMBIMEH money, MAB_KARMOZD money,"
+    " ID_EHBTH_NORMAL int, ID_EHBTH_ONLINE int, LEN_OMR int, IS_Credit_Pay bit,"
+    " toz nvarchar(100))",
+    "create table A_DARYAFT (SH_R int, TA nvarchar(10), CTH int, NTH nvarchar(50), JNAQD money,"
+    " JCHEK money, JHAVALEH money, INDIRIM money, Babat_SH_B nvarchar(100))",
+    "create table A_PARDAKHT (SH_R int, TA nvarchar(10), CTH int, NTH nvarchar(50), JNAQD money,"
+    " JCHEK money, JHAVALEH money, Babat_SH_B nvarchar(100))",
+    "create table A_CDARYAFTI (SHSERIAL nvarchar(50), SH_R int, SH_RB int, SH_RMB int,"
+    " NBANK nvarchar(50), MABLAGH money, TASARRESID nvarchar(10), CA int, VAZ nvarchar(50),"
+    " CTH int, NTH nvarchar(50), ADOREH bit)",
+    "create table A_CPARDAKHTI (SHSERIAL nvarchar(50), SH_R int, SH_RM int, NBANK nvarchar(50),"
+    " MABLAGH money, TASARRESID nvarchar(10), CA int, VAZ nvarchar(50), IS_ASH bit, CTH int,"
+    " NTH nvarchar(50), ADOREH bit)",
+    "create table A_EHBTH (ID int, TA nvarchar(50), MAB money, NTH_BED nvarchar(50))",
+    "create table A_AQSAT (SH_A int, SH_B nvarchar(50), CTH int, NTH nvarchar(100), CG int,"
+    " JMAB_AQSAT money, JMAN_AQSAT money, IS_ADOREH bit, NOE_AQSAT nvarchar(50), QEST_NUM int,"
+    " DISTANCE nvarchar(50))",
+    "create table A_Sharh_Aqsat (SH_A int, SH_R int, TA_QEST nvarchar(10), MAB_QEST money,"
+    " MAN_QEST money, VAZ nvarchar(100), IS_Canceled bit)",
+    "create table A_GMTHESAB (ID int, CA int, CTH int, BED money, BES money)",
+    "create table P_TTHESAB (CTH int, CG int, NTH nvarchar(150), MOB nvarchar(50),"
+    " jensiat nvarchar(15), Secondry_grp nvarchar(50), Location nvarchar(50), MA money,"
+    " MN money)",
+};
+
+const std::vector<Step>& ViewSteps() {
+  static const std::vector<Step> steps = catalogue::ParseEntries(catalogue::lists::kAgencyViews);
+  return steps;
+}
+
+// The same balances over the views of the list: a policy with its own receipt and payment and a
+// further receipt, one with none, and one the views do not know.
+TEST_F(AgencyRoutinesTest, PolicyBalancesOverTheSettlementAndCommissionViews) {
+  for (const char* sql : kViewTables) Setup(sql);
+  // In the order of the list: the balance functions before the settlement view they read.
+  for (int number : {37, 38, 63, 65, 68}) {
+    bool found = false;
+    for (const Step& s : ViewSteps()) {
+      if (s.number == number) {
+        CarryOutStep(*state_, s);
+        found = true;
+      }
+    }
+    if (!found) Carry(number);
+  }
+  for (const char* sql : {
+           "INSERT INTO sudur (SH_B, TA_SUDUR, NTH, NB, INS_COM_DSC, JMBIMEH, MAB_KARMOZD, SH_R, "
+           "SH_RP) VALUES ('R1', '1402/01/05', 'علي', 'ثالث', 'البرز', 1000, 150, 1, 2), "
+           "('R2', '1402/02/01', 'رضا', 'بدنه', 'ايران', 500, 40, NULL, NULL)",
+           // R1's own receipt: 100 cash, 50 transfer, cheques of 300 (collected) and of 999
+           // (returned, not counted); a further receipt of 70 cash and 5 discount.
+           "INSERT INTO A_DARYAFT (SH_R, TA, JNAQD, JCHEK, JHAVALEH, INDIRIM, Babat_SH_B) VALUES "
+           "(1, '1402/01/05', 100, 1299, 50, NULL, NULL), (3, '1402/03/01', 70, 0, 0, 5, 'R1')",
+           "INSERT INTO A_CDARYAFTI (SHSERIAL, SH_R, NBANK, MABLAGH, TASARRESID, VAZ) VALUES "
+           "('S1', 1, 'ملت', 300, '1402/02/01', 'وصول شده'), "
+           "('S2', 1, 'ملي', 999, '1402/02/01', 'عودت يافته')",
+           // R1's own payment: 30 cash and 20 transfer.
+           "INSERT INTO A_PARDAKHT (SH_R, TA, JNAQD, JCHEK, JHAVALEH) VALUES "
+           "(2, '1402/01/06', 30, 0, 20)",
+       }) {
+    Setup(sql);
+  }
+  EXPECT_EQ(Scalar("SELECT dbo.FN_Sudur_Reminder('R1')"), "475.0000");  // 1000-100-50-75-300
+  EXPECT_EQ(Scalar("SELECT dbo.FN_Sudur_Reminder_Out('R1')"), "950.0000");
+  EXPECT_EQ(Scalar("SELECT dbo.FN_Sudur_Reminder('R2')"), "500.0000");
+  EXPECT_EQ(Scalar("SELECT dbo.FN_Sudur_Reminder_Out('R2')"), "500.0000");
+  EXPECT_EQ(Scalar("SELECT dbo.FN_Sudur_Reminder('none')"), "NULL");
+  EXPECT_EQ(Scalar("SELECT dbo.FN_Sudur_Reminder_Out('none')"), "NULL");
+}
+
 // --- TRG_AF_SUDUR_INS, TRG_AF_SUDUR_DEL ----------------------------------------------------
 
 // The triggers as they stood before they were written over whole statements: they read one
