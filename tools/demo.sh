@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The main job: sets up a fresh Debian 12 machine (as root), builds sqlshell and schemaup into
 # build/, loads the older-version databases of the products (fixtures/) into a fresh embedded
-# instance under /tmp, and upgrades each of them with schemaup, printing the progress; then shows
-# the Agency demo database. Safe to run again (each run gets a new data root); runs from any
-# directory.
+# instance under /tmp, and upgrades each of them with schemaup, printing the progress; then asks
+# the upgraded Agency database a few questions through its views. Safe to run again (each run
+# gets a new data root); runs from any directory.
 #
 #   bash tools/demo.sh
 #
@@ -37,7 +37,7 @@ rmdir "$data_root"
 echo "demo: data root $data_root"
 echo "demo: loading the older-version product databases"
 SQLSHELL=$sqlshell bash fixtures/load_demo.sh "$data_root" --bistro-without-users >/dev/null
-for product in Touchpos Bistro Treasury Folio Network2; do
+for product in Agency Touchpos Bistro Treasury Folio Network2; do
   echo
   echo "demo: upgrading $product"
   extra=()
@@ -47,9 +47,14 @@ for product in Touchpos Bistro Treasury Folio Network2; do
     --data-root "$data_root" --statement-log "$data_root/$product.statements.jsonl"
 done
 echo
-echo "demo: the Agency demo database"
-"$sqlshell" --data-root "$data_root" -Q "CREATE DATABASE Agency"
-"$sqlshell" --data-root "$data_root" -d Agency -i fixtures/demo/agency_demo.sql
+echo "demo: the upgraded Agency database"
+"$sqlshell" --data-root "$data_root" -d Agency -Q "
+SELECT SH_B, NB, NTH, TA_SUDUR, QURTULUSH, JMBIMEH FROM sudur ORDER BY SH_B;
+IF OBJECT_ID('V_SUDUR_STS') IS NOT NULL
+  SELECT SH_B, JMBIMEH, jpardakht_shode, num_aqsat, num_aqsat_tasviye_shode FROM V_SUDUR_STS
+  ORDER BY SH_B;
+IF OBJECT_ID('V_AQSAT_STS') IS NOT NULL
+  SELECT NTH, MOB, SH_B, NOE_AQSAT, TA_QEST, VAZ FROM V_AQSAT_STS ORDER BY SH_B, TA_QEST;"
 echo
 echo "demo: done. Query it further with:"
 echo "  $sqlshell --data-root $data_root -d Agency -Q \"SELECT * FROM sudur\""

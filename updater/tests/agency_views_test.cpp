@@ -786,5 +786,74 @@ TEST_F(YearCloseTest, AFailedCloseChangesNothingAndCanBeRetried) {
   EXPECT_EQ(Query("select count(*) from P_TASK"), (Rows{{"4"}}));
 }
 
+// The older agency database of the fixtures: it loads, the list's steps carry it to the current
+// shape, and then every view answers and every procedure runs on it.
+class AgencyFixtureTest : public UpdaterTest {
+ protected:
+  Rows Query(const std::string& sql) { return AsText(state_->connection.ExecuteQuery(sql)); }
+};
+
+TEST_F(AgencyFixtureTest, UpgradesAndEveryViewAnswers) {
+  Open(0);
+  std::ifstream in(AGENCY_FIXTURE, std::ios::binary);
+  ASSERT_TRUE(in) << AGENCY_FIXTURE;
+  std::string line, batch;
+  while (std::getline(in, line)) {
+    if (line == "GO") {
+      Setup(batch);
+      batch.clear();
+    } else {
+      batch += line + "\n";
+    }
+  }
+  if (batch.find_first_not_of(" \n") != std::string::npos) Setup(batch);
+  ASSERT_EQ(Query("select count(*) from sudur"), (Rows{{"12"}}));
+
+  // The whole list when all its texts are written; until then the steps written so far.
+  std::vector<Step> steps;
+  try {
+    const catalogue::ProductList* list = catalogue::ListFor("Agency");
+    if (list) steps = list->steps;
+  } catch (const catalogue::CatalogueError&) {
+  }
+  if (steps.empty()) {
+    std::string_view tables = catalogue::lists::kAgency;
+    tables.remove_prefix(tables.find("\n1. "));
+    for (std::string_view text :
+         {tables, catalogue::lists::kAgencyRoutines, catalogue::lists::kAgencyViews}) {
+      for (Step& st : catalogue::ParseEntries(text)) steps.push_back(std::move(st));
+    }
+    std::sort(steps.begin(), steps.end(),
+              [](const Step& a, const Step& b) { return a.number < b.number; });
+  }
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.number);
+    ASSERT_NO_THROW(CarryOutStep(*state_, st)) << st.table;
+  }
+
+  for (const char* view : {"V_SUDUR_STS", "V_Commission_Dt", "V_Pursuant_Dt", "V_AQSAT_STS",
+                           "V_Credit_Cash_sts", "V_Settlement_Sts"}) {
+    SCOPED_TRACE(view);
+    EXPECT_NO_THROW(state_->connection.ExecuteQuery(std::string("select * from ") + view));
+  }
+  EXPECT_EQ(Query("select count(*) from V_SUDUR_STS"), (Rows{{"12"}}));
+  EXPECT_EQ(Query("select count(*) from V_Settlement_Sts where CA = 10"), (Rows{{"12"}}));
+  EXPECT_NE(Query("select count(*) from V_AQSAT_STS"), (Rows{{"0"}}));
+
+  // The returned and bounced cheques' ledger lines get their codes; the life policies a term.
+  Setup("exec SP_RECONFIG_TIRAS");
+  EXPECT_EQ(Query("select count(*) from A_GMTHESAB where ID in (select SH_RMB from A_CDARYAFTI"
+                  " where VAZ like '%عودت%') and CA <> 9"),
+            (Rows{{"0"}}));
+  EXPECT_NE(Query("select count(*) from A_GMTHESAB where CA = 10"), (Rows{{"0"}}));
+  EXPECT_EQ(Query("select count(*) from sudur where is_Life = 1 and LEN_OMR is null"),
+            (Rows{{"0"}}));
+  Setup("exec SP_FieldData");
+  EXPECT_EQ(Query("select count(*) from sys.columns where object_id = object_id('T_FieldData')"),
+            (Rows{{"4"}}));
+  EXPECT_EQ(Query("exec SP_FinancialYearClose 1"), (Rows{{"ok"}}));
+  EXPECT_EQ(Query("select count(*) from sudur"), (Rows{{"0"}}));
+}
+
 }  // namespace
 }  // namespace updater
