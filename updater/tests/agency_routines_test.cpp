@@ -273,37 +273,76 @@ int GregorianMonthLength(int y, int m) {
   return m == 2 && leap ? 29 : lengths[m - 1];
 }
 
-// Every day from 1901-01-01 to 2099-12-31 in one query, against the rules above.
+struct GregorianDay {
+  int y, m, d;
+};
+
+// Under the sanitizers a call of the function costs about a millisecond, so there the sweep
+// takes the first and the last year and the four years around 2000 (every leap class of the
+// two-digit year, the turn of the century, 29 February 2000); other builds take every day.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// Every day from 1901-01-01 to 2099-12-31 (or the sanitizers' share of them) in one query per
+// span of days, against the rules above.
 TEST_F(AgencyRoutinesTest, SolarDateOfEveryDayOfTheCenturiesItServes) {
   Carry(37);
-  const std::string digit =
-      "(SELECT 0 AS n UNION ALL SELECT 1 UNION ALL SELECT 2 UNION ALL SELECT 3 UNION ALL SELECT 4 "
-      "UNION ALL SELECT 5 UNION ALL SELECT 6 UNION ALL SELECT 7 UNION ALL SELECT 8 UNION ALL "
-      "SELECT 9)";
-  const QueryResult r = Query(
-      "SELECT YEAR(dt), MONTH(dt), DAY(dt), dbo.Fn_Miladi2shamsi(dt) FROM (SELECT n, "
-      "DATEADD(day, n, '19010101') AS dt FROM (SELECT a.n + 10 * b.n + 100 * c.n + 1000 * e.n + "
-      "10000 * f.n AS n FROM " +
-      digit + " a, " + digit + " b, " + digit + " c, " + digit + " e, " + digit +
-      " f) k WHERE n <= DATEDIFF(day, '19010101', '20991231')) x ORDER BY n");
-  size_t row = 0;
-  int mismatches = 0;
+  std::vector<GregorianDay> days;  // days[n] is n days after 1901-01-01
   for (int y = 1901; y <= 2099; ++y) {
     for (int m = 1; m <= 12; ++m) {
-      for (int d = 1; d <= GregorianMonthLength(y, m); ++d, ++row) {
-        ASSERT_LT(row, r.rows.size());
-        const auto& v = r.rows[row];
-        ASSERT_EQ(Show(v[0]) + "-" + Show(v[1]) + "-" + Show(v[2]),
-                  std::to_string(y) + "-" + std::to_string(m) + "-" + std::to_string(d));
-        const std::string expected = ExpectedSolar(y, m, d);
-        if (Show(v[3]) != expected && ++mismatches <= 10) {
-          ADD_FAILURE() << y << "-" << m << "-" << d << ": " << Show(v[3]) << ", expected "
-                        << expected;
-        }
+      for (int d = 1; d <= GregorianMonthLength(y, m); ++d) days.push_back({y, m, d});
+    }
+  }
+  auto index_of = [&](int y) {
+    size_t i = 0;
+    while (days[i].y != y) ++i;
+    return i;
+  };
+  struct Span {
+    size_t first, count;
+  };
+  std::vector<Span> spans{{0, days.size()}};
+  if (kSanitized) {
+    spans = {{0, 365}, {index_of(1999), index_of(2003) - index_of(1999)}, {index_of(2099), 365}};
+  }
+  Setup("CREATE TABLE digit (n int)");
+  Setup("INSERT INTO digit VALUES (0), (1), (2), (3), (4), (5), (6), (7), (8), (9)");
+  int mismatches = 0;
+  for (const Span& span : spans) {
+    // The numbers 0 .. count-1 from as many digits as the count needs.
+    std::string number = "d0.n", from = "digit d0";
+    for (size_t k = 1, scale = 10; scale < span.count; ++k, scale *= 10) {
+      number += " + " + std::to_string(scale) + " * d" + std::to_string(k) + ".n";
+      from += ", digit d" + std::to_string(k);
+    }
+    const QueryResult r = Query(
+        "SELECT YEAR(dt), MONTH(dt), DAY(dt), dbo.Fn_Miladi2shamsi(dt) FROM (SELECT n, "
+        "DATEADD(day, n + " +
+        std::to_string(span.first) + ", CAST('19010101' AS datetime)) AS dt FROM (SELECT " +
+        number + " AS n FROM " + from + ") k WHERE n < " + std::to_string(span.count) +
+        ") x ORDER BY n");
+    ASSERT_EQ(r.rows.size(), span.count);
+    for (size_t i = 0; i < span.count; ++i) {
+      const GregorianDay& g = days[span.first + i];
+      const auto& v = r.rows[i];
+      ASSERT_EQ(Show(v[0]) + "-" + Show(v[1]) + "-" + Show(v[2]),
+                std::to_string(g.y) + "-" + std::to_string(g.m) + "-" + std::to_string(g.d));
+      const std::string expected = ExpectedSolar(g.y, g.m, g.d);
+      if (Show(v[3]) != expected && ++mismatches <= 10) {
+        ADD_FAILURE() << g.y << "-" << g.m << "-" << g.d << ": " << Show(v[3]) << ", expected "
+                      << expected;
       }
     }
   }
-  EXPECT_EQ(row, r.rows.size());
   EXPECT_EQ(mismatches, 0);
 }
 
