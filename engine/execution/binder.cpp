@@ -80,6 +80,16 @@ bool ContainsAggregate(const ast::Expr& e) {
 
 namespace {
 
+// The column an ORDER BY position names, from 1; 0 for a number that names none (a fraction,
+// or one too large for any select list).
+int OrderPosition(const std::string& text) {
+  if (text.empty() || text.size() > 9 ||
+      text.find_first_not_of("0123456789") != std::string::npos) {
+    return 0;
+  }
+  return std::stoi(text);
+}
+
 bool SameText(std::string_view a, std::string_view b) {
   return CompareText(a, b) == 0;
 }
@@ -156,6 +166,7 @@ BoundExprPtr Binder::BindExpr(const ast::Expr& e, Scope* scope) {
           out = std::make_unique<ConstantExpr>(Value());
           break;
         case ast::Literal::Type::kNumber:
+        case ast::Literal::Type::kMoney:
           out = std::make_unique<ConstantExpr>(NumericLiteral(l.text));
           break;
         case ast::Literal::Type::kString:
@@ -657,7 +668,7 @@ std::unique_ptr<RowSource> Binder::BindQuery(const ast::QueryExpr& q, Scope* out
       int col = -1;
       if (item.expr->kind() == ast::ExprKind::kLiteral &&
           item.expr->As<ast::Literal>().type == ast::Literal::Type::kNumber) {
-        col = std::stoi(item.expr->As<ast::Literal>().text) - 1;
+        col = OrderPosition(item.expr->As<ast::Literal>().text) - 1;
       } else if (item.expr->kind() == ast::ExprKind::kColumn) {
         const std::string& n = item.expr->As<ast::ColumnRef>().column();
         for (size_t i = 0; i < so->columns.size(); ++i) {
@@ -754,7 +765,7 @@ std::unique_ptr<SpecSource> Binder::BindSpec(const ast::QuerySpec& s,
       const ast::Expr& oe = *item.expr;
       if (oe.kind() == ast::ExprKind::kLiteral &&
           oe.As<ast::Literal>().type == ast::Literal::Type::kNumber) {
-        col = std::stoi(oe.As<ast::Literal>().text) - 1;
+        col = OrderPosition(oe.As<ast::Literal>().text) - 1;
         if (col < 0 || col >= static_cast<int>(src->columns.size())) {
           throw SqlError(108, 16, 1,
                          "The ORDER BY position number " + oe.As<ast::Literal>().text +

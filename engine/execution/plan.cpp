@@ -359,6 +359,15 @@ bool SpecSource::Produce(Context& ctx, std::vector<Value>* row) {
       std::optional<bool> t = where->Test(ctx);
       if (!t || !*t) continue;
     }
+    if (outputs_after_sort) {
+      // Sort keys now, the visible columns later from the frame kept after them.
+      const size_t visible = columns.size();
+      row->assign(outputs.size() + frame_.size(), Value());
+      for (size_t i = visible; i < outputs.size(); ++i) (*row)[i] = outputs[i]->Eval(ctx);
+      std::copy(frame_.begin(), frame_.end(),
+                row->begin() + static_cast<ptrdiff_t>(outputs.size()));
+      return true;
+    }
     row->resize(outputs.size());
     for (size_t i = 0; i < outputs.size(); ++i) (*row)[i] = outputs[i]->Eval(ctx);
     return true;
@@ -414,7 +423,13 @@ void SpecSource::Materialize(Context& ctx) {
 bool SpecSource::Next(Context& ctx, std::vector<Value>* row) {
   if (limit_ >= 0 && produced_ >= limit_) return false;
   ctx.frames[static_cast<size_t>(level)] = frame_.data();
-  if (materialized_) {
+  if (materialized_ && outputs_after_sort) {
+    if (pos_ >= rows_.size()) return false;
+    const std::vector<Value>& kept = rows_[pos_++];
+    std::copy(kept.begin() + static_cast<ptrdiff_t>(outputs.size()), kept.end(), frame_.begin());
+    row->resize(columns.size());
+    for (size_t i = 0; i < columns.size(); ++i) (*row)[i] = outputs[i]->Eval(ctx);
+  } else if (materialized_) {
     if (pos_ >= rows_.size()) return false;
     *row = rows_[pos_++];
   } else if (!Produce(ctx, row)) {

@@ -180,6 +180,10 @@ class SpecSource : public RowSource {
   std::vector<SortKey> order;
   BoundExprPtr top;
   bool top_percent = false;
+  // SELECT @v = ... ORDER BY: the visible columns are computed after the sort, row after row in
+  // sorted order, so each assignment reads the variables as the previous sorted row left them.
+  // The rows are sorted with their frames kept beside the sort keys. Not with DISTINCT.
+  bool outputs_after_sort = false;
 
  private:
   bool Produce(Context& ctx, std::vector<Value>* row);  // next projected row before sort/top

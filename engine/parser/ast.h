@@ -81,10 +81,11 @@ using ExprPtr = std::unique_ptr<Expr>;
 
 struct Literal : Expr {
   static constexpr ExprKind kKind = ExprKind::kLiteral;
-  enum class Type { kNull, kNumber, kString, kUnicodeString, kBinary };
+  enum class Type { kNull, kNumber, kMoney, kString, kUnicodeString, kBinary };
   Literal() : Expr(kKind) {}
   Type type = Type::kNull;
-  // kNumber: the number's text ("12", "1.50", "1e3"); kString/kUnicodeString: the string's value
+  // kNumber: the number's text ("12", "1.50", "1e3"); kMoney: "$1.50" as written;
+  // kString/kUnicodeString: the string's value
   // (quotes removed, doubled quotes undone); kBinary: "0x..." text.
   std::string text;
   std::string ToString() const override;

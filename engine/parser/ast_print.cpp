@@ -156,6 +156,7 @@ std::string Literal::ToString() const {
     case Type::kNull:
       return "NULL";
     case Type::kNumber:
+    case Type::kMoney:
       return text;
     case Type::kString:
       return print::StringLiteral(text);

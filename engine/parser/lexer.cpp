@@ -344,6 +344,10 @@ class Lexer {
       while (IsHex(At(pos_))) ++pos_;
     } else if (IsDigit(c) || (c == '.' && IsDigit(n))) {
       ScanNumber(t);
+    } else if (c == '$' && (IsDigit(n) || (n == '.' && IsDigit(At(pos_ + 2))))) {
+      ++pos_;
+      ScanNumber(t);
+      t.kind = TokenKind::kMoney;
     } else if (IsWordStart(c)) {
       t.kind = TokenKind::kWord;
       while (pos_ < text_.size() && IsWordChar(text_[pos_])) ++pos_;

@@ -21,6 +21,7 @@ enum class TokenKind {
   kQuotedIdentifier,  // [name] or "name"; value is unquoted
   kVariable,          // @name or @@NAME; value == text
   kNumber,            // 12, 1.5, .5, 1e3, 1.5E-2
+  kMoney,             // $12, $1.5, $.5: a money constant
   kString,            // 'text'; value has the quotes removed and '' undone
   kUnicodeString,     // N'text'
   kBinary,            // 0x1F

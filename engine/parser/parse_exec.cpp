@@ -9,6 +9,7 @@ bool StartsExecValue(const Parser& p) {
   switch (t.kind) {
     case TokenKind::kVariable:
     case TokenKind::kNumber:
+    case TokenKind::kMoney:
     case TokenKind::kString:
     case TokenKind::kUnicodeString:
     case TokenKind::kBinary:
@@ -33,7 +34,7 @@ ast::ExprPtr ParseExecValue(Parser& p) {
     auto u = std::make_unique<ast::UnaryExpr>();
     u->line = t.line;
     u->op = p.Next().text == "-" ? ast::UnaryOp::kMinus : ast::UnaryOp::kPlus;
-    if (p.Peek().kind != TokenKind::kNumber) p.Fail();
+    if (p.Peek().kind != TokenKind::kNumber && p.Peek().kind != TokenKind::kMoney) p.Fail();
     u->operand = p.ParsePrimary();
     return u;
   }

@@ -213,6 +213,8 @@ class ExpressionParser {
     switch (t.kind) {
       case TokenKind::kNumber:
         return MakeLiteral(ast::Literal::Type::kNumber, p_.Next().text);
+      case TokenKind::kMoney:
+        return MakeLiteral(ast::Literal::Type::kMoney, p_.Next().text);
       case TokenKind::kString:
         return MakeLiteral(ast::Literal::Type::kString, p_.Next().value);
       case TokenKind::kUnicodeString:
@@ -429,6 +431,7 @@ bool Parser::StartsExpression() const {
   const Token& t = Peek();
   switch (t.kind) {
     case TokenKind::kNumber:
+    case TokenKind::kMoney:
     case TokenKind::kString:
     case TokenKind::kUnicodeString:
     case TokenKind::kBinary:

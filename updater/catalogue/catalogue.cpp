@@ -1,5 +1,6 @@
 #include "updater/catalogue/catalogue.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "updater/catalogue/lists/lists.h"
@@ -27,7 +28,11 @@ Catalogue Build() {
       {lists::kFolio, {}},
   };
   for (const Texts& t : texts) {
-    if (HoldsNothing(t.first)) continue;
+    // A list some of whose texts are not written yet has no steps: its product runs none.
+    if (HoldsNothing(t.first) || std::any_of(t.more.begin(), t.more.end(),
+                                             [](std::string_view m) { return HoldsNothing(m); })) {
+      continue;
+    }
     ProductList list = ParseList(t.first, t.more);
     const std::string key = list.key;
     if (!all.emplace(key, std::move(list)).second) {
