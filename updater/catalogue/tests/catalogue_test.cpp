@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -42,6 +44,7 @@ TEST(CatalogueTest, EachProductHasItsStepsAddsReconnectsAndPreStepDrop) {
       {"Treasury", 10, 100, 2, {6}, ""},
       {"Folio", 8, 181, 0, {}, ""},
       {"Network2", 49, 647, 0, {12, 22, 33, 43}, "LOGIN"},
+      {"Agency", 69, 578, 0, {10, 18, 31, 38, 49, 65}, ""},
   };
   for (const ListShape& want : shapes) {
     SCOPED_TRACE(want.key);
@@ -65,22 +68,95 @@ TEST(CatalogueTest, KeysMatchExactlyAndGemmaHasNoList) {
   EXPECT_EQ(ListFor(""), nullptr);
 }
 
+std::string Lower(std::string s) {
+  for (char& c : s) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  return s;
+}
+
+bool Among(int n, std::initializer_list<int> set) {
+  return std::find(set.begin(), set.end(), n) != set.end();
+}
+
+// The agency's server-object steps: those that move no gauge, the procedure step that advances
+// each gauge once, and those that run Gauge2 from 0 to 10.
+constexpr std::initializer_list<int> kAgencySilentObjects = {32, 35, 37, 38, 42, 43, 56, 68, 69};
+constexpr std::initializer_list<int> kAgencyTenObjects = {57, 60, 61, 62, 63, 65, 67};
+// The agency steps that only call the schema primitives.
+constexpr std::initializer_list<int> kAgencyPlain = {2,  3,  4,  5,  6,  10, 14, 18, 19,
+                                                     20, 21, 22, 23, 25, 26, 29, 30, 31,
+                                                     34, 45, 48, 49, 50, 51, 55, 66};
+
 // Gauge departures: Touchpos and Network2 give every step one more Gauge2 advance; Treasury
-// steps 1 to 9 too, its step 10 moves nothing; Bistro only step 12; Folio none.
+// steps 1 to 9 too, its step 10 moves nothing; Bistro only step 12; Folio none; Agency every
+// table step, and its server objects as their kind says.
 TEST(CatalogueTest, ExtraGaugeAdvancesFollowEachProduct) {
   for (const auto& [key, list] : Catalogues()) {
     for (const Step& s : list.steps) {
       SCOPED_TRACE(key + " step " + std::to_string(s.number));
       int extra = 0;
       bool gauge1 = true;
-      if (key == "Touchpos" || key == "Network2") extra = 1;
+      if (key == "Touchpos" || key == "Network2" || key == "Agency") extra = 1;
       if (key == "Treasury") extra = s.number <= 9 ? 1 : 0;
       if (key == "Treasury" && s.number == 10) gauge1 = false;
       if (key == "Bistro" && s.number == 12) extra = 1;
+      bool resets_to_ten = false;
+      if (key == "Agency" && Among(s.number, kAgencySilentObjects)) {
+        extra = 0;
+        gauge1 = false;
+      }
+      if (key == "Agency" && Among(s.number, kAgencyTenObjects)) {
+        extra = 10;
+        resets_to_ten = true;
+      }
       EXPECT_EQ(s.extra_gauge2_advances, extra);
       EXPECT_EQ(s.advances_gauge1, gauge1);
+      ASSERT_FALSE(s.clauses.empty());
+      EXPECT_EQ(s.clauses.front().kind == Clause::Kind::kGauge2Reset, resets_to_ten);
+      if (resets_to_ten) {
+        EXPECT_EQ(s.clauses.front().maximum, 10);
+      }
     }
   }
+}
+
+// The agency's server-object steps drop the object when OBJECT_ID finds it, then create it, and
+// touch no table; its 26 plain steps send nothing of their own and count after creating, but for
+// step 55, which counts after its adds.
+TEST(CatalogueTest, AgencyObjectsAreReplacedAndPlainStepsSendNothingOfTheirOwn) {
+  const ProductList* list = ListFor("Agency");
+  ASSERT_NE(list, nullptr);
+  int objects = 0;
+  for (const Step& s : list->steps) {
+    SCOPED_TRACE(s.number);
+    std::vector<const OwnStatement*> own;
+    bool primitives = false;
+    for (const Clause& c : s.clauses) {
+      if (c.kind == Clause::Kind::kStatement) own.push_back(&c.statement);
+      primitives |= c.kind == Clause::Kind::kCreate || c.kind == Clause::Kind::kAdd ||
+                    c.kind == Clause::Kind::kCount;
+    }
+    if (Among(s.number, kAgencyPlain)) {
+      EXPECT_TRUE(own.empty());
+      EXPECT_EQ(s.clauses[0].kind, Clause::Kind::kCreate);
+      EXPECT_EQ(s.clauses[1].kind == Clause::Kind::kCount, s.number != 55);
+      EXPECT_EQ(s.clauses.back().kind == Clause::Kind::kCount, s.number == 55);
+      continue;
+    }
+    if (primitives) continue;  // a table step with statements of its own
+    ++objects;
+    ASSERT_GE(own.size(), 2u);
+    // The drops before the creation (step 42 also drops the view an older version had).
+    std::string guard;
+    for (size_t i = 0; i + 1 < own.size(); ++i) guard += Lower(own[i]->text);
+    const std::string create = Lower(own.back()->text);
+    const std::string name = Lower(s.table);
+    EXPECT_NE(guard.find("object_id"), std::string::npos) << guard;
+    EXPECT_NE(guard.find(name), std::string::npos) << guard;
+    EXPECT_NE(guard.find("drop "), std::string::npos) << guard;
+    EXPECT_NE(create.find("create "), std::string::npos) << create;
+    EXPECT_NE(create.find(name), std::string::npos) << create;
+  }
+  EXPECT_EQ(objects, 17);
 }
 
 // Every table step creates its table first and reads the column count right after, except
@@ -90,6 +166,7 @@ TEST(CatalogueTest, PlainStepsCreateThenCountAndSendNothingOfTheirOwn) {
   for (const auto& [key, list] : Catalogues()) {
     for (const Step& s : list.steps) {
       SCOPED_TRACE(key + " step " + std::to_string(s.number));
+      if (key == "Agency") continue;  // its own test
       const bool own = (key == "Bistro" && (s.number == 11 || s.number == 12)) ||
                        (key == "Treasury" && s.number == 10);
       int statements = 0;
