@@ -55,8 +55,8 @@ Settings Settings::Parse(const std::string& text, const std::string& origin) {
     std::string key = Trim(line.substr(0, eq));
     std::string value = Trim(line.substr(eq + 1));
     // These values go into connection strings, where ';' would end the value and start a pair.
-    bool in_connection_string =
-        key.rfind("access.", 0) == 0 || key.rfind("hosted.", 0) == 0 || key.rfind("web.", 0) == 0;
+    bool in_connection_string = key.rfind("access.", 0) == 0 || key.rfind("hosted.", 0) == 0 ||
+                                key.rfind("web.", 0) == 0 || key == "restore.instance";
     if (in_connection_string && value.find(';') != std::string::npos) {
       throw SettingsError(where + ": '" + key + "' cannot hold ';'");
     }
@@ -80,6 +80,8 @@ Settings Settings::Parse(const std::string& text, const std::string& origin) {
       s.web.password = Secret(value);
     } else if (key == "bistro.initial_password") {
       s.bistro_initial_password = Secret(value);
+    } else if (key == "restore.instance") {
+      s.restore_instance = value;
     } else if (key == "sqlserver.backend") {
       s.sql_server.backend = ParseBackend(value, where, key);
     } else if (key == "sqlserver.odbc_driver") {

@@ -41,6 +41,8 @@ struct Settings {
   SqlLogin hosted{"192.0.2.10", "network2", "network2", Secret()};
   SqlLogin web{"192.0.2.20", "Agency", "agency_web", Secret()};
   Secret bistro_initial_password{"1"};
+  // The SQL Server instance the restore tool opens when its server kind names none.
+  std::string restore_instance = "(local)";
   std::optional<std::filesystem::path> data_root;  // nullopt: the engine's default
   // Server name as a connection string writes it -> the local instance that serves it.
   std::map<std::string, std::string> local_instances;

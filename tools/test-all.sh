@@ -36,6 +36,7 @@ packages=(
   clang libclang-rt-14-dev
   python3 time gawk procps
   unixodbc-dev unixodbc tdsodbc freetds-bin libsqliteodbc
+  qt6-base-dev xvfb xauth fonts-dejavu-core
 )
 
 step() {

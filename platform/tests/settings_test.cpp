@@ -21,6 +21,7 @@ TEST(SettingsTest, AbsentKeysKeepTheirDocumentedDefaults) {
   EXPECT_EQ(s.access.backend, DataBackend::kEngine);
   EXPECT_EQ(s.access.odbc_driver, "Microsoft Access Driver (*.mdb, *.accdb)");
   EXPECT_EQ(s.odbc_login_timeout, 15);
+  EXPECT_EQ(s.restore_instance, "(local)");
 }
 
 TEST(SettingsTest, EveryKeyIsRead) {
@@ -30,7 +31,8 @@ TEST(SettingsTest, EveryKeyIsRead) {
       "hosted.password = h=x y\n"
       "web.server = 203.0.113.5\nweb.catalog = AgencyWeb\nweb.user = w\nweb.password = pw9\n"
       "bistro.initial_password = 7\nengine.data_root = /srv/engine\n"
-      "local_instance.203.0.113.4 = HOSTED\nlocal_instance.WEBSRV\\SQL = WEB\n",
+      "local_instance.203.0.113.4 = HOSTED\nlocal_instance.WEBSRV\\SQL = WEB\n"
+      "restore.instance = BACKUPS\\SQLEXPRESS\n",
       "t");
   EXPECT_EQ(s.access_password.reveal(), "0123456789");
   EXPECT_EQ(s.hosted.server, "203.0.113.4");
@@ -44,6 +46,7 @@ TEST(SettingsTest, EveryKeyIsRead) {
   EXPECT_EQ(s.data_root, std::filesystem::path("/srv/engine"));
   EXPECT_EQ(s.local_instances, (std::map<std::string, std::string>{{"203.0.113.4", "HOSTED"},
                                                                    {"WEBSRV\\SQL", "WEB"}}));
+  EXPECT_EQ(s.restore_instance, "BACKUPS\\SQLEXPRESS");
 }
 
 TEST(SettingsTest, BackendChoicesAreRead) {
@@ -83,6 +86,7 @@ TEST(SettingsTest, BadLinesNameTheLineNeverTheValue) {
       {"web.password = pw9\nweb.pasword = Secret42\n", "conf:2: unknown setting 'web.pasword'"},
       {"\nSecret42\n", "conf:2: expected key = value"},
       {"hosted.password = a;Data Source=evil\n", "conf:1: 'hosted.password' cannot hold ';'"},
+      {"restore.instance = x;Initial Catalog=y\n", "conf:1: 'restore.instance' cannot hold ';'"},
   };
   for (const Case& c : cases) {
     try {

@@ -1,12 +1,15 @@
-// schemaup: the database updater. With arguments it runs headless (see updater/README.md).
+// schemaup: the database updater. Without arguments it opens its window; with arguments it runs
+// headless (see updater/README.md).
 #include <unistd.h>
 
 #include <iostream>
 
 #include "platform/executable.h"
 #include "updater/cli/run_cli.h"
+#include "updater/ui/program.h"
 
 int main(int argc, char** argv) {
+  if (argc <= 1) return updater::ui::RunProgram(argc, argv);
   std::vector<std::string> args(argv + 1, argv + argc);
   std::filesystem::path exe_dir;
   try {

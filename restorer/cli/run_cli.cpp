@@ -1,0 +1,111 @@
+#include "restorer/cli/run_cli.h"
+
+#include <optional>
+#include <variant>
+
+#include "client/provider_error.h"
+#include "platform/executable.h"
+#include "platform/settings.h"
+#include "restorer/products.h"
+#include "restorer/restore_run.h"
+
+namespace restorer::cli {
+
+namespace {
+
+struct Options {
+  std::string product{kProducts[kStartProductItem].text};
+  ServerKind kind = ServerKind::kSql2008;
+  std::optional<std::string> file;
+  bool replace = false;
+  std::optional<std::filesystem::path> config;
+  std::optional<std::filesystem::path> data_root;
+};
+
+// The options, or a sentence saying what is wrong.
+std::variant<Options, std::string> Parse(const std::vector<std::string>& args) {
+  Options o;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--replace") {
+      o.replace = true;
+      continue;
+    }
+    if (a != "--product" && a != "--kind" && a != "--file" && a != "--config" &&
+        a != "--data-root") {
+      return "unknown option '" + a + "'";
+    }
+    if (i + 1 >= args.size()) return a + " needs a value";
+    const std::string& v = args[++i];
+    if (a == "--product") {
+      if (v.empty()) return "--product needs a name";
+      o.product = v;
+    } else if (a == "--kind") {
+      const char* kinds[] = {"access", "sql2000", "sql2008", "oracle11g"};
+      bool found = false;
+      for (int k = 0; k < 4; ++k) {
+        if (v == kinds[k]) {
+          o.kind = static_cast<ServerKind>(k);
+          found = true;
+        }
+      }
+      if (!found) return "unknown server kind '" + v + "'";
+    } else if (a == "--file") {
+      o.file = v;
+    } else if (a == "--config") {
+      o.config = v;
+    } else {
+      o.data_root = v;
+    }
+  }
+  if (!o.file) return "--file is needed";
+  return o;
+}
+
+}  // namespace
+
+int RunCli(const std::vector<std::string>& args, const std::filesystem::path& tool_dir,
+           std::ostream& out, std::ostream& err) {
+  auto parsed = Parse(args);
+  if (auto* why = std::get_if<std::string>(&parsed)) {
+    err << "restorer: " << *why << "\n" << kUsage;
+    return kBadArguments;
+  }
+  const Options& o = std::get<Options>(parsed);
+
+  platform::Settings config;
+  try {
+    std::filesystem::path beside = tool_dir / kSettingsFileName;
+    if (o.config) {
+      config = platform::Settings::Load(*o.config);
+    } else if (std::filesystem::exists(beside)) {
+      config = platform::Settings::Load(beside);
+    }
+  } catch (const platform::SettingsError& e) {
+    err << "restorer: " << e.what() << "\n";
+    return kBadArguments;
+  }
+  client::ClientSettings client_settings = ClientSettingsFrom(config, o.data_root);
+
+  try {
+    RestoreRequest request;
+    request.kind = o.kind;
+    request.database_name = DeriveDatabaseName(o.product, tool_dir);
+    request.backup_path = *o.file;
+    request.replace = o.replace;
+    Restorer restorer(config, std::move(client_settings), tool_dir);
+    if (restorer.Restore(request) == RestoreOutcome::kFileMissing) {
+      out << kFileMissingMessage << "\n";
+      return kNotRestored;
+    }
+    out << kRestoredMessage << "\n";
+    return kRestored;
+  } catch (const client::ProviderError& e) {
+    err << e.what() << "\n";
+  } catch (const platform::IoError& e) {
+    err << e.what() << "\n";
+  }
+  return kNotRestored;
+}
+
+}  // namespace restorer::cli

@@ -1,0 +1,32 @@
+#include "restorer/ui/program.h"
+
+#include <QApplication>
+
+#include "platform/executable.h"
+#include "restorer/ui/boxes.h"
+#include "restorer/ui/urestore.h"
+
+namespace restorer::ui {
+
+int RunProgram(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setLayoutDirection(Qt::RightToLeft);
+  app.setFont(PersianFont(13));
+
+  RestoreWindowSetup setup;
+  try {
+    setup.tool_dir = platform::ExecutableDir();
+    std::filesystem::path conf = setup.tool_dir / kSettingsFileName;
+    if (std::filesystem::exists(conf)) setup.config = platform::Settings::Load(conf);
+  } catch (const std::exception& e) {
+    ShowErrorBox(nullptr, e);
+    return 2;
+  }
+  setup.client = ClientSettingsFrom(setup.config, std::nullopt);
+
+  TFRestore window(std::move(setup));
+  window.show();
+  return QApplication::exec();
+}
+
+}  // namespace restorer::ui

@@ -1,0 +1,29 @@
+#include "updater/ui/message_box.h"
+
+#include <QCoreApplication>
+#include <QMessageBox>
+
+#include "updater/ui/appearance.h"
+
+namespace updater::ui {
+
+namespace {
+
+void Show(QWidget* parent, QMessageBox::Icon icon, const QString& text) {
+  QMessageBox box(icon, QCoreApplication::applicationName(), text, QMessageBox::Ok, parent);
+  // A server's message may hold '<': it is never taken for markup.
+  box.setTextFormat(Qt::PlainText);
+  box.exec();
+}
+
+}  // namespace
+
+void ShowMessage(QWidget* parent, std::string_view text) {
+  Show(parent, QMessageBox::NoIcon, FromUtf8(text));
+}
+
+void ShowErrorBox(QWidget* parent, const std::exception& error) {
+  Show(parent, QMessageBox::Critical, FromUtf8(error.what()));
+}
+
+}  // namespace updater::ui

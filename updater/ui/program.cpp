@@ -1,0 +1,67 @@
+#include "updater/ui/program.h"
+
+#include <QApplication>
+#include <optional>
+
+#include "engine/server/server.h"
+#include "platform/executable.h"
+#include "platform/keyboard_layout.h"
+#include "updater/catalogue/catalogue.h"
+#include "updater/ui/appearance.h"
+#include "updater/ui/message_box.h"
+#include "updater/ui/uquery.h"
+
+namespace updater::ui {
+
+namespace {
+
+// What the data-access layer takes from the settings file.
+client::ClientSettings ClientSettingsFrom(const platform::Settings& config) {
+  client::ClientSettings cs;
+  cs.data_root = config.data_root ? *config.data_root : engine::DefaultDataRoot();
+  cs.local_instances = config.local_instances;
+  auto choice = [](const platform::BackendSetting& b) {
+    return client::BackendChoice{b.backend == platform::DataBackend::kOdbc
+                                     ? client::BackendKind::kOdbc
+                                     : client::BackendKind::kEngine,
+                                 b.odbc_driver};
+  };
+  cs.sql_server = choice(config.sql_server);
+  cs.access = choice(config.access);
+  cs.odbc_login_timeout_seconds = config.odbc_login_timeout;
+  return cs;
+}
+
+}  // namespace
+
+std::unique_ptr<TForm1> CreateWindows(MainWindowSetup setup) {
+  auto form = std::make_unique<TForm1>(std::move(setup));
+  platform::SetRightToLeftKeyboardLayout(platform::kPersianLayout);
+  auto* console = new TFQuery(form->state().connection, form.get());
+  console->hide();
+  form->SetQueryConsole(console);
+  return form;
+}
+
+int RunProgram(int argc, char** argv) {
+  QApplication app(argc, argv);
+  SetUpApplication(app);
+
+  MainWindowSetup setup;
+  try {
+    setup.exe_dir = platform::ExecutableDir();
+    std::filesystem::path conf = setup.exe_dir / platform::kSettingsFileName;
+    if (std::filesystem::exists(conf)) setup.config = platform::Settings::Load(conf);
+  } catch (const std::exception& e) {
+    ShowErrorBox(nullptr, e);
+    return 2;
+  }
+  setup.client = ClientSettingsFrom(setup.config);
+  setup.lookup = catalogue::ListFor;
+
+  std::unique_ptr<TForm1> form = CreateWindows(std::move(setup));
+  form->show();
+  return QApplication::exec();
+}
+
+}  // namespace updater::ui

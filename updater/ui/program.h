@@ -1,0 +1,21 @@
+// The updater's program entry for its windows: the application, the main window, the hidden query
+// console, the right-to-left keyboard layout and the message loop.
+//
+// Thread safety: the user-interface thread.
+#pragma once
+
+#include <memory>
+
+#include "updater/ui/unit1.h"
+
+namespace updater::ui {
+
+// Creates the main window Form1, asks for the Persian layout for right-to-left input, then creates
+// the query console FQuery, hidden, and hands it to the main window.
+std::unique_ptr<TForm1> CreateWindows(MainWindowSetup setup);
+
+// The whole program with its windows; returns the process's exit status. ServerName.txt and
+// schemaup.conf are looked for beside the executable.
+int RunProgram(int argc, char** argv);
+
+}  // namespace updater::ui
