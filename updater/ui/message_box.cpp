@@ -9,7 +9,10 @@ namespace updater::ui {
 
 namespace {
 
-void Show(QWidget* parent, QMessageBox::Icon icon, const QString& text) {
+void Show(QWidget* parent, QMessageBox::Icon icon, QString text) {
+  // A carriage return alone breaks the line, as it does in the system's message boxes.
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
   QMessageBox box(icon, QCoreApplication::applicationName(), text, QMessageBox::Ok, parent);
   // A server's message may hold '<': it is never taken for markup.
   box.setTextFormat(Qt::PlainText);

@@ -13,7 +13,7 @@ class QWidget;
 
 namespace updater::ui {
 
-// Shows `text` and waits until the user closes the box.
+// Shows `text` and waits until the user closes the box. A carriage return breaks the line.
 void ShowMessage(QWidget* parent, std::string_view text);
 
 // Shows `error`'s text with the error icon and waits until the user closes the box.

@@ -379,11 +379,12 @@ class UpdaterUiTest : public QObject {
     QVERIFY(!query->isVisible());
     QCOMPARE(modals_->boxes.size(), size_t(3));
     QCOMPARE(modals_->boxes[0].text, FromUtf8(console::kSuccessMessage));
+    // The message's carriage return breaks the box's line.
     QCOMPARE(modals_->boxes[1].text,
              QStringLiteral(
-                 "Error class: EOleException\rError message: Invalid object name 'Missing'."));
+                 "Error class: EOleException\nError message: Invalid object name 'Missing'."));
     QCOMPARE(modals_->boxes[2].text,
-             QStringLiteral("Error class: EOleException\r"
+             QStringLiteral("Error class: EOleException\n"
                             "Error message: Command text was not set for the command object."));
     QCOMPARE(Sql("Gemma", "select count(*) from Typed"), "1");
     // The US layout stays after the console has closed.
