@@ -28,7 +28,8 @@ class ArgumentFileDialog : public FileDialogPort {
 int RunCli(const std::vector<std::string>& args, const std::filesystem::path& exe_dir,
            std::ostream& out, std::ostream& err, bool terminal) {
   if (args.empty()) {
-    err << "schemaup: the window is not available yet; run with arguments.\n" << kUsage;
+    // The program opens its window when started without arguments; here they are needed.
+    err << "schemaup: no arguments given\n" << kUsage;
     return kBadArguments;
   }
   auto parsed = ParseArguments(args);

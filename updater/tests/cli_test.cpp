@@ -139,8 +139,11 @@ TEST(TextProgressTest, PlainLinesOffATerminalBarsRedrawnOnOne) {
 }
 
 TEST(SchemaupBinaryTest, WithoutArgumentsOrWithAnUnknownOptionExitsWith2) {
+  // Without arguments the program opens its window, which needs a display: with none it says so.
   for (const char* args : {"", " --no-such-option"}) {
-    int status = std::system((std::string(SCHEMAUP_BINARY) + args + " >/dev/null 2>&1").c_str());
+    int status = std::system(("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " +
+                              std::string(SCHEMAUP_BINARY) + args + " >/dev/null 2>&1")
+                                 .c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 2) << args;
   }

@@ -1,6 +1,8 @@
 #include "updater/ui/program.h"
 
 #include <QApplication>
+#include <cstdlib>
+#include <iostream>
 #include <optional>
 
 #include "engine/server/server.h"
@@ -32,6 +34,16 @@ client::ClientSettings ClientSettingsFrom(const platform::Settings& config) {
   return cs;
 }
 
+// Whether a window can be shown: on X11 and Wayland desktops the session names its display
+// (or the caller names a Qt platform, such as offscreen); elsewhere the system always has one.
+bool DisplayAvailable() {
+#ifdef _WIN32
+  return true;
+#else
+  return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("QT_QPA_PLATFORM");
+#endif
+}
+
 }  // namespace
 
 std::unique_ptr<TForm1> CreateWindows(MainWindowSetup setup) {
@@ -44,6 +56,11 @@ std::unique_ptr<TForm1> CreateWindows(MainWindowSetup setup) {
 }
 
 int RunProgram(int argc, char** argv) {
+  if (!DisplayAvailable()) {
+    std::cerr
+        << "schemaup: no display to show the window on; give arguments to run from the terminal\n";
+    return 2;
+  }
   QApplication app(argc, argv);
   SetUpApplication(app);
 

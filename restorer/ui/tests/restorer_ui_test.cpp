@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <filesystem>
 #include <fstream>
@@ -241,8 +242,10 @@ class RestorerUiTest : public QObject {
     QCOMPARE(Child<QLineEdit>("Edit1")->text(), QString());
 
     modals_->When<QFileDialog>([&](QFileDialog* d) {
-      d->selectFile(QString::fromStdString(zephyr_backup_));
-      static_cast<QDialog*>(d)->accept();  // as the dialog's Open button does
+      // The user types the file's path into the dialog and opens it.
+      d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
+          ->setText(QString::fromStdString(zephyr_backup_));
+      static_cast<QDialog*>(d)->accept();
     });
     QTest::mouseClick(Child<QPushButton>("BitBtn3"), Qt::LeftButton);
     QCOMPARE(Child<QLineEdit>("Edit1")->text(), QString::fromStdString(zephyr_backup_));
@@ -263,6 +266,10 @@ class RestorerUiTest : public QObject {
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
+  // The file dialogs keep their state (view mode, history) in the user's settings: the tests
+  // start from none and leave the user's alone.
+  QTemporaryDir settings;
+  qputenv("XDG_CONFIG_HOME", settings.path().toUtf8());
   QApplication app(argc, argv);
   QApplication::setLayoutDirection(Qt::RightToLeft);
   restorer::ui::RestorerUiTest test;

@@ -70,7 +70,9 @@ class ModalAnswers : public QObject {
     }
     if (!w || since_.elapsed() < 5000) return;
     auto* box = qobject_cast<QMessageBox*>(w);
-    unanswered << w->windowTitle() + QStringLiteral(": ") + (box ? box->text() : QString());
+    unanswered << w->metaObject()->className() + QStringLiteral(" ") + w->windowTitle() +
+                      QStringLiteral(": ") + (box ? box->text() : QString());
+    qWarning("closing a modal window nobody answered: %s", qPrintable(unanswered.back()));
     w->close();
     watched_ = nullptr;
   }

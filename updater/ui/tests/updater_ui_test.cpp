@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <filesystem>
@@ -412,6 +413,10 @@ class UpdaterUiTest : public QObject {
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
+  // The file dialogs keep their state (view mode, history) in the user's settings: the tests
+  // start from none and leave the user's alone.
+  QTemporaryDir settings;
+  qputenv("XDG_CONFIG_HOME", settings.path().toUtf8());
   QApplication app(argc, argv);
   updater::ui::SetUpApplication(app);
   updater::ui::UpdaterUiTest test;
