@@ -515,13 +515,21 @@ void SpecSource::Close(Context& ctx) {
 
 // ---- SetOpSource ------------------------------------------------------------------------------
 
+void SetOpSource::Convert(std::vector<Value>& row) const {
+  for (size_t i = 0; i < types.size(); ++i) row[i] = ConvertValue(row[i], types[i]);
+}
+
 void SetOpSource::Open(Context& ctx) {
   rows_.clear();
   pos_ = 0;
+  stream_ = Stream::kNone;
+  if (op == Op::kUnionAll && order.empty()) {
+    left->Open(ctx);
+    stream_ = Stream::kLeft;
+    return;
+  }
   std::vector<Value> row;
-  auto convert = [&](std::vector<Value>& r) {
-    for (size_t i = 0; i < types.size(); ++i) r[i] = ConvertValue(r[i], types[i]);
-  };
+  auto convert = [&](std::vector<Value>& r) { Convert(r); };
   std::vector<std::vector<Value>> left_rows, right_rows;
   left->Open(ctx);
   while (left->Next(ctx, &row)) {
@@ -566,13 +574,39 @@ void SetOpSource::Open(Context& ctx) {
   if (!order.empty()) SortRows(&rows_, order);
 }
 
-bool SetOpSource::Next(Context&, std::vector<Value>* row) {
-  if (pos_ >= rows_.size()) return false;
-  *row = rows_[pos_++];
-  return true;
+bool SetOpSource::Next(Context& ctx, std::vector<Value>* row) {
+  switch (stream_) {
+    case Stream::kNone:
+      if (pos_ >= rows_.size()) return false;
+      *row = rows_[pos_++];
+      return true;
+    case Stream::kLeft:
+      if (left->Next(ctx, row)) {
+        Convert(*row);
+        return true;
+      }
+      left->Close(ctx);
+      right->Open(ctx);
+      stream_ = Stream::kRight;
+      [[fallthrough]];
+    case Stream::kRight:
+      if (right->Next(ctx, row)) {
+        Convert(*row);
+        return true;
+      }
+      right->Close(ctx);
+      stream_ = Stream::kDone;
+      return false;
+    case Stream::kDone:
+      return false;
+  }
+  return false;
 }
 
-void SetOpSource::Close(Context&) {
+void SetOpSource::Close(Context& ctx) {
+  if (stream_ == Stream::kLeft) left->Close(ctx);
+  if (stream_ == Stream::kRight) right->Close(ctx);
+  stream_ = Stream::kNone;
   rows_.clear();
 }
 

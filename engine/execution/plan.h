@@ -228,6 +228,9 @@ class SetOpSource : public RowSource {
   std::vector<SortKey> order;
 
  private:
+  // UNION ALL without ORDER BY streams: the left side's rows, then the right side's.
+  enum class Stream { kNone, kLeft, kRight, kDone } stream_ = Stream::kNone;
+  void Convert(std::vector<Value>& row) const;
   std::vector<std::vector<Value>> rows_;
   size_t pos_ = 0;
 };
