@@ -261,7 +261,13 @@ struct FromBuilder {
         best_full_unique = full_unique;
       }
     }
-    if (!best) return;
+    if (!best) {
+      for (auto& [pos, expr] : eq) {
+        scan->hash_positions.push_back(pos);
+        scan->hash_keys.push_back(CloneForSeek(*expr));
+      }
+      return;
+    }
     for (size_t i = 0; i < best_cover; ++i) {
       int pos = t.ColumnPosById(best->keys[i].column_id);
       for (auto& [p, expr] : eq) {

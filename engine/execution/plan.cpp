@@ -22,11 +22,70 @@ Value* Frame(Context& ctx, int level) {
 TableScanNode::TableScanNode(const TableDef* t, int lvl, int first)
     : table(t), level(lvl), first_slot(first) {}
 
+bool TableScanNode::OpenHashed(Context& ctx) {
+  if (hash_epoch_ != ctx.epoch) {
+    hash_epoch_ = ctx.epoch;
+    opens_in_epoch_ = 0;
+    hash_built_ = false;
+    hash_.clear();
+    hash_rows_.clear();
+  }
+  if (++opens_in_epoch_ < 2) return false;
+  if (!hash_built_) {
+    hash_columns_.clear();
+    for (size_t i = 0; i < table->columns.size(); ++i) {
+      if (!used || (*used)[i]) hash_columns_.push_back(static_cast<int>(i));
+    }
+    reader_->OpenScan();
+    int64_t rowid;
+    std::string key;
+    while (reader_->Next(&rowid, &row_)) {
+      key.clear();
+      bool null_key = false;
+      for (int pos : hash_positions) {
+        const Value& v = row_[static_cast<size_t>(pos)];
+        null_key |= v.is_null();
+        AppendGroupKey(v, &key);
+      }
+      if (null_key) continue;  // equals no key
+      hash_[key].push_back(hash_rows_.size());
+      std::vector<Value> kept;
+      kept.reserve(hash_columns_.size());
+      for (int c : hash_columns_) kept.push_back(std::move(row_[static_cast<size_t>(c)]));
+      hash_rows_.emplace_back(rowid, std::move(kept));
+    }
+    reader_->Close();
+    hash_built_ = true;
+  }
+  std::string key;
+  hash_hits_ = nullptr;
+  hash_pos_ = 0;
+  for (size_t i = 0; i < hash_keys.size(); ++i) {
+    Value k = hash_keys[i]->Eval(ctx);
+    if (k.is_null()) return true;  // matches no row
+    const SqlType& ct = table->columns[static_cast<size_t>(hash_positions[i])].type;
+    if (!(k.type() == ct)) {
+      try {
+        k = ConvertValue(k, ct);
+      } catch (const SqlError& e) {
+        if (e.number() == 8115 || e.number() == 220) return true;  // no row can hold it
+        throw;
+      }
+    }
+    AppendGroupKey(k, &key);
+  }
+  auto it = hash_.find(key);
+  if (it != hash_.end()) hash_hits_ = &it->second;
+  return true;
+}
+
 void TableScanNode::Open(Context& ctx) {
   if (!reader_) {
     reader_ = std::make_unique<RowReader>(ctx.file(), *table);
     if (used) reader_->SetColumns(*used);
   }
+  hashed_ = !hash_keys.empty() && OpenHashed(ctx);
+  if (hashed_) return;
   if (seek_keys.empty()) {
     reader_->OpenScan();
     return;
@@ -65,6 +124,14 @@ void TableScanNode::Open(Context& ctx) {
 }
 
 bool TableScanNode::Next(Context& ctx) {
+  if (hashed_) {
+    if (!hash_hits_ || hash_pos_ >= hash_hits_->size()) return false;
+    const auto& [id, values] = hash_rows_[(*hash_hits_)[hash_pos_++]];
+    Value* f = Frame(ctx, level);
+    for (size_t i = 0; i < values.size(); ++i) f[first_slot + hash_columns_[i]] = values[i];
+    f[first_slot + static_cast<int>(table->columns.size())] = Value::BigInt(id);
+    return true;
+  }
   int64_t rowid;
   if (!reader_->Next(&rowid, &row_)) return false;
   Value* f = Frame(ctx, level);
@@ -74,7 +141,7 @@ bool TableScanNode::Next(Context& ctx) {
 }
 
 void TableScanNode::Close(Context&) {
-  if (reader_) reader_->Close();
+  if (reader_ && !hashed_) reader_->Close();
 }
 
 void TableScanNode::SetNull(Context& ctx) {
@@ -448,13 +515,21 @@ void SpecSource::Close(Context& ctx) {
 
 // ---- SetOpSource ------------------------------------------------------------------------------
 
+void SetOpSource::Convert(std::vector<Value>& row) const {
+  for (size_t i = 0; i < types.size(); ++i) row[i] = ConvertValue(row[i], types[i]);
+}
+
 void SetOpSource::Open(Context& ctx) {
   rows_.clear();
   pos_ = 0;
+  stream_ = Stream::kNone;
+  if (op == Op::kUnionAll && order.empty()) {
+    left->Open(ctx);
+    stream_ = Stream::kLeft;
+    return;
+  }
   std::vector<Value> row;
-  auto convert = [&](std::vector<Value>& r) {
-    for (size_t i = 0; i < types.size(); ++i) r[i] = ConvertValue(r[i], types[i]);
-  };
+  auto convert = [&](std::vector<Value>& r) { Convert(r); };
   std::vector<std::vector<Value>> left_rows, right_rows;
   left->Open(ctx);
   while (left->Next(ctx, &row)) {
@@ -499,13 +574,39 @@ void SetOpSource::Open(Context& ctx) {
   if (!order.empty()) SortRows(&rows_, order);
 }
 
-bool SetOpSource::Next(Context&, std::vector<Value>* row) {
-  if (pos_ >= rows_.size()) return false;
-  *row = rows_[pos_++];
-  return true;
+bool SetOpSource::Next(Context& ctx, std::vector<Value>* row) {
+  switch (stream_) {
+    case Stream::kNone:
+      if (pos_ >= rows_.size()) return false;
+      *row = rows_[pos_++];
+      return true;
+    case Stream::kLeft:
+      if (left->Next(ctx, row)) {
+        Convert(*row);
+        return true;
+      }
+      left->Close(ctx);
+      right->Open(ctx);
+      stream_ = Stream::kRight;
+      [[fallthrough]];
+    case Stream::kRight:
+      if (right->Next(ctx, row)) {
+        Convert(*row);
+        return true;
+      }
+      right->Close(ctx);
+      stream_ = Stream::kDone;
+      return false;
+    case Stream::kDone:
+      return false;
+  }
+  return false;
 }
 
-void SetOpSource::Close(Context&) {
+void SetOpSource::Close(Context& ctx) {
+  if (stream_ == Stream::kLeft) left->Close(ctx);
+  if (stream_ == Stream::kRight) right->Close(ctx);
+  stream_ = Stream::kNone;
   rows_.clear();
 }
 

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/catalog/table_storage.h"
@@ -42,12 +43,28 @@ class TableScanNode : public PlanNode {
   int level, first_slot;
   std::vector<int> seek_positions;      // column positions
   std::vector<BoundExprPtr> seek_keys;  // one per position
+  // Equality columns that no index serves, with their key expressions. A scan opened a second
+  // time in one statement run (the inner side of a join, a correlated subquery) reads the table
+  // once into a hash of those columns' values and from then on visits only the rows whose values
+  // equal the keys; the conditions themselves still filter every row it yields. The rows are
+  // those the table held at the first such open: one statement run reads one state of the table.
+  std::vector<int> hash_positions;
+  std::vector<BoundExprPtr> hash_keys;
   // The columns any expression reads (the others are not fetched); null: all of them.
   std::shared_ptr<std::vector<bool>> used;
 
  private:
+  bool OpenHashed(Context& ctx);  // false: scan the table instead
   std::unique_ptr<RowReader> reader_;
   std::vector<Value> row_;
+  uint64_t hash_epoch_ = 0;  // the statement run the hash belongs to
+  int opens_in_epoch_ = 0;
+  bool hash_built_ = false, hashed_ = false;
+  std::vector<int> hash_columns_;  // the columns kept in the hash: those any expression reads
+  std::vector<std::pair<int64_t, std::vector<Value>>> hash_rows_;
+  std::unordered_map<std::string, std::vector<size_t>> hash_;
+  const std::vector<size_t>* hash_hits_ = nullptr;
+  size_t hash_pos_ = 0;
 };
 
 // Rows computed by a function (catalogue views): materialised at Open.
@@ -211,6 +228,9 @@ class SetOpSource : public RowSource {
   std::vector<SortKey> order;
 
  private:
+  // UNION ALL without ORDER BY streams: the left side's rows, then the right side's.
+  enum class Stream { kNone, kLeft, kRight, kDone } stream_ = Stream::kNone;
+  void Convert(std::vector<Value>& row) const;
   std::vector<std::vector<Value>> rows_;
   size_t pos_ = 0;
 };

@@ -502,6 +502,12 @@ std::vector<std::string> Session::ColumnList(std::string_view table) {
   const TableDef* t = current_->catalog->FindTable(table);
   if (t) {
     for (const auto& c : t->columns) names.push_back(c.name);
+    return names;
+  }
+  // A view's columns are those it had when it was created.
+  const ObjectInfo* o = current_->catalog->FindObject(table);
+  if (o && o->type == ObjectType::kView) {
+    if (auto columns = current_->catalog->ViewColumns(o->object_id)) names = std::move(*columns);
   }
   return names;
 }

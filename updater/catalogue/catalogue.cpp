@@ -1,6 +1,5 @@
 #include "updater/catalogue/catalogue.h"
 
-#include <algorithm>
 #include <vector>
 
 #include "updater/catalogue/lists/lists.h"
@@ -28,11 +27,7 @@ Catalogue Build() {
       {lists::kFolio, {}},
   };
   for (const Texts& t : texts) {
-    // A list some of whose texts are not written yet has no steps: its product runs none.
-    if (HoldsNothing(t.first) || std::any_of(t.more.begin(), t.more.end(),
-                                             [](std::string_view m) { return HoldsNothing(m); })) {
-      continue;
-    }
+    if (HoldsNothing(t.first)) continue;
     ProductList list = ParseList(t.first, t.more);
     const std::string key = list.key;
     if (!all.emplace(key, std::move(list)).second) {
