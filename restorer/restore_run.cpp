@@ -32,25 +32,6 @@ std::string RestoreConnectionText(ServerKind kind, std::string_view server_name_
   return "";
 }
 
-client::ClientSettings ClientSettingsFrom(const platform::Settings& config,
-                                          const std::optional<std::filesystem::path>& data_root) {
-  client::ClientSettings cs;
-  cs.data_root = data_root          ? *data_root
-                 : config.data_root ? *config.data_root
-                                    : engine::DefaultDataRoot();
-  cs.local_instances = config.local_instances;
-  auto choice = [](const platform::BackendSetting& b) {
-    return client::BackendChoice{b.backend == platform::DataBackend::kOdbc
-                                     ? client::BackendKind::kOdbc
-                                     : client::BackendKind::kEngine,
-                                 b.odbc_driver};
-  };
-  cs.sql_server = choice(config.sql_server);
-  cs.access = choice(config.access);
-  cs.odbc_login_timeout_seconds = config.odbc_login_timeout;
-  return cs;
-}
-
 std::string DesignedConnectionText(std::string_view instance) {
   return std::string(kMasterText) + "Data Source=" + std::string(instance);
 }

@@ -59,12 +59,6 @@ enum class RestoreOutcome {
 std::string RestoreConnectionText(ServerKind kind, std::string_view server_name_line,
                                   std::string_view computer_name);
 
-// What the data-access layer takes from the settings: the engine's data root (`data_root` when
-// given, else the settings', else the engine's default), the local instances, and which backend
-// serves each kind of database.
-client::ClientSettings ClientSettingsFrom(const platform::Settings& config,
-                                          const std::optional<std::filesystem::path>& data_root);
-
 // The designed connection string: the master catalog of `instance` with integrated security.
 std::string DesignedConnectionText(std::string_view instance);
 

@@ -3,6 +3,7 @@
 #include <optional>
 #include <variant>
 
+#include "client/config.h"
 #include "client/provider_error.h"
 #include "platform/executable.h"
 #include "platform/settings.h"
@@ -85,7 +86,7 @@ int RunCli(const std::vector<std::string>& args, const std::filesystem::path& to
     err << "restorer: " << e.what() << "\n";
     return kBadArguments;
   }
-  client::ClientSettings client_settings = ClientSettingsFrom(config, o.data_root);
+  client::ClientSettings client_settings = client::SettingsFrom(config, o.data_root);
 
   try {
     RestoreRequest request;

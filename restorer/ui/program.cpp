@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "client/config.h"
 #include "platform/executable.h"
 #include "restorer/ui/boxes.h"
 #include "restorer/ui/urestore.h"
@@ -43,7 +44,7 @@ int RunProgram(int argc, char** argv) {
     ShowErrorBox(nullptr, e);
     return 2;
   }
-  setup.client = ClientSettingsFrom(setup.config, std::nullopt);
+  setup.client = client::SettingsFrom(setup.config);
 
   TFRestore window(std::move(setup));
   window.show();

@@ -1,5 +1,6 @@
 #include "updater/cli/run_cli.h"
 
+#include "client/config.h"
 #include "client/provider_error.h"
 #include "engine/server/server.h"
 #include "platform/executable.h"
@@ -51,11 +52,7 @@ int RunCli(const std::vector<std::string>& args, const std::filesystem::path& ex
     err << "schemaup: " << e.what() << "\n";
     return kBadArguments;
   }
-  client::ClientSettings client_settings;
-  client_settings.data_root = o.data_root        ? *o.data_root
-                              : config.data_root ? *config.data_root
-                                                 : engine::DefaultDataRoot();
-  client_settings.local_instances = config.local_instances;
+  client::ClientSettings client_settings = client::SettingsFrom(config, o.data_root);
 
   std::optional<StatementLog> log;
   try {

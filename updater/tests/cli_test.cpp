@@ -100,6 +100,25 @@ TEST_F(CliTest, SettingsFileSecretsNeverReachTheOutput) {
   EXPECT_EQ(err_.str().find("Hx7qzzP0a9"), std::string::npos) << err_.str();
 }
 
+// The settings file chooses the backend: with SQL Server through ODBC, a server the engine does not
+// serve goes to the named ODBC driver (here one that is not installed, so the text names it);
+// a server the settings give to the engine stays with it.
+TEST_F(CliTest, SettingsFileChoosesTheOdbcBackendForOtherServers) {
+  fs::path conf = root_ / "odbc.conf";
+  std::ofstream(conf) << "sqlserver.backend = odbc\nsqlserver.odbc_driver = NoSuchDriver 9\n"
+                      << "hosted.password = Hx7qzzP0a9\nlocal_instance.ourbox = MSSQLSERVER\n";
+  EXPECT_EQ(Run(Local({"--config", conf.string(), "--product", "1"})), kRunFailed);
+  EXPECT_NE(err_.str().find("\"NoSuchDriver 9\""), std::string::npos) << err_.str();
+  EXPECT_EQ(err_.str().find("Hx7qzzP0a9"), std::string::npos) << err_.str();
+  // Gemma on the server ServerName.txt names, which the settings give to the engine: the run
+  // completes.
+  std::ofstream(root_ / "bin" / "ServerName.txt") << "ourbox\r\n";
+  EXPECT_EQ(Run({"--sql-version", "2008", "--data-root", (root_ / "data").string(), "--config",
+                 conf.string(), "--product", "3"}),
+            kDone)
+      << err_.str();
+}
+
 // Feeds the port what one step of a run tells it.
 void OneStep(Progress& p) {
   Gauge steps, columns;

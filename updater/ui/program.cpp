@@ -5,6 +5,7 @@
 #include <iostream>
 #include <optional>
 
+#include "client/config.h"
 #include "engine/server/server.h"
 #include "platform/executable.h"
 #include "platform/keyboard_layout.h"
@@ -16,23 +17,6 @@
 namespace updater::ui {
 
 namespace {
-
-// What the data-access layer takes from the settings file.
-client::ClientSettings ClientSettingsFrom(const platform::Settings& config) {
-  client::ClientSettings cs;
-  cs.data_root = config.data_root ? *config.data_root : engine::DefaultDataRoot();
-  cs.local_instances = config.local_instances;
-  auto choice = [](const platform::BackendSetting& b) {
-    return client::BackendChoice{b.backend == platform::DataBackend::kOdbc
-                                     ? client::BackendKind::kOdbc
-                                     : client::BackendKind::kEngine,
-                                 b.odbc_driver};
-  };
-  cs.sql_server = choice(config.sql_server);
-  cs.access = choice(config.access);
-  cs.odbc_login_timeout_seconds = config.odbc_login_timeout;
-  return cs;
-}
 
 // Whether a window can be shown: on X11 and Wayland desktops the session names its display
 // (or the caller names a Qt platform, such as offscreen); elsewhere the system always has one.
@@ -73,7 +57,7 @@ int RunProgram(int argc, char** argv) {
     ShowErrorBox(nullptr, e);
     return 2;
   }
-  setup.client = ClientSettingsFrom(setup.config);
+  setup.client = client::SettingsFrom(setup.config);
   setup.lookup = catalogue::ListFor;
 
   std::unique_ptr<TForm1> form = CreateWindows(std::move(setup));
