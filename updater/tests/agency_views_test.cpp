@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "agency_schema.h"
 #include "client/provider_error.h"
 #include "test_env.h"
 #include "updater/catalogue/lists/lists.h"
@@ -21,37 +22,10 @@ using testing::UpdaterTest;
 using Row = std::vector<std::string>;
 using Rows = std::vector<Row>;
 
-// The tables the views and procedures read, with the columns they read (older databases hold
-// more). Amounts are money, dates solar texts yyyy/mm/dd.
+// Beside the settlement tables, the other tables the views and procedures read, with the
+// columns they read (older databases hold more). Amounts are money, dates solar texts
+// yyyy/mm/dd.
 constexpr const char* kSchema[] = {
-    "create table sudur (SH_B nvarchar(50) not null primary key, TA_SUDUR nvarchar(10), CB int,"
-    " NB nvarchar(50), CTH int, NTH nvarchar(100), Pursant_Codu int, PURSANT_AD nvarchar(50),"
-    " PURSANT_PERCENT float, BASHLANISH nvarchar(10), QURTULUSH nvarchar(10), per_karmozd float,"
-    " SH_R int, PER_MALIYAT float, PER_AVAREZ float, per_kasr_karmozd float, SH_RP int,"
-    " JMMaliyat money, SH_A int, SH_AP int, is_Life bit, is_Sales bit, Sales money, IS_SUDUR bit,"
-    " INS_COM_CD int, INS_COM_DSC nvarchar(100), JMBIMEH money, MAB_KARMOZD money,"
-    " ID_EHBTH_NORMAL int, ID_EHBTH_ONLINE int, LEN_OMR int, IS_Credit_Pay bit,"
-    " toz nvarchar(100))",
-    "create table A_DARYAFT (SH_R int, TA nvarchar(10), CTH int, NTH nvarchar(50), JNAQD money,"
-    " JCHEK money, JHAVALEH money, INDIRIM money, Babat_SH_B nvarchar(100))",
-    "create table A_PARDAKHT (SH_R int, TA nvarchar(10), CTH int, NTH nvarchar(50), JNAQD money,"
-    " JCHEK money, JHAVALEH money, Babat_SH_B nvarchar(100))",
-    "create table A_CDARYAFTI (SHSERIAL nvarchar(50), SH_R int, SH_RB int, SH_RMB int,"
-    " NBANK nvarchar(50), MABLAGH money, TASARRESID nvarchar(10), CA int, VAZ nvarchar(50),"
-    " CTH int, NTH nvarchar(50), ADOREH bit)",
-    "create table A_CPARDAKHTI (SHSERIAL nvarchar(50), SH_R int, SH_RM int, NBANK nvarchar(50),"
-    " MABLAGH money, TASARRESID nvarchar(10), CA int, VAZ nvarchar(50), IS_ASH bit, CTH int,"
-    " NTH nvarchar(50), ADOREH bit)",
-    "create table A_EHBTH (ID int, TA nvarchar(50), MAB money, NTH_BED nvarchar(50))",
-    "create table A_AQSAT (SH_A int, SH_B nvarchar(50), CTH int, NTH nvarchar(100), CG int,"
-    " JMAB_AQSAT money, JMAN_AQSAT money, IS_ADOREH bit, NOE_AQSAT nvarchar(50), QEST_NUM int,"
-    " DISTANCE nvarchar(50))",
-    "create table A_Sharh_Aqsat (SH_A int, SH_R int, TA_QEST nvarchar(10), MAB_QEST money,"
-    " MAN_QEST money, VAZ nvarchar(100), IS_Canceled bit)",
-    "create table A_GMTHESAB (ID int, CA int, CTH int, BED money, BES money)",
-    "create table P_TTHESAB (CTH int, CG int, NTH nvarchar(150), MOB nvarchar(50),"
-    " jensiat nvarchar(15), Secondry_grp nvarchar(50), Location nvarchar(50), MA money,"
-    " MN money)",
     "create table T_Credit_Cash (Cash_CD int not null primary key, Cash_DSC nvarchar(50),"
     " INS_COM_CD int, Credit_Roof money, Credit_Length int, Start_Date nvarchar(10))",
     "create table T_Credit_Cash_History (SH_B nvarchar(100) not null primary key,"
@@ -111,6 +85,7 @@ class AgencyViewsTest : public UpdaterTest {
   void SetUp() override {
     UpdaterTest::SetUp();
     Open(0);  // Agency
+    for (const char* sql : testing::kAgencySettlementTables) Setup(sql);
     for (const char* sql : kSchema) Setup(sql);
   }
 
