@@ -4,21 +4,18 @@
 // Thread safety: the user-interface thread.
 #pragma once
 
-#include <QFont>
-#include <QString>
 #include <exception>
-#include <string>
 #include <string_view>
+
+#include "ui_text/text.h"
 
 class QWidget;
 
 namespace restorer::ui {
 
-QString FromUtf8(std::string_view text);
-std::string ToUtf8(const QString& text);
-
-// Tahoma at `pixel_size`, with fonts that carry the Persian letters behind it.
-QFont PersianFont(int pixel_size);
+using ui_text::FromUtf8;
+using ui_text::PersianFont;
+using ui_text::ToUtf8;
 
 // Shows `text` and waits until the user closes the box.
 void ShowMessage(QWidget* parent, std::string_view text);
