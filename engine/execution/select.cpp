@@ -77,9 +77,9 @@ std::unique_ptr<Prepared> PrepareSelect(Context& ctx, VariableTable& vars,
   }
   p->src = binder.BindQuery(*s.query, nullptr);
   if (assigns) {
-    if (auto* spec = dynamic_cast<SpecSource*>(p->src.get());
-        spec && !spec->order.empty() && !spec->distinct && !spec->aggregate) {
-      spec->outputs_after_sort = true;
+    if (auto* block = dynamic_cast<SpecSource*>(p->src.get());
+        block && !block->order.empty() && !block->distinct && !block->aggregate) {
+      block->outputs_after_sort = true;
     }
   }
   p->into = first->into;
