@@ -1,22 +1,11 @@
-// The updater's message boxes: the plain box with an OK button that reports to the user, and the
-// application's error box that shows an error nobody caught, with the error's own text. Both are
-// titled with the application's name and show their text as plain text.
-//
-// Thread safety: the user-interface thread.
+// The updater's message boxes: those of both programs (ui_text/message_box.h).
 #pragma once
 
-#include <QString>
-#include <exception>
-#include <string_view>
-
-class QWidget;
+#include "ui_text/message_box.h"
 
 namespace updater::ui {
 
-// Shows `text` and waits until the user closes the box. A carriage return breaks the line.
-void ShowMessage(QWidget* parent, std::string_view text);
-
-// Shows `error`'s text with the error icon and waits until the user closes the box.
-void ShowErrorBox(QWidget* parent, const std::exception& error);
+using ui_text::ShowErrorBox;
+using ui_text::ShowMessage;
 
 }  // namespace updater::ui

@@ -1,11 +1,11 @@
-#include "updater/ui/message_box.h"
+#include "ui_text/message_box.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>
 
-#include "updater/ui/appearance.h"
+#include "ui_text/text.h"
 
-namespace updater::ui {
+namespace ui_text {
 
 namespace {
 
@@ -29,4 +29,4 @@ void ShowErrorBox(QWidget* parent, const std::exception& error) {
   Show(parent, QMessageBox::Critical, FromUtf8(error.what()));
 }
 
-}  // namespace updater::ui
+}  // namespace ui_text
