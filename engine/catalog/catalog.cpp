@@ -62,8 +62,19 @@ std::string_view ObjectTypeDesc(ObjectType t) {
 // ---- TableDef ---------------------------------------------------------------------------------
 
 int TableDef::ColumnPos(std::string_view n) const {
+  // Names whose first characters are ASCII and differ (letter case aside) differ: most columns
+  // are passed over without the full comparison.
+  const auto fold = [](unsigned char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c;
+  };
+  const unsigned char first = n.empty() ? 0x80 : static_cast<unsigned char>(n[0]);
   for (size_t i = 0; i < columns.size(); ++i) {
-    if (CompareText(columns[i].name, n) == 0) return static_cast<int>(i);
+    const std::string& column = columns[i].name;
+    if (first < 0x80 && !column.empty()) {
+      const auto c = static_cast<unsigned char>(column[0]);
+      if (c < 0x80 && fold(c) != fold(first)) continue;
+    }
+    if (CompareText(column, n) == 0) return static_cast<int>(i);
   }
   return -1;
 }

@@ -1,6 +1,7 @@
 #include "engine/parser/lexer.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <string>
 
@@ -198,7 +199,11 @@ constexpr std::string_view kReserved[] = {
     "WRITETEXT",
 };
 
-std::string Upper(std::string_view s) {
+char AsciiUpperChar(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+std::string AsciiUpper(std::string_view s) {
   std::string out(s);
   for (char& c : out)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -246,15 +251,15 @@ class Lexer {
     }
     Scan(t);
     t.end = pos_;
-    t.text = std::string(text_.substr(t.offset, t.end - t.offset));
+    t.text = text_.substr(t.offset, t.end - t.offset);
     if (t.kind != TokenKind::kQuotedIdentifier && t.kind != TokenKind::kString &&
         t.kind != TokenKind::kUnicodeString)
       t.value = t.text;
-    if (t.kind == TokenKind::kWord) {
-      t.upper = Upper(t.text);
-      t.reserved = IsReservedKeyword(t.upper);
-    }
-    line_ = CountLines(text_, t.offset, t.end, line_);
+    if (t.kind == TokenKind::kWord) t.reserved = IsReservedKeyword(t.text);
+    // Only quoted forms can hold a line end.
+    if (t.kind == TokenKind::kString || t.kind == TokenKind::kUnicodeString ||
+        t.kind == TokenKind::kQuotedIdentifier)
+      line_ = CountLines(text_, t.offset, t.end, line_);
     return t;
   }
 
@@ -266,7 +271,9 @@ class Lexer {
       const char c = text_[pos_];
       const std::size_t start = pos_;
       if (IsBlank(c)) {
+        if (c == '\n' || (c == '\r' && At(pos_ + 1) != '\n')) ++line_;
         ++pos_;
+        continue;
       } else if (c == '-' && At(pos_ + 1) == '-') {
         while (pos_ < text_.size() && text_[pos_] != '\r' && text_[pos_] != '\n') ++pos_;
       } else if (c == '/' && At(pos_ + 1) == '*') {
@@ -298,21 +305,33 @@ class Lexer {
   // Reads a quoted run ending at `close`, where a doubled `close` stands for one.
   void ScanQuoted(Token& t, std::size_t body_start, char close) {
     pos_ = body_start;
-    std::string value;
+    bool doubled = false;
     while (true) {
       if (pos_ >= text_.size()) throw UnclosedQuotationMark(text_.substr(body_start), line_);
       if (text_[pos_] == close) {
         if (At(pos_ + 1) == close) {
-          value += close;
+          doubled = true;
           pos_ += 2;
           continue;
         }
         ++pos_;
         break;
       }
-      value += text_[pos_++];
+      ++pos_;
     }
-    t.value = std::move(value);
+    const std::string_view body = text_.substr(body_start, pos_ - 1 - body_start);
+    if (!doubled) {
+      t.value = body;
+      return;
+    }
+    auto value = std::make_shared<std::string>();
+    value->reserve(body.size());
+    for (std::size_t i = 0; i < body.size(); ++i) {
+      *value += body[i];
+      if (body[i] == close) ++i;  // the second of a doubled pair
+    }
+    t.value = *value;
+    t.unescaped = std::move(value);
   }
 
   void ScanNumber(Token& t) {
@@ -372,21 +391,49 @@ class Lexer {
   }
 
   void ScanOperator(Token& t) {
-    static constexpr std::string_view kTwo[] = {
-        "<>", "!=", "<=", ">=", "!<", "!>", "+=", "-=", "*=", "/=", "%=", "&=", "|=", "^=", "::"};
     t.kind = TokenKind::kOperator;
-    const std::string_view rest = text_.substr(pos_);
-    for (std::string_view op : kTwo) {
-      if (rest.substr(0, 2) == op) {
-        pos_ += 2;
-        return;
-      }
+    const char c = text_[pos_];
+    const char n = At(pos_ + 1);
+    switch (c) {
+      case '<':
+        if (n == '>' || n == '=') return Take(2);
+        return Take(1);
+      case '>':
+        if (n == '=') return Take(2);
+        return Take(1);
+      case '!':
+        if (n == '=' || n == '<' || n == '>') return Take(2);
+        break;  // a lone ! is no operator
+      case '+':
+      case '-':
+      case '*':
+      case '/':
+      case '%':
+      case '&':
+      case '|':
+      case '^':
+        if (n == '=') return Take(2);  // compound assignment
+        return Take(1);
+      case ':':
+        if (n == ':') return Take(2);
+        return Take(1);
+      case '(':
+      case ')':
+      case '[':
+      case ']':
+      case ',':
+      case '.':
+      case ';':
+      case '=':
+      case '~':
+        return Take(1);
+      default:
+        break;
     }
-    static constexpr std::string_view kOne = "()[],.;=<>+-*/%&|^~:";
-    if (kOne.find(rest[0]) == std::string_view::npos)
-      throw IncorrectSyntaxNear(rest.substr(0, 1), line_);
-    ++pos_;
+    throw IncorrectSyntaxNear(text_.substr(pos_, 1), line_);
   }
+
+  void Take(std::size_t n) { pos_ += n; }
 
   std::string_view text_;
   std::size_t pos_ = 0;
@@ -396,9 +443,31 @@ class Lexer {
 }  // namespace
 
 bool IsReservedKeyword(std::string_view word) {
-  const std::string u = Upper(word);
-  if (u.empty()) return false;
-  return std::binary_search(std::begin(kReserved), std::end(kReserved), std::string_view(u));
+  // The keywords sharing a first letter, as a range of the sorted list, one range per letter.
+  struct Range {
+    std::size_t begin = 0, end = 0;
+  };
+  static const auto by_letter = [] {
+    std::array<Range, 26> r{};
+    for (std::size_t i = 0; i < std::size(kReserved); ++i) {
+      Range& range = r[static_cast<std::size_t>(kReserved[i][0] - 'A')];
+      if (range.begin == range.end) range.begin = i;
+      range.end = i + 1;
+    }
+    return r;
+  }();
+  if (word.size() < 2) return false;
+  const char first = AsciiUpperChar(word[0]);
+  if (first < 'A' || first > 'Z') return false;
+  const Range range = by_letter[static_cast<std::size_t>(first - 'A')];
+  for (std::size_t i = range.begin; i < range.end; ++i) {
+    const std::string_view k = kReserved[i];
+    if (k.size() != word.size()) continue;
+    std::size_t j = 1;
+    while (j < k.size() && AsciiUpperChar(word[j]) == k[j]) ++j;
+    if (j == k.size()) return true;
+  }
+  return false;
 }
 
 bool IsRegularIdentifier(std::string_view name) {
@@ -427,6 +496,10 @@ int CountLines(std::string_view text, std::size_t from, std::size_t to, int line
 
 std::vector<Token> Tokenize(std::string_view text) {
   return Lexer(text).Run();
+}
+
+std::string Token::Upper() const {
+  return kind == TokenKind::kWord ? AsciiUpper(text) : std::string();
 }
 
 struct TokenStream::Impl {

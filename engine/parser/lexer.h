@@ -30,13 +30,30 @@ enum class TokenKind {
 
 struct Token {
   TokenKind kind = TokenKind::kEnd;
-  std::string text;        // exactly as in the batch
-  std::string value;       // identifiers and strings: unquoted; otherwise == text
-  std::string upper;       // kWord: the text upper-cased (ASCII); empty otherwise
+  // Views into the batch text, which must outlive the token (or into `unescaped` below).
+  std::string_view text;   // exactly as in the batch
+  std::string_view value;  // identifiers and strings: unquoted; otherwise == text
   bool reserved = false;   // kWord that is a reserved keyword (SELECT, FROM, ...)
   std::size_t offset = 0;  // byte offset of the first character
   std::size_t end = 0;     // byte offset one past the last character
   int line = 1;
+  // A quoted form whose doubled quotes were undone: `value` views this copy (on the heap, so the
+  // view survives moving the token).
+  std::shared_ptr<const std::string> unescaped;
+
+  // Whether the token is the word `upper_kw`, given in upper case, in any letter case (quoted
+  // identifiers never match).
+  bool Is(std::string_view upper_kw) const {
+    if (kind != TokenKind::kWord || text.size() != upper_kw.size()) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      char c = text[i];
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      if (c != upper_kw[i]) return false;
+    }
+    return true;
+  }
+  // kWord: the text upper-cased (ASCII); empty otherwise.
+  std::string Upper() const;
 };
 
 // Splits a batch into tokens, skipping blanks and comments. The last token is always kEnd.

@@ -6,7 +6,7 @@ namespace {
 
 // A database name: a name, or a @variable holding one.
 std::string ParseDatabaseName(Parser& p) {
-  if (p.Peek().kind == TokenKind::kVariable) return p.Next().text;
+  if (p.Peek().kind == TokenKind::kVariable) return std::string(p.Next().text);
   return p.ParseIdentifier();
 }
 
@@ -17,10 +17,10 @@ std::string ParseRawValue(Parser& p) {
   if (t.kind == TokenKind::kOperator) {
     p.Next();
     if (p.Peek().kind != TokenKind::kNumber) p.Fail();
-    return "-" + p.Next().text;
+    return "-" + std::string(p.Next().text);
   }
-  if (t.kind == TokenKind::kWord && (t.upper == "ON" || t.upper == "OFF")) return p.Next().upper;
-  return p.Next().text;
+  if (t.kind == TokenKind::kWord && (t.Is("ON") || t.Is("OFF"))) return p.Next().Upper();
+  return std::string(p.Next().text);
 }
 
 // BACKUP/RESTORE ... WITH a, b = x, MOVE 'f' TO 'path': each option upper-cased, values raw.
@@ -29,7 +29,7 @@ std::vector<std::string> ParseMediaOptions(Parser& p) {
   if (!p.AcceptWord("WITH")) return out;
   do {
     if (p.Peek().kind != TokenKind::kWord) p.Fail();
-    std::string option = p.Next().upper;
+    std::string option = p.Next().Upper();
     if (option == "MOVE") {
       option += " " + ParseRawValue(p);
       p.ExpectWord("TO");
@@ -121,7 +121,7 @@ ast::StmtPtr Parser::ParseCreateLogin() {
   }
   do {
     if (Peek().kind != TokenKind::kWord) Fail();
-    std::string name = Next().upper;
+    std::string name = Next().Upper();
     ExpectOp("=");
     s->options.emplace_back(std::move(name), ParseRawValue(*this));
   } while (AcceptOp(","));
@@ -137,12 +137,12 @@ ast::StmtPtr Parser::ParseSetOption() {
     s->options.push_back("TRANSACTION ISOLATION LEVEL");
     if (AcceptWord("READ")) {
       if (!IsWord("COMMITTED") && !IsWord("UNCOMMITTED")) Fail();
-      s->value = "READ " + Next().upper;
+      s->value = "READ " + Next().Upper();
     } else if (AcceptWord("REPEATABLE")) {
       ExpectWord("READ");
       s->value = "REPEATABLE READ";
     } else if (IsWord("SNAPSHOT") || IsWord("SERIALIZABLE")) {
-      s->value = Next().upper;
+      s->value = Next().Upper();
     } else {
       Fail();
     }
@@ -152,15 +152,15 @@ ast::StmtPtr Parser::ParseSetOption() {
     s->options.push_back("IDENTITY_INSERT");
     s->table = ParseObjectName();
     if (!IsWord("ON") && !IsWord("OFF")) Fail();
-    s->value = Next().upper;
+    s->value = Next().Upper();
     return s;
   }
   do {
     if (Peek().kind != TokenKind::kWord) Fail();
-    std::string option = Next().upper;
+    std::string option = Next().Upper();
     if (option == "STATISTICS") {
       if (Peek().kind != TokenKind::kWord) Fail();
-      option += " " + Next().upper;
+      option += " " + Next().Upper();
     }
     s->options.push_back(std::move(option));
   } while (AcceptOp(","));

@@ -50,7 +50,7 @@ ast::StmtPtr Parser::ParseAlterTable() {
     while (AcceptOp(","));
   } else if (IsWord("CHECK") || IsWord("NOCHECK")) {
     s->action = ast::AlterAction::kCheckConstraint;
-    s->enable_constraints = Next().upper == "CHECK";
+    s->enable_constraints = Next().Is("CHECK");
     ExpectWord("CONSTRAINT");
     if (!AcceptWord("ALL")) {
       do s->drop_names.push_back(ParseIdentifier());

@@ -13,7 +13,7 @@ ast::StmtPtr ParseBody(Parser& p) {
 
 // An optional transaction or savepoint name: a name or a @variable.
 std::string ParseTransactionName(Parser& p) {
-  if (p.Peek().kind == TokenKind::kVariable) return p.Next().text;
+  if (p.Peek().kind == TokenKind::kVariable) return std::string(p.Next().text);
   if (p.IsIdentifier()) return p.ParseIdentifier();
   return "";
 }
@@ -112,7 +112,7 @@ ast::StmtPtr Parser::ParseBegin() {
 
 ast::StmtPtr Parser::ParseCommitRollbackSave() {
   auto s = std::make_unique<ast::TransactionStmt>();
-  const std::string w = Next().upper;
+  const std::string w = Next().Upper();
   s->op = w == "COMMIT"
               ? ast::TransactionOp::kCommit
               : (w == "ROLLBACK" ? ast::TransactionOp::kRollback : ast::TransactionOp::kSave);
@@ -154,7 +154,7 @@ ast::StmtPtr Parser::ParseRaiserror() {
   if (AcceptWord("WITH")) {
     do {
       if (!IsWord("NOWAIT") && !IsWord("LOG") && !IsWord("SETERROR")) Fail();
-      s->options.push_back(Next().upper);
+      s->options.push_back(Next().Upper());
     } while (AcceptOp(","));
   }
   return s;

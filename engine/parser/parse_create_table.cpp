@@ -30,7 +30,8 @@ std::string ParseSignedNumber(Parser& p) {
   std::string sign;
   if (p.IsOp("-") || p.IsOp("+")) sign = p.Next().text;
   if (p.Peek().kind != TokenKind::kNumber) p.Fail();
-  return sign == "-" ? "-" + p.Next().text : p.Next().text;
+  if (sign == "-") return "-" + std::string(p.Next().text);
+  return std::string(p.Next().text);
 }
 
 }  // namespace

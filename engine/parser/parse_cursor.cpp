@@ -6,7 +6,7 @@ namespace {
 
 // A cursor: a name or a @variable holding one.
 std::string ParseCursorName(Parser& p) {
-  if (p.Peek().kind == TokenKind::kVariable) return p.Next().text;
+  if (p.Peek().kind == TokenKind::kVariable) return std::string(p.Next().text);
   return p.ParseIdentifier();
 }
 
@@ -25,15 +25,15 @@ ast::StmtPtr Parser::ParseDeclareCursor() {
   auto s = std::make_unique<ast::DeclareCursorStmt>();
   ExpectWord("DECLARE");
   s->name = ParseIdentifier();
-  while (IsWord("INSENSITIVE") || IsWord("SCROLL")) s->options.push_back(Next().upper);
+  while (IsWord("INSENSITIVE") || IsWord("SCROLL")) s->options.push_back(Next().Upper());
   ExpectWord("CURSOR");
   while (!IsWord("FOR")) {
     const Token& t = Peek();
     if (t.kind != TokenKind::kWord || t.reserved) Fail();
-    if (t.upper == "LOCAL" || t.upper == "GLOBAL") {
-      s->local = t.upper == "LOCAL";
+    if (t.Is("LOCAL") || t.Is("GLOBAL")) {
+      s->local = t.Is("LOCAL");
     } else {
-      s->options.push_back(t.upper);
+      s->options.push_back(t.Upper());
     }
     Next();
   }
@@ -58,7 +58,7 @@ ast::StmtPtr Parser::ParseDeclareCursor() {
 
 ast::StmtPtr Parser::ParseCursorOp() {
   auto s = std::make_unique<ast::CursorOpStmt>();
-  const std::string w = Next().upper;
+  const std::string w = Next().Upper();
   s->op = w == "OPEN" ? ast::CursorOp::kOpen
                       : (w == "CLOSE" ? ast::CursorOp::kClose : ast::CursorOp::kDeallocate);
   s->global = AcceptGlobal(*this);
@@ -72,7 +72,7 @@ ast::StmtPtr Parser::ParseFetch() {
   for (std::string_view d : {"NEXT", "PRIOR", "FIRST", "LAST"}) {
     if (IsWord(d) &&
         (IsWord("FROM", 1) || IsIdentifier(1) || Peek(1).kind == TokenKind::kVariable)) {
-      s->direction = Next().upper;
+      s->direction = Next().Upper();
       break;
     }
   }
@@ -82,7 +82,7 @@ ast::StmtPtr Parser::ParseFetch() {
   if (AcceptWord("INTO")) {
     do {
       if (Peek().kind != TokenKind::kVariable) Fail();
-      s->into.push_back(Next().text);
+      s->into.emplace_back(Next().text);
     } while (AcceptOp(","));
   }
   return s;

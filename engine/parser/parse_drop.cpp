@@ -6,7 +6,7 @@ namespace engine::parser {
 ast::StmtPtr Parser::ParseDrop() {
   auto s = std::make_unique<ast::DropStmt>();
   ExpectWord("DROP");
-  const std::string what = Peek().upper;
+  const std::string what = Peek().Upper();
   if (what == "TABLE") {
     s->object = ast::ObjectKind::kTable;
   } else if (what == "VIEW") {

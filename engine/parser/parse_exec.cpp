@@ -18,7 +18,7 @@ bool StartsExecValue(const Parser& p) {
     case TokenKind::kOperator:
       return t.text == "-" || t.text == "+";
     case TokenKind::kWord:
-      return t.upper == "DEFAULT" || t.upper == "NULL" || (!t.reserved && t.upper != "THROW");
+      return t.Is("DEFAULT") || t.Is("NULL") || (!t.reserved && !t.Is("THROW"));
     case TokenKind::kEnd:
       return false;
   }
@@ -45,7 +45,7 @@ ast::ExprPtr ParseExecValue(Parser& p) {
     l->text = p.Next().value;
     return l;
   }
-  if (t.kind == TokenKind::kWord && t.upper != "NULL") p.Fail();
+  if (t.kind == TokenKind::kWord && !t.Is("NULL")) p.Fail();
   return p.ParsePrimary();
 }
 

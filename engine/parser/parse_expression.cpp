@@ -241,11 +241,11 @@ class ExpressionParser {
   }
 
  private:
-  ExprPtr MakeLiteral(ast::Literal::Type type, std::string text) {
+  ExprPtr MakeLiteral(ast::Literal::Type type, std::string_view text) {
     auto l = std::make_unique<ast::Literal>();
     l->line = p_.Peek().line;
     l->type = type;
-    l->text = std::move(text);
+    l->text = text;
     return l;
   }
 
@@ -273,7 +273,7 @@ class ExpressionParser {
 
   ExprPtr Word() {
     const Token& t = p_.Peek();
-    const std::string& u = t.upper;
+    const std::string& u = t.Upper();
     if (u == "NULL") {
       p_.Next();
       auto l = std::make_unique<ast::Literal>();
@@ -441,10 +441,9 @@ bool Parser::StartsExpression() const {
     case TokenKind::kOperator:
       return t.text == "(" || t.text == "-" || t.text == "+" || t.text == "~";
     case TokenKind::kWord:
-      return !t.reserved || t.upper == "NULL" || t.upper == "CASE" || t.upper == "CONVERT" ||
-             t.upper == "EXISTS" || t.upper == "NOT" || t.upper == "COALESCE" ||
-             t.upper == "NULLIF" || t.upper == "LEFT" || t.upper == "RIGHT" ||
-             IsNiladicFunction(t.upper);
+      return !t.reserved || t.Is("NULL") || t.Is("CASE") || t.Is("CONVERT") || t.Is("EXISTS") ||
+             t.Is("NOT") || t.Is("COALESCE") || t.Is("NULLIF") || t.Is("LEFT") || t.Is("RIGHT") ||
+             IsNiladicFunction(t.Upper());
     case TokenKind::kEnd:
       return false;
   }

@@ -30,7 +30,7 @@ void Parser::ParseIndexOptions(std::vector<std::pair<std::string, std::string>>&
   }
   do {
     if (Peek().kind != TokenKind::kWord) Fail();
-    std::pair<std::string, std::string> option{Next().upper, ""};
+    std::pair<std::string, std::string> option{Next().Upper(), ""};
     if (AcceptOp("=")) {
       const Token& v = Peek();
       if (v.kind == TokenKind::kEnd || v.kind == TokenKind::kOperator) Fail();

@@ -27,19 +27,19 @@ std::vector<std::string> ParseRoutineOptions(Parser& p) {
   do {
     const Token& t = p.Peek();
     if (t.kind != TokenKind::kWord) p.Fail();
-    if (t.upper == "EXEC" || t.upper == "EXECUTE") {
+    if (t.Is("EXEC") || t.Is("EXECUTE")) {
       p.Next();
       p.ExpectWord("AS");
       const Token& who = p.Peek();
       if (who.kind == TokenKind::kString) {
-        out.push_back("EXECUTE AS " + p.Next().text);
+        out.push_back("EXECUTE AS " + std::string(p.Next().text));
       } else if (who.kind == TokenKind::kWord) {
-        out.push_back("EXECUTE AS " + p.Next().upper);
+        out.push_back("EXECUTE AS " + p.Next().Upper());
       } else {
         p.Fail();
       }
-    } else if (t.upper == "RETURNS" || t.upper == "CALLED") {
-      std::string option = p.Next().upper;
+    } else if (t.Is("RETURNS") || t.Is("CALLED")) {
+      std::string option = p.Next().Upper();
       if (option == "RETURNS") {
         p.ExpectWord("NULL");
         option += " NULL";
@@ -50,7 +50,7 @@ std::vector<std::string> ParseRoutineOptions(Parser& p) {
       }
       out.push_back(option);
     } else {
-      out.push_back(p.Next().upper);
+      out.push_back(p.Next().Upper());
     }
   } while (p.AcceptOp(","));
   return out;
@@ -67,18 +67,18 @@ void ExpectBatchEnd(Parser& p) {
 
 ast::StmtPtr Parser::ParseRoutine(bool top_level) {
   const Token& first = Next();
-  const bool alter = first.upper == "ALTER";
+  const bool alter = first.Is("ALTER");
   const Token& what = Peek();
   if (!top_level) FailAt(what);
   if (statements_seen_ > 0) {
-    const std::string kind = what.upper == "PROC" ? "PROCEDURE" : what.upper;
+    const std::string kind = what.Is("PROC") ? "PROCEDURE" : what.Upper();
     throw MustBeFirstStatementInBatch(
         kind == "PROCEDURE" ? "CREATE/ALTER PROCEDURE" : UpperAscii(first.text) + " " + kind,
         first.line);
   }
   Next();
   const std::string definition(Text());
-  if (what.upper == "PROC" || what.upper == "PROCEDURE") {
+  if (what.Is("PROC") || what.Is("PROCEDURE")) {
     auto s = std::make_unique<ast::CreateProcedureStmt>();
     s->alter = alter;
     s->definition = definition;
@@ -99,7 +99,7 @@ ast::StmtPtr Parser::ParseRoutine(bool top_level) {
     if (s->body.empty()) Fail();
     return s;
   }
-  if (what.upper == "FUNCTION") {
+  if (what.Is("FUNCTION")) {
     auto s = std::make_unique<ast::CreateFunctionStmt>();
     s->alter = alter;
     s->definition = definition;
@@ -135,7 +135,7 @@ ast::StmtPtr Parser::ParseRoutine(bool top_level) {
     ExpectBatchEnd(*this);
     return s;
   }
-  if (what.upper == "VIEW") {
+  if (what.Is("VIEW")) {
     auto s = std::make_unique<ast::CreateViewStmt>();
     s->alter = alter;
     s->definition = definition;

@@ -17,7 +17,7 @@ bool IsBareTableHint(const Token& t) {
       "XLOCK",   "READPAST",        "HOLDLOCK",      "NOWAIT"};
   if (t.kind != TokenKind::kWord) return false;
   for (std::string_view h : kHints)
-    if (t.upper == h) return true;
+    if (t.Is(h)) return true;
   return false;
 }
 
@@ -195,7 +195,7 @@ class QueryParser {
         p_.ExpectWord("JOIN");
         type = ast::JoinType::kInner;
       } else if (p_.IsWord("LEFT") || p_.IsWord("RIGHT") || p_.IsWord("FULL")) {
-        const std::string w = p_.Next().upper;
+        const std::string w = p_.Next().Upper();
         type = w == "LEFT" ? ast::JoinType::kLeft
                            : (w == "RIGHT" ? ast::JoinType::kRight : ast::JoinType::kFull);
         p_.AcceptWord("OUTER");
@@ -260,11 +260,11 @@ class QueryParser {
   std::string Hint() {
     const Token& t = p_.Peek();
     if (t.kind != TokenKind::kWord) p_.Fail();
-    std::string hint = p_.Next().upper;
+    std::string hint = p_.Next().Upper();
     if (hint == "INDEX" && p_.AcceptOp("(")) {
       const Token& ix = p_.Peek();
       if (ix.kind != TokenKind::kNumber && !p_.IsIdentifier()) p_.Fail();
-      hint += "(" + p_.Next().text + ")";
+      hint += "(" + std::string(p_.Next().text) + ")";
       p_.ExpectOp(")");
     }
     return hint;

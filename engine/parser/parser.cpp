@@ -46,8 +46,7 @@ std::optional<ast::BinaryOp> CompoundAssignment(const Token& t) {
 
 Parser::Parser(std::string_view text) : text_(text), stream_(text) {}
 
-const Token& Parser::TokenAt(std::size_t i) const {
-  if (i - base_ < tokens_.size()) return tokens_[i - base_];
+const Token& Parser::LexThrough(std::size_t i) const {
   while (!lexed_all_ && i >= base_ + tokens_.size()) {
     Token t = stream_.Next();
     if (t.kind == TokenKind::kEnd) {
@@ -76,40 +75,8 @@ Parser::DepthGuard::DepthGuard(Parser& p) : p_(p) {
   }
 }
 
-const Token& Parser::Peek(std::size_t ahead) const {
-  return TokenAt(pos_ + ahead);
-}
-
-const Token& Parser::Next() {
-  const Token& t = TokenAt(pos_);
-  if (t.kind != TokenKind::kEnd) ++pos_;
-  return t;
-}
-
-bool Parser::IsWord(std::string_view kw, std::size_t ahead) const {
-  const Token& t = Peek(ahead);
-  return t.kind == TokenKind::kWord && t.upper == kw;
-}
-
-bool Parser::AcceptWord(std::string_view kw) {
-  if (!IsWord(kw)) return false;
-  Next();
-  return true;
-}
-
 void Parser::ExpectWord(std::string_view kw) {
   if (!AcceptWord(kw)) Fail();
-}
-
-bool Parser::IsOp(std::string_view op, std::size_t ahead) const {
-  const Token& t = Peek(ahead);
-  return t.kind == TokenKind::kOperator && t.text == op;
-}
-
-bool Parser::AcceptOp(std::string_view op) {
-  if (!IsOp(op)) return false;
-  Next();
-  return true;
 }
 
 void Parser::ExpectOp(std::string_view op) {
@@ -123,7 +90,7 @@ bool Parser::IsIdentifier(std::size_t ahead) const {
 
 std::string Parser::ParseIdentifier() {
   if (!IsIdentifier()) Fail();
-  return Next().value;
+  return std::string(Next().value);
 }
 
 ast::ObjectName Parser::ParseObjectName() {
@@ -156,8 +123,8 @@ ast::TypeName Parser::ParseType() {
   if (AcceptOp("(")) {
     do {
       const Token& a = Peek();
-      if (a.kind == TokenKind::kNumber || (a.kind == TokenKind::kWord && a.upper == "MAX")) {
-        t.args.push_back(Next().text);
+      if (a.kind == TokenKind::kNumber || (a.kind == TokenKind::kWord && a.Is("MAX"))) {
+        t.args.emplace_back(Next().text);
       } else {
         Fail();
       }
@@ -246,9 +213,9 @@ ast::StmtPtr Parser::ParseStatement(bool top_level) {
     if (top_level) ++statements_seen_;
     return s;
   }
-  const std::string& w = first.kind == TokenKind::kWord ? first.upper : std::string();
+  const std::string& w = first.kind == TokenKind::kWord ? first.Upper() : std::string();
   const Token& second = Peek(1);
-  const std::string& w2 = second.kind == TokenKind::kWord ? second.upper : std::string();
+  const std::string& w2 = second.kind == TokenKind::kWord ? second.Upper() : std::string();
   auto is_routine = [](const std::string& k) {
     return k == "PROC" || k == "PROCEDURE" || k == "FUNCTION" || k == "VIEW" || k == "TRIGGER";
   };

@@ -29,15 +29,33 @@ class Parser {
   void ParseEach(const std::function<bool(ast::StmtPtr)>& fn);
 
   // ---- tokens (parser.cpp) ----
-  const Token& Peek(std::size_t ahead = 0) const;
-  const Token& Next();
+  const Token& Peek(std::size_t ahead = 0) const { return TokenAt(pos_ + ahead); }
+  const Token& Next() {
+    const Token& t = TokenAt(pos_);
+    if (t.kind != TokenKind::kEnd) ++pos_;
+    return t;
+  }
   bool AtEnd() const { return Peek().kind == TokenKind::kEnd; }
   // The current token is the word `kw` (any letter case; quoted identifiers never match).
-  bool IsWord(std::string_view kw, std::size_t ahead = 0) const;
-  bool AcceptWord(std::string_view kw);
+  bool IsWord(std::string_view kw, std::size_t ahead = 0) const { return Peek(ahead).Is(kw); }
+  bool AcceptWord(std::string_view kw) {
+    if (!IsWord(kw)) return false;
+    ++pos_;
+    return true;
+  }
   void ExpectWord(std::string_view kw);
-  bool IsOp(std::string_view op, std::size_t ahead = 0) const;
-  bool AcceptOp(std::string_view op);
+  bool IsOp(std::string_view op, std::size_t ahead = 0) const {
+    const Token& t = Peek(ahead);
+    if (t.kind != TokenKind::kOperator || t.text.size() != op.size()) return false;
+    for (std::size_t i = 0; i < op.size(); ++i)
+      if (t.text[i] != op[i]) return false;
+    return true;
+  }
+  bool AcceptOp(std::string_view op) {
+    if (!IsOp(op)) return false;
+    ++pos_;
+    return true;
+  }
   void ExpectOp(std::string_view op);
   // A name: a non-reserved word or a quoted identifier.
   bool IsIdentifier(std::size_t ahead = 0) const;
@@ -154,7 +172,12 @@ class Parser {
  private:
   // The token at index i of the batch, lexing further as needed; the kEnd token past the end.
   // REQUIRES: i >= base_ (tokens before a finished top-level statement are released).
-  const Token& TokenAt(std::size_t i) const;
+  const Token& TokenAt(std::size_t i) const {
+    const std::size_t k = i - base_;
+    return k < tokens_.size() ? tokens_[k] : LexThrough(i);
+  }
+  // TokenAt for a token not buffered yet.
+  const Token& LexThrough(std::size_t i) const;
   // Releases the tokens before the current position (between top-level statements).
   void ReleaseConsumed();
 

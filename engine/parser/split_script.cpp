@@ -1,5 +1,7 @@
 // SplitScript: a script's batches, cut at lines that hold only GO.
+#include <array>
 #include <cstddef>
+#include <string_view>
 
 #include "engine/parser/parser.h"
 
@@ -25,8 +27,24 @@ struct ScanState {
   bool open() const { return comment_depth > 0 || close_quote != 0; }
 };
 
+// The characters that can open a comment or a quoted run.
+constexpr std::array<bool, 256> kOpeners = [] {
+  std::array<bool, 256> t{};
+  for (unsigned char c : std::string_view("-/'[\"")) t[c] = true;
+  return t;
+}();
+
 void ScanLine(std::string_view line, ScanState& st) {
   for (std::size_t i = 0; i < line.size(); ++i) {
+    if (!st.open()) {
+      // Most of a line is plain text: skip to the next character that may open something.
+      while (i < line.size() && !kOpeners[static_cast<unsigned char>(line[i])]) ++i;
+      if (i == line.size()) return;
+    } else if (st.close_quote != 0) {
+      const std::size_t close = line.find(st.close_quote, i);
+      if (close == std::string_view::npos) return;
+      i = close;
+    }
     const char c = line[i];
     const char n = i + 1 < line.size() ? line[i + 1] : '\0';
     if (st.close_quote != 0) {
@@ -69,10 +87,12 @@ std::vector<ScriptBatch> SplitScript(std::string_view script) {
   int batch_line = 1, line_no = 1;
   auto emit = [&](std::size_t end) {
     std::string_view text = script.substr(batch_start, end - batch_start);
-    bool blank = true;
-    for (char c : text)
-      if (!IsBlank(c) && c != '\r' && c != '\n') blank = false;
-    if (!blank) out.push_back({std::string(text), batch_line});
+    for (char c : text) {
+      if (!IsBlank(c) && c != '\r' && c != '\n') {
+        out.push_back({std::string(text), batch_line});
+        return;
+      }
+    }
   };
   std::size_t pos = 0;
   while (pos < script.size()) {

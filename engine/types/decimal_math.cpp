@@ -322,8 +322,20 @@ Parsed Parse(std::string_view text, bool allow_exponent) {
     out.status = ParseStatus::kOverflow;
     return out;
   }
+  // Eighteen digits at a time fit a 64-bit word: one wide step per group, not per digit.
   Wide mag;
-  for (char c : digits) mag.MulSmall(10).Add(Wide::From(static_cast<UInt128>(c - '0')));
+  uint64_t group = 0;
+  uint64_t group_scale = 1;
+  for (char c : digits) {
+    group = group * 10 + static_cast<uint64_t>(c - '0');
+    group_scale *= 10;
+    if (group_scale == 1'000'000'000'000'000'000ULL) {
+      mag.MulSmall(group_scale).Add(Wide::From(group));
+      group = 0;
+      group_scale = 1;
+    }
+  }
+  if (group_scale > 1) mag.MulSmall(group_scale).Add(Wide::From(group));
   if (scale < 0) {
     mag = mag.Mul(Pow10(-scale));
     scale = 0;

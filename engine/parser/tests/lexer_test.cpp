@@ -21,7 +21,7 @@ std::vector<Token> Lex(std::string_view sql) {
 
 std::vector<std::string> Texts(const std::vector<Token>& tokens) {
   std::vector<std::string> out;
-  for (const Token& t : tokens) out.push_back(t.text);
+  for (const Token& t : tokens) out.emplace_back(t.text);
   return out;
 }
 
@@ -69,7 +69,7 @@ TEST(Lexer, OperatorsTakeTheLongestMatch) {
   auto t = Lex("a<>b!=c<=d>=e!<f!>g+=1-=2*=3/=4%=5&=6|=7^=8<-~");
   std::vector<std::string> ops;
   for (const Token& tok : t)
-    if (tok.kind == TokenKind::kOperator) ops.push_back(tok.text);
+    if (tok.kind == TokenKind::kOperator) ops.emplace_back(tok.text);
   EXPECT_EQ(ops, (std::vector<std::string>{"<>", "!=", "<=", ">=", "!<", "!>", "+=", "-=", "*=",
                                            "/=", "%=", "&=", "|=", "^=", "<", "-", "~"}));
 }
@@ -104,7 +104,13 @@ TEST(Lexer, OffsetsCoverTheTokenText) {
 TEST(Lexer, ReservedWordsAreMarkedInAnyCase) {
   auto t = Lex("select Foo nocount From");
   EXPECT_TRUE(t[0].reserved);
-  EXPECT_EQ(t[0].upper, "SELECT");
+  EXPECT_EQ(t[0].Upper(), "SELECT");
+  EXPECT_TRUE(t[0].Is("SELECT"));
+  EXPECT_TRUE(t[1].Is("FOO"));
+  EXPECT_FALSE(t[1].Is("FO"));
+  EXPECT_FALSE(t[1].Is("FOOD"));
+  EXPECT_EQ(Lex("[select]")[0].Upper(), "");
+  EXPECT_FALSE(Lex("[select]")[0].Is("SELECT"));
   EXPECT_FALSE(t[1].reserved);
   EXPECT_FALSE(t[2].reserved);
   EXPECT_TRUE(t[3].reserved);
