@@ -212,15 +212,15 @@ class ExpressionParser {
     const Token& t = p_.Peek();
     switch (t.kind) {
       case TokenKind::kNumber:
-        return MakeLiteral(ast::Literal::Type::kNumber, p_.Next().text);
+        return MakeLiteral(ast::Literal::Type::kNumber, p_.Next().text, t.line);
       case TokenKind::kMoney:
-        return MakeLiteral(ast::Literal::Type::kMoney, p_.Next().text);
+        return MakeLiteral(ast::Literal::Type::kMoney, p_.Next().text, t.line);
       case TokenKind::kString:
-        return MakeLiteral(ast::Literal::Type::kString, p_.Next().value);
+        return MakeLiteral(ast::Literal::Type::kString, p_.Next().value, t.line);
       case TokenKind::kUnicodeString:
-        return MakeLiteral(ast::Literal::Type::kUnicodeString, p_.Next().value);
+        return MakeLiteral(ast::Literal::Type::kUnicodeString, p_.Next().value, t.line);
       case TokenKind::kBinary:
-        return MakeLiteral(ast::Literal::Type::kBinary, p_.Next().text);
+        return MakeLiteral(ast::Literal::Type::kBinary, p_.Next().text, t.line);
       case TokenKind::kVariable: {
         auto v = std::make_unique<ast::VariableRef>();
         v->line = t.line;
@@ -241,9 +241,9 @@ class ExpressionParser {
   }
 
  private:
-  ExprPtr MakeLiteral(ast::Literal::Type type, std::string_view text) {
+  ExprPtr MakeLiteral(ast::Literal::Type type, std::string_view text, int line) {
     auto l = std::make_unique<ast::Literal>();
-    l->line = p_.Peek().line;
+    l->line = line;
     l->type = type;
     l->text = text;
     return l;
@@ -414,7 +414,20 @@ class ExpressionParser {
 
 ast::ExprPtr Parser::ParseExpr() {
   DepthGuard guard(*this);
-  return ExpressionParser(*this).Or();
+  ExpressionParser e(*this);
+  // A lone constant in a list (the usual VALUES item) needs none of the operator levels.
+  switch (Peek().kind) {
+    case TokenKind::kNumber:
+    case TokenKind::kMoney:
+    case TokenKind::kString:
+    case TokenKind::kUnicodeString:
+    case TokenKind::kBinary:
+      if (IsOp(",", 1) || IsOp(")", 1)) return e.Primary();
+      break;
+    default:
+      break;
+  }
+  return e.Or();
 }
 
 ast::ExprPtr Parser::ParseAdditive() {

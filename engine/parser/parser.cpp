@@ -47,23 +47,33 @@ std::optional<ast::BinaryOp> CompoundAssignment(const Token& t) {
 Parser::Parser(std::string_view text) : text_(text), stream_(text) {}
 
 const Token& Parser::LexThrough(std::size_t i) const {
-  while (!lexed_all_ && i >= base_ + tokens_.size()) {
+  while (!lexed_all_ && i >= base_ + count_) {
     Token t = stream_.Next();
     if (t.kind == TokenKind::kEnd) {
       lexed_all_ = true;
       // Remembered for "near" at the end of the text (it may not stay buffered).
-      if (!tokens_.empty()) last_real_ = tokens_.back();
+      if (count_ > 0) last_real_ = TokenAt(base_ + count_ - 1);
     }
-    tokens_.push_back(std::move(t));
+    Append(std::move(t));
   }
-  if (i >= base_ + tokens_.size()) return tokens_.back();  // the kEnd token
-  return tokens_[i - base_];
+  // Past the end: the kEnd token, always the last one buffered.
+  return TokenAt(std::min(i, base_ + count_ - 1));
+}
+
+void Parser::Append(Token t) const {
+  if (count_ % kChunk == 0)
+    chunks_.push_back(spare_ ? std::move(spare_) : std::make_unique<Token[]>(kChunk));
+  chunks_.back()[count_ % kChunk] = std::move(t);
+  ++count_;
 }
 
 void Parser::ReleaseConsumed() {
-  while (base_ < pos_ && !tokens_.empty() && tokens_.size() > 1) {
-    tokens_.pop_front();
-    ++base_;
+  // Keeps the chunk of the current position, and always at least one token.
+  while (pos_ - base_ >= kChunk && count_ > kChunk) {
+    spare_ = std::move(chunks_.front());
+    chunks_.erase(chunks_.begin());
+    base_ += kChunk;
+    count_ -= kChunk;
   }
   failed_attempts_.clear();
 }

@@ -5,8 +5,8 @@
 #pragma once
 
 #include <cstddef>
-#include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -174,7 +174,7 @@ class Parser {
   // REQUIRES: i >= base_ (tokens before a finished top-level statement are released).
   const Token& TokenAt(std::size_t i) const {
     const std::size_t k = i - base_;
-    return k < tokens_.size() ? tokens_[k] : LexThrough(i);
+    return k < count_ ? chunks_[k / kChunk][k % kChunk] : LexThrough(i);
   }
   // TokenAt for a token not buffered yet.
   const Token& LexThrough(std::size_t i) const;
@@ -183,8 +183,16 @@ class Parser {
 
   std::string_view text_;
   mutable TokenStream stream_;
-  mutable std::deque<Token> tokens_;  // tokens [base_, base_ + tokens_.size())
-  mutable std::size_t base_ = 0;
+  // Appends a token just lexed to the buffer.
+  void Append(Token t) const;
+
+  // Buffered tokens live in fixed chunks, so a reference to one stays valid while more are lexed;
+  // whole chunks before the current position are released between top-level statements.
+  static constexpr std::size_t kChunk = 64;
+  mutable std::vector<std::unique_ptr<Token[]>> chunks_;  // chunk c: tokens from base_ + c * kChunk
+  mutable std::unique_ptr<Token[]> spare_;                // a released chunk, kept for reuse
+  mutable std::size_t base_ = 0;   // index of the first buffered token (a multiple of kChunk)
+  mutable std::size_t count_ = 0;  // tokens [base_, base_ + count_) are buffered
   mutable bool lexed_all_ = false;
   mutable Token last_real_;  // the last token before kEnd (for "near" at the end of the text)
   std::size_t pos_ = 0;
