@@ -140,9 +140,12 @@ bool TableHasRows(SqliteFile& f, const TableDef& def) {
   return any;
 }
 
-RowReader::RowReader(SqliteFile& f, const TableDef& def) : file_(f), def_(def) {
-  std::vector<bool> all(def_.columns.size(), true);
-  SetColumns(all);
+RowReader::RowReader(SqliteFile& f, const TableDef& def)
+    : RowReader(f, def, std::vector<bool>(def.columns.size(), true)) {}
+
+RowReader::RowReader(SqliteFile& f, const TableDef& def, const std::vector<bool>& needed)
+    : file_(f), def_(def) {
+  SetColumns(needed);
 }
 
 RowReader::~RowReader() {
@@ -206,6 +209,7 @@ bool RowReader::Next(int64_t* rowid, std::vector<Value>* values) {
     return false;
   }
   *rowid = stmt_->ColumnInt(0);
+  if (cols_.empty()) return true;  // reading row ids only
   if (values->size() != def_.columns.size()) {
     values->resize(def_.columns.size());
     for (size_t i = 0; i < def_.columns.size(); ++i)

@@ -43,6 +43,8 @@ bool TableHasRows(SqliteFile& f, const TableDef& def);
 class RowReader {
  public:
   RowReader(SqliteFile& f, const TableDef& def);
+  // Reads only the columns marked, as SetColumns does; with none marked, only the row ids.
+  RowReader(SqliteFile& f, const TableDef& def, const std::vector<bool>& needed);
   ~RowReader();
   RowReader(const RowReader&) = delete;
   RowReader& operator=(const RowReader&) = delete;
@@ -57,7 +59,8 @@ class RowReader {
   // NULL key matches nothing (query seeks).
   void OpenSeek(const std::vector<int>& column_positions, const std::vector<Value>& keys,
                 bool null_matches);
-  // Next row: its id and values (one per column); false at the end.
+  // Next row: its id and values (one per column; left as they are when reading row ids only);
+  // false at the end.
   bool Next(int64_t* rowid, std::vector<Value>* values);
   void Close();
 
