@@ -234,20 +234,23 @@ class Lexer {
   std::vector<Token> Run() {
     std::vector<Token> out;
     while (true) {
-      out.push_back(NextToken());
+      NextToken(out.emplace_back());
       if (out.back().kind == TokenKind::kEnd) return out;
     }
   }
 
-  // The next token; a kEnd token at the end of the text (again on every later call).
-  Token NextToken() {
+  // Makes `t` the next token; a kEnd token at the end of the text (again on every later call).
+  void NextToken(Token& t) {
     SkipBlanksAndComments();
-    Token t;
+    t.kind = TokenKind::kEnd;
+    t.text = t.value = {};
+    t.reserved = false;
+    if (t.unescaped) t.unescaped.reset();
     t.offset = pos_;
     t.line = line_;
     if (pos_ >= text_.size()) {
       t.end = pos_;
-      return t;
+      return;
     }
     Scan(t);
     t.end = pos_;
@@ -260,7 +263,6 @@ class Lexer {
     if (t.kind == TokenKind::kString || t.kind == TokenKind::kUnicodeString ||
         t.kind == TokenKind::kQuotedIdentifier)
       line_ = CountLines(text_, t.offset, t.end, line_);
-    return t;
   }
 
  private:
@@ -509,8 +511,8 @@ struct TokenStream::Impl {
 
 TokenStream::TokenStream(std::string_view text) : impl_(std::make_unique<Impl>(text)) {}
 TokenStream::~TokenStream() = default;
-Token TokenStream::Next() {
-  return impl_->lexer.NextToken();
+void TokenStream::Next(Token& t) {
+  impl_->lexer.NextToken(t);
 }
 
 }  // namespace engine::parser

@@ -67,8 +67,9 @@ class TokenStream {
   ~TokenStream();
   TokenStream(const TokenStream&) = delete;
   TokenStream& operator=(const TokenStream&) = delete;
-  // The next token; kEnd at the end, again on every later call. Throws as Tokenize does.
-  Token Next();
+  // Makes `t` the next token (reusing its storage); kEnd at the end, again on every later call.
+  // Throws as Tokenize does.
+  void Next(Token& t);
 
  private:
   struct Impl;

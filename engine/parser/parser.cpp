@@ -48,23 +48,19 @@ Parser::Parser(std::string_view text) : text_(text), stream_(text) {}
 
 const Token& Parser::LexThrough(std::size_t i) const {
   while (!lexed_all_ && i >= base_ + count_) {
-    Token t = stream_.Next();
+    if (count_ == chunks_.size() * kChunk)
+      chunks_.push_back(spare_ ? std::move(spare_) : std::make_unique<Token[]>(kChunk));
+    Token& t = chunks_.back()[count_ % kChunk];
+    stream_.Next(t);
+    ++count_;
     if (t.kind == TokenKind::kEnd) {
       lexed_all_ = true;
       // Remembered for "near" at the end of the text (it may not stay buffered).
-      if (count_ > 0) last_real_ = TokenAt(base_ + count_ - 1);
+      if (count_ > 1) last_real_ = TokenAt(base_ + count_ - 2);
     }
-    Append(std::move(t));
   }
   // Past the end: the kEnd token, always the last one buffered.
   return TokenAt(std::min(i, base_ + count_ - 1));
-}
-
-void Parser::Append(Token t) const {
-  if (count_ % kChunk == 0)
-    chunks_.push_back(spare_ ? std::move(spare_) : std::make_unique<Token[]>(kChunk));
-  chunks_.back()[count_ % kChunk] = std::move(t);
-  ++count_;
 }
 
 void Parser::ReleaseConsumed() {

@@ -183,9 +183,6 @@ class Parser {
 
   std::string_view text_;
   mutable TokenStream stream_;
-  // Appends a token just lexed to the buffer.
-  void Append(Token t) const;
-
   // Buffered tokens live in fixed chunks, so a reference to one stays valid while more are lexed;
   // whole chunks before the current position are released between top-level statements.
   static constexpr std::size_t kChunk = 64;

@@ -289,8 +289,53 @@ bool ParseDate(const std::vector<Token>& t, size_t end, int style, Fields* f) {
 
 }  // namespace
 
+namespace {
+
+// The value the fields name, or kOutOfRange.
+Parsed FromFields(const Fields& f) {
+  Parsed out;
+  if (f.month < 1 || f.month > 12 || f.day < 1 || f.day > DaysInMonth(f.year, f.month) ||
+      f.year < 1753 || f.year > 9999) {
+    out.status = ParseStatus::kOutOfRange;
+    return out;
+  }
+  out.status = ParseStatus::kOk;
+  out.ticks = DateTimeTicks(f.year, f.month, f.day, f.hour, f.minute, f.second, f.millisecond);
+  return out;
+}
+
+// The digits s[at, at + n) as a number; false when any is not a digit.
+bool Digits(std::string_view s, size_t at, size_t n, int* v) {
+  int r = 0;
+  for (size_t i = at; i < at + n; ++i) {
+    if (s[i] < '0' || s[i] > '9') return false;
+    r = r * 10 + (s[i] - '0');
+  }
+  *v = r;
+  return true;
+}
+
+// The form values are most often written in, 'yyyy-mm-dd' or 'yyyy-mm-dd hh:mi:ss', read
+// without tokenizing. False for anything else (including a time out of range), which the general
+// reading then handles, to the same result where this one succeeds.
+bool ParseCanonical(std::string_view s, Fields* f) {
+  if (s.size() != 10 && s.size() != 19) return false;
+  if (s[4] != '-' || s[7] != '-') return false;
+  if (!Digits(s, 0, 4, &f->year) || !Digits(s, 5, 2, &f->month) || !Digits(s, 8, 2, &f->day))
+    return false;
+  if (s.size() == 10) return true;
+  if (s[10] != ' ' || s[13] != ':' || s[16] != ':') return false;
+  if (!Digits(s, 11, 2, &f->hour) || !Digits(s, 14, 2, &f->minute) || !Digits(s, 17, 2, &f->second))
+    return false;
+  return f->hour <= 23 && f->minute <= 59 && f->second <= 59;
+}
+
+}  // namespace
+
 Parsed Parse(std::string_view s, int style) {
   Parsed out;
+  Fields canonical;
+  if (ParseCanonical(s, &canonical)) return FromFields(canonical);
   std::vector<Token> t = Tokenize(s);
   while (!t.empty() && t.back().text == " ") t.pop_back();
   size_t first = 0;
@@ -323,14 +368,7 @@ Parsed Parse(std::string_view s, int style) {
     }
     if (date_end > 0 && !ParseDate(t, date_end, style, &f)) return out;
   }
-  if (f.month < 1 || f.month > 12 || f.day < 1 || f.day > DaysInMonth(f.year, f.month) ||
-      f.year < 1753 || f.year > 9999) {
-    out.status = ParseStatus::kOutOfRange;
-    return out;
-  }
-  out.status = ParseStatus::kOk;
-  out.ticks = DateTimeTicks(f.year, f.month, f.day, f.hour, f.minute, f.second, f.millisecond);
-  return out;
+  return FromFields(f);
 }
 
 namespace {

@@ -54,6 +54,9 @@ TEST(TextToDateTime, AcceptsTheCommonForms) {
       {"2024-01-31", DateTimeTicks(2024, 1, 31)},
       {"2024-01-31 13:45", DateTimeTicks(2024, 1, 31, 13, 45)},
       {" 2024-01-31 13:45:10 ", DateTimeTicks(2024, 1, 31, 13, 45, 10)},
+      {"2024-01-31 13:45:10", DateTimeTicks(2024, 1, 31, 13, 45, 10)},
+      {"2024-02-29 23:59:59", DateTimeTicks(2024, 2, 29, 23, 59, 59)},
+      {"1753-01-01 00:00:00", DateTimeTicks(1753, 1, 1)},
       {"2024-01-31 13:45:10.123", DateTimeTicks(2024, 1, 31, 13, 45, 10, 123)},
       {"2024-01-31 13:45:10.5", DateTimeTicks(2024, 1, 31, 13, 45, 10, 500)},
       {"2024-01-31T13:45:10.997", DateTimeTicks(2024, 1, 31, 13, 45, 10, 997)},
@@ -81,19 +84,25 @@ TEST(TextToDateTime, AcceptsTheCommonForms) {
             Value::DateTime(DateTimeTicks(2024, 1, 31)));
   EXPECT_EQ(Cast(Text("31.01.2024"), SqlType::DateTime(), 104),
             Value::DateTime(DateTimeTicks(2024, 1, 31)));
+  // Year first reads the same in every style.
+  EXPECT_EQ(Cast(Text("2024-01-31 13:45:10"), SqlType::DateTime(), 103),
+            Value::DateTime(DateTimeTicks(2024, 1, 31, 13, 45, 10)));
 }
 
 TEST(TextToDateTime, RejectsMalformedAndOutOfRangeText) {
   const std::string malformed =
       "Conversion failed when converting date and/or time from character string.";
-  for (const char* text : {"abc", "2024-01-31 25:00", "2024-01-31 13:60", "2024-01-31x",
-                           "13:45:10.1234", "2024-01", "1/2", "Foo 1 2024", "13PM"}) {
+  for (const char* text :
+       {"abc", "2024-01-31 25:00", "2024-01-31 13:60", "2024-01-31x", "13:45:10.1234", "2024-01",
+        "1/2", "Foo 1 2024", "13PM", "2024-01-31 24:00:00", "2024-01-31 13:45:60",
+        "2024-01-31 13:4x:10", "2024-01-3x", "2024-01-31+13:45:10"}) {
     ExpectSqlError([&] { DateTimeOf(text); }, 241, malformed);
   }
   const std::string out_of_range =
       "The conversion of a varchar data type to a datetime data type resulted in an out-of-range "
       "value.";
-  for (const char* text : {"2023-02-29", "2024-13-01", "2024-04-31", "1752-12-31", "00/01/2024"}) {
+  for (const char* text : {"2023-02-29", "2024-13-01", "2024-04-31", "1752-12-31", "00/01/2024",
+                           "2023-02-29 10:00:00", "2024-00-10 10:00:00", "0000-01-01"}) {
     ExpectSqlError([&] { DateTimeOf(text); }, 242, out_of_range);
   }
   ExpectSqlError(
