@@ -41,8 +41,10 @@ void PreparedInsert::Run(Context& ctx) {
     while (select->Next(ctx, &row)) rows.emplace_back(row.begin(), row.end());
     select->Close(ctx);
   } else {
+    rows.reserve(values.size());
     for (const auto& vrow : values) {
       std::vector<std::optional<Value>> r;
+      r.reserve(vrow.size());
       for (const auto& e : vrow) {
         if (e) {
           r.emplace_back(e->Eval(ctx));
@@ -111,6 +113,7 @@ std::unique_ptr<Prepared> PrepareInsert(Context& ctx, VariableTable& vars,
   if (!t) throw errors::InvalidObjectName(s.table.name);
   auto p = std::make_unique<PreparedInsert>();
   p->table = t;
+  p->targets.reserve(t->columns.size());
   if (s.columns.empty()) {
     for (size_t i = 0; i < t->columns.size(); ++i) {
       if (!t->columns[i].identity) p->targets.push_back(static_cast<int>(i));
@@ -149,6 +152,7 @@ std::unique_ptr<Prepared> PrepareInsert(Context& ctx, VariableTable& vars,
     }
     for (const auto& vrow : s.values) {
       std::vector<BoundExprPtr> r;
+      r.reserve(vrow.size());
       for (const auto& e : vrow) r.push_back(e ? binder.BindExpr(*e, nullptr) : nullptr);
       p->values.push_back(std::move(r));
     }

@@ -13,6 +13,7 @@ ast::StmtPtr Parser::ParseInsert() {
     do {
       ExpectOp("(");
       std::vector<ast::ExprPtr> row;
+      row.reserve(s->columns.empty() ? 8 : s->columns.size());
       do {
         if (AcceptWord("DEFAULT")) {
           row.emplace_back();

@@ -142,6 +142,7 @@ ast::TypeName Parser::ParseType() {
 
 std::vector<std::string> Parser::ParseIdentifierList() {
   std::vector<std::string> out;
+  out.reserve(16);
   ExpectOp("(");
   do out.push_back(ParseIdentifier());
   while (AcceptOp(","));
