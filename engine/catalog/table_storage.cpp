@@ -203,8 +203,10 @@ void RowReader::OpenSeek(const std::vector<int>& positions, const std::vector<Va
 
 bool RowReader::Next(int64_t* rowid, std::vector<Value>* values) {
   if (empty_ || !stmt_) return false;
+  stepped_ = true;
   if (!stmt_->Step()) {
     stmt_->Reset();
+    stepped_ = false;
     empty_ = true;
     return false;
   }
@@ -224,17 +226,20 @@ bool RowReader::Next(int64_t* rowid, std::vector<Value>* values) {
 
 void RowReader::Close() {
   // The statement stays with the reader (reset), so reopening with the same text costs no lookup.
-  if (stmt_) stmt_->Reset();
+  if (stmt_ && stepped_) stmt_->Reset();
+  stepped_ = false;
 }
 
 void RowReader::Acquire(const std::string& sql) {
   if (stmt_ && sql_ == sql) {
-    stmt_->Reset();
+    if (stepped_) stmt_->Reset();  // callers Close() first: it is usually reset already
+    stepped_ = false;
     return;
   }
   if (stmt_) file_.Return(sql_, std::move(stmt_));
   sql_ = sql;
   stmt_ = file_.Borrow(sql_);
+  stepped_ = false;
 }
 
 }  // namespace engine

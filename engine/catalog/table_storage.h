@@ -52,6 +52,8 @@ class RowReader {
   // Reads only the columns marked (positions in def.columns); the others come back NULL. By
   // default every column is read.
   void SetColumns(const std::vector<bool>& needed);
+  // The positions read, in order.
+  const std::vector<int>& columns() const { return cols_; }
   // Every row, in row-id order.
   void OpenScan();
   // Rows whose columns (positions in def.columns) equal the keys; REQUIRES: each key already of its
@@ -77,6 +79,7 @@ class RowReader {
   std::string seek_sql_;  // for seek_positions_ / seek_null_matches_
   std::string sql_;       // the statement borrowed now
   std::unique_ptr<SqliteStatement> stmt_;
+  bool stepped_ = false;  // stmt_ has been stepped since it was last reset
   bool empty_ = false;
 };
 

@@ -80,6 +80,7 @@ bool TableScanNode::OpenHashed(Context& ctx) {
 }
 
 void TableScanNode::Open(Context& ctx) {
+  filled_frame_ = nullptr;
   if (!reader_) {
     reader_ = std::make_unique<RowReader>(ctx.file(), *table);
     if (used) reader_->SetColumns(*used);
@@ -135,7 +136,14 @@ bool TableScanNode::Next(Context& ctx) {
   int64_t rowid;
   if (!reader_->Next(&rowid, &row_)) return false;
   Value* f = Frame(ctx, level);
-  for (size_t i = 0; i < row_.size(); ++i) f[first_slot + static_cast<int>(i)] = std::move(row_[i]);
+  if (f != filled_frame_) {
+    for (size_t i = 0; i < row_.size(); ++i)
+      f[first_slot + static_cast<int>(i)] = std::move(row_[i]);
+    filled_frame_ = f;
+  } else {
+    for (int pos : reader_->columns())
+      f[first_slot + pos] = std::move(row_[static_cast<size_t>(pos)]);
+  }
   f[first_slot + static_cast<int>(row_.size())] = Value::BigInt(rowid);
   return true;
 }

@@ -57,6 +57,9 @@ class TableScanNode : public PlanNode {
   bool OpenHashed(Context& ctx);  // false: scan the table instead
   std::unique_ptr<RowReader> reader_;
   std::vector<Value> row_;
+  // The frame whose slots of unread columns were filled (with NULLs) since the last Open: later
+  // rows into it move only the columns read.
+  const Value* filled_frame_ = nullptr;
   uint64_t hash_epoch_ = 0;  // the statement run the hash belongs to
   int opens_in_epoch_ = 0;
   bool hash_built_ = false, hashed_ = false;
