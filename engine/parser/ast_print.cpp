@@ -182,22 +182,78 @@ std::string StarExpr::ToString() const {
   return out + "*";
 }
 
-std::string UnaryExpr::ToString() const {
+namespace {
+
+// Operators parsed as one left-associative run: OR, AND, the additive and the multiplicative
+// ones. 0 for the others.
+int ChainLevel(BinaryOp op) {
   switch (op) {
-    case UnaryOp::kMinus:
-      return "(-" + operand->ToString() + ")";
-    case UnaryOp::kPlus:
-      return "(+" + operand->ToString() + ")";
-    case UnaryOp::kBitNot:
-      return "(~" + operand->ToString() + ")";
-    case UnaryOp::kNot:
-      return "(NOT " + operand->ToString() + ")";
+    case BinaryOp::kOr:
+      return 1;
+    case BinaryOp::kAnd:
+      return 2;
+    case BinaryOp::kAdd:
+    case BinaryOp::kSub:
+    case BinaryOp::kBitAnd:
+    case BinaryOp::kBitOr:
+    case BinaryOp::kBitXor:
+      return 3;
+    case BinaryOp::kMul:
+    case BinaryOp::kDiv:
+    case BinaryOp::kMod:
+      return 4;
+    default:
+      return 0;
   }
-  return "";
+}
+
+// A binary expression without its outer parentheses. Left operands of the same run print bare
+// too: "a + b - c" reads back as the same tree, where a parenthesis per operator would nest one
+// level deeper each and could pass the parser's nesting limit on a long run.
+std::string BinaryBare(const BinaryExpr& e) {
+  std::string left;
+  if (e.left->kind() == ExprKind::kBinary &&
+      ChainLevel(static_cast<const BinaryExpr&>(*e.left).op) != 0 &&
+      ChainLevel(static_cast<const BinaryExpr&>(*e.left).op) == ChainLevel(e.op)) {
+    left = BinaryBare(static_cast<const BinaryExpr&>(*e.left));
+  } else {
+    left = e.left->ToString();
+  }
+  return left + " " + print::BinaryOpText(e.op) + " " + e.right->ToString();
+}
+
+// A unary expression without its outer parentheses; a run of signs prints as one: "- -x".
+std::string UnaryBare(const UnaryExpr& e) {
+  const char* op = "";
+  switch (e.op) {
+    case UnaryOp::kMinus:
+      op = "-";
+      break;
+    case UnaryOp::kPlus:
+      op = "+";
+      break;
+    case UnaryOp::kBitNot:
+      op = "~";
+      break;
+    case UnaryOp::kNot:
+      return "NOT " + e.operand->ToString();
+  }
+  if (e.operand->kind() == ExprKind::kUnary &&
+      static_cast<const UnaryExpr&>(*e.operand).op != UnaryOp::kNot) {
+    // The blank keeps "- -x" from reading as a comment.
+    return std::string(op) + " " + UnaryBare(static_cast<const UnaryExpr&>(*e.operand));
+  }
+  return op + e.operand->ToString();
+}
+
+}  // namespace
+
+std::string UnaryExpr::ToString() const {
+  return "(" + UnaryBare(*this) + ")";
 }
 
 std::string BinaryExpr::ToString() const {
-  return "(" + left->ToString() + " " + print::BinaryOpText(op) + " " + right->ToString() + ")";
+  return "(" + BinaryBare(*this) + ")";
 }
 
 std::string IsNullExpr::ToString() const {

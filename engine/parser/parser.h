@@ -20,9 +20,10 @@ ast::Batch ParseBatch(std::string_view text);
 void ParseBatchEach(std::string_view text, const std::function<bool(ast::StmtPtr)>& fn);
 
 // Splits a script into batches at lines that hold only GO (any letter case, blanks around it
-// allowed). Returns each batch's text and the 1-based line its text starts on in the script.
+// allowed). Returns each batch's text (a view into `script`, which must outlive it) and the
+// 1-based line its text starts on in the script.
 struct ScriptBatch {
-  std::string text;
+  std::string_view text;
   int first_line = 1;
 };
 std::vector<ScriptBatch> SplitScript(std::string_view script);

@@ -89,7 +89,7 @@ std::vector<ScriptBatch> SplitScript(std::string_view script) {
     std::string_view text = script.substr(batch_start, end - batch_start);
     for (char c : text) {
       if (!IsBlank(c) && c != '\r' && c != '\n') {
-        out.push_back({std::string(text), batch_line});
+        out.push_back({text, batch_line});
         return;
       }
     }

@@ -188,9 +188,27 @@ int main(int argc, char** argv) {
       std::cerr << "sqlshell: cannot read '" << f << "'\n";
       return 2;
     }
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    scripts.emplace_back(f, ss.str());
+    // A file is read straight into the text (a script may be tens of megabytes); a pipe, which
+    // has no size, through a stream.
+    std::string text;
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    if (size >= 0) {
+      in.seekg(0, std::ios::beg);
+      text.resize(static_cast<size_t>(size));
+      in.read(text.data(), size);
+      text.resize(static_cast<size_t>(in.gcount()));
+    } else {
+      in.clear();
+      std::ostringstream ss;
+      ss << in.rdbuf();
+      text = std::move(ss).str();
+    }
+    if (in.bad()) {
+      std::cerr << "sqlshell: cannot read '" << f << "'\n";
+      return 2;
+    }
+    scripts.emplace_back(f, std::move(text));
   }
   if (scripts.empty() && !set_password) {
     std::ostringstream ss;

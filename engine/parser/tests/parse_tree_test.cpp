@@ -28,12 +28,20 @@ TEST(ParseTree, ExpressionsFollowSqlServerPrecedence) {
   };
   const P cases[] = {
       {"1 + 2 * 3", "(1 + (2 * 3))"},
-      {"1 - 2 - 3", "((1 - 2) - 3)"},
-      {"1 * 2 % 3 / 4", "(((1 * 2) % 3) / 4)"},
-      {"1 + 2 & 3 | 4 ^ 5", "((((1 + 2) & 3) | 4) ^ 5)"},
+      // A left-associative run prints as one; a right operand keeps its parentheses.
+      {"1 - 2 - 3", "(1 - 2 - 3)"},
+      {"1 - (2 - 3)", "(1 - (2 - 3))"},
+      {"1 * 2 % 3 / 4", "(1 * 2 % 3 / 4)"},
+      {"1 + 2 & 3 | 4 ^ 5", "(1 + 2 & 3 | 4 ^ 5)"},
+      {"1 * 2 - 3 * 4 - 5", "((1 * 2) - (3 * 4) - 5)"},
+      {"- -a", "(- -a)"},
+      {"-(+(~a))", "(- + ~a)"},
+      {"-(NOT a = 1)", "(-(NOT (a = 1)))"},
       {"~1 * 2", "((~1) * 2)"},
       {"-a + b", "((-a) + b)"},
       {"1 = a OR b = 2 AND c = 3", "((1 = a) OR ((b = 2) AND (c = 3)))"},
+      {"1 = a OR b = 2 OR c = 3 AND d = 4 AND e = 5",
+       "((1 = a) OR (b = 2) OR ((c = 3) AND (d = 4) AND (e = 5)))"},
       {"NOT a = 1 AND b = 2", "((NOT (a = 1)) AND (b = 2))"},
       {"a + 1 BETWEEN b AND c + 1 AND d = 1", "(((a + 1) BETWEEN b AND (c + 1)) AND (d = 1))"},
       {"a NOT LIKE 'x%' ESCAPE '!' OR a IS NOT NULL",

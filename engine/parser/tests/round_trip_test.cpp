@@ -41,6 +41,26 @@ TEST_P(RoundTrip, PrintsTextThatParsesToTheSameTree) {
   EXPECT_EQ(second.statements.size(), first.statements.size());
 }
 
+// Long runs of one operator and of signs, as a generated query may hold them: the printed text
+// must stay within the parser's nesting limit, as the original is.
+TEST(RoundTripLimits, LongOperatorRunsAndSignRunsReparse) {
+  std::string sum = "SELECT 1";
+  for (int i = 0; i < 500; ++i) sum += i % 2 ? " + a" : " - 2 * b";
+  std::string conditions = "SELECT 1 WHERE a = 0";
+  for (int i = 0; i < 500; ++i) conditions += i % 3 ? " OR a = 1" : " AND b = 2";
+  std::string signs = "SELECT x +";
+  for (int i = 0; i < 150; ++i) signs += i % 3 ? " -" : " ~";
+  signs += " y";
+  for (const std::string& sql : {sum, conditions, signs}) {
+    const std::string printed = ParseBatch(sql).ToString();
+    try {
+      EXPECT_EQ(ParseBatch(printed).ToString(), printed);
+    } catch (const SqlError& e) {
+      ADD_FAILURE() << "reparse failed with " << e.number() << ": " << sql.substr(0, 60);
+    }
+  }
+}
+
 // Queries and expressions.
 INSTANTIATE_TEST_SUITE_P(
     Select, RoundTrip,

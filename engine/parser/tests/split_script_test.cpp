@@ -11,7 +11,7 @@ namespace {
 
 std::vector<std::string> Texts(std::string_view script) {
   std::vector<std::string> out;
-  for (const ScriptBatch& b : SplitScript(script)) out.push_back(b.text);
+  for (const ScriptBatch& b : SplitScript(script)) out.emplace_back(b.text);
   return out;
 }
 

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# sqlshell's inputs and exit status: scripts from a file (GO batches) and from a pipe, an empty
+# file, a missing file, and a failing batch.
+#
+#   sqlshell_test.sh path/to/sqlshell
+set -euo pipefail
+
+sqlshell=${1:?usage: sqlshell_test.sh path/to/sqlshell}
+work=$(mktemp -d "${TMPDIR:-/tmp}/sqlshell_test.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+check() {  # check NAME EXPECTED ACTUAL
+  if [[ $2 != "$3" ]]; then
+    printf 'sqlshell_test: FAIL: %s\n--- expected\n%s\n--- actual\n%s\n' "$1" "$2" "$3" >&2
+    failures=$((failures + 1))
+  fi
+}
+
+shell() { "$sqlshell" --data-root "$work/data" --tsv "$@"; }
+
+shell -Q "CREATE DATABASE T" >/dev/null
+printf 'CREATE TABLE t (a int, b nvarchar(10))\nGO\nINSERT INTO t VALUES (1, NULL)\r\ngo\r\nSELECT a, b FROM t\n' \
+  >"$work/script.sql"
+check "a file of GO batches" $'a\tb\n1\tNULL' "$(shell -d T -i "$work/script.sql" | grep -v 'rows\? affected' | grep .)"
+
+check "a script from a pipe" $'n\n1' \
+  "$(shell -d T -i <(printf 'SELECT COUNT(*) AS n\nFROM t\n') | grep -v 'rows\? affected' | grep .)"
+
+: >"$work/empty.sql"
+status=0
+out=$(shell -d T -i "$work/empty.sql") || status=$?
+check "an empty file runs nothing" "0:" "$status:$out"
+
+status=0
+out=$(shell -d T -i "$work/missing.sql" 2>&1) || status=$?
+check "a missing file" "2:sqlshell: cannot read '$work/missing.sql'" "$status:$out"
+
+# The second batch fails on its third line; the first and third still run.
+printf 'INSERT INTO t VALUES (2, N'"'"'x'"'"')\nGO\nSELECT 1\n\nSELECT * FROM nowhere\nGO\nINSERT INTO t VALUES (3, NULL)\n' \
+  >"$work/fails.sql"
+status=0
+out=$(shell -d T -i "$work/fails.sql") || status=$?
+check "a failing batch sets the exit status" "1" "$status"
+check "the error names its line" $'Msg 208, Level 16, State 1, Line 3\nInvalid object name \'nowhere\'.' \
+  "$(grep -A1 '^Msg' <<<"$out")"
+check "batches around the failure run" $'n\n3' \
+  "$(shell -d T -Q "SELECT COUNT(*) AS n FROM t" | grep -v 'rows\? affected' | grep .)"
+
+[[ $failures -eq 0 ]] || exit 1
+echo "sqlshell_test: all passed"
