@@ -166,6 +166,7 @@ void RowReader::SetColumns(const std::vector<bool>& needed) {
 
 void RowReader::OpenScan() {
   Close();
+  by_row_id_ = false;
   empty_ = false;  // a reader reopened after a scan or an impossible seek reads again
   if (scan_sql_.empty()) {
     scan_sql_ = "SELECT rid" + col_sql_ + " FROM " + def_.StorageTable() + " ORDER BY rid";
@@ -177,6 +178,8 @@ void RowReader::OpenSeek(const std::vector<int>& positions, const std::vector<Va
                          bool null_matches) {
   Close();
   empty_ = false;
+  by_row_id_ = positions.size() == 1 && def_.rid_key_column_id != 0 &&
+               def_.columns[static_cast<size_t>(positions[0])].column_id == def_.rid_key_column_id;
   if (!null_matches) {
     for (const auto& k : keys) {
       if (k.is_null()) {
@@ -203,6 +206,11 @@ void RowReader::OpenSeek(const std::vector<int>& positions, const std::vector<Va
 
 bool RowReader::Next(int64_t* rowid, std::vector<Value>* values) {
   if (empty_ || !stmt_) return false;
+  if (by_row_id_ && stepped_) {
+    // A row id names one row at most: no need to step on to the end.
+    empty_ = true;
+    return false;
+  }
   stepped_ = true;
   if (!stmt_->Step()) {
     stmt_->Reset();

@@ -79,7 +79,8 @@ class RowReader {
   std::string seek_sql_;  // for seek_positions_ / seek_null_matches_
   std::string sql_;       // the statement borrowed now
   std::unique_ptr<SqliteStatement> stmt_;
-  bool stepped_ = false;  // stmt_ has been stepped since it was last reset
+  bool stepped_ = false;    // stmt_ has been stepped since it was last reset
+  bool by_row_id_ = false;  // the open seek is on the row id: one row at most
   bool empty_ = false;
 };
 

@@ -83,20 +83,30 @@ SqlType ComparisonType(const SqlType& a, const SqlType& b) {
 }
 
 std::optional<int> Compare(const Value& a, const Value& b) {
+  // Integers of any width (the most frequent case: keys) compare as they are.
+  if (a.type().IsInteger() && b.type().IsInteger()) {
+    if (a.is_null() || b.is_null()) return std::nullopt;
+    return Three(a.int_value(), b.int_value());
+  }
   SqlType t = ComparisonType(a.type(), b.type());
   if (a.is_null() || b.is_null()) return std::nullopt;
-  auto side = [&](const Value& v) {
-    // Values of the comparison family compare directly (no lengths or scales to lose).
-    bool same = convert::FamilyOf(v.type()) == convert::FamilyOf(t) ||
-                (v.type().IsNumeric() && t.IsNumeric()) ||
-                (v.type().IsCharacter() && t.IsCharacter()) ||
-                (v.type().IsDateTime() && t.IsDateTime()) || (v.type().IsBinary() && t.IsBinary());
-    if (same) return v;
+  // Values of the comparison family compare directly (no lengths or scales to lose); others are
+  // converted to it first.
+  auto same_family = [&](const Value& v) {
+    return convert::FamilyOf(v.type()) == convert::FamilyOf(t) ||
+           (v.type().IsNumeric() && t.IsNumeric()) || (v.type().IsCharacter() && t.IsCharacter()) ||
+           (v.type().IsDateTime() && t.IsDateTime()) || (v.type().IsBinary() && t.IsBinary());
+  };
+  auto converted = [&](const Value& v) {
     SqlType target = t;
     if (t.IsCharacter() || t.IsBinary()) target.length = SqlType::kMax;
     return ConvertValue(v, target);
   };
-  return CompareSame(side(a), side(b));
+  const bool a_same = same_family(a), b_same = same_family(b);
+  if (a_same && b_same) return CompareSame(a, b);
+  if (a_same) return CompareSame(a, converted(b));
+  if (b_same) return CompareSame(converted(a), b);
+  return CompareSame(converted(a), converted(b));
 }
 
 int CompareForSort(const Value& a, const Value& b) {
