@@ -1,5 +1,7 @@
 #include "engine/storage/sqlite_file.h"
 
+#include <mutex>
+
 #include "engine/types/operations.h"
 
 namespace engine {
@@ -77,7 +79,20 @@ std::string_view SqliteStatement::ColumnBlob(int i) {
            : std::string_view();
 }
 
+namespace {
+
+// Process-wide settings, made before the library's first use: no memory statistics, which would
+// take a global lock on every allocation. Ignored (SQLITE_MISUSE) when something else in the
+// process started the library first.
+void ConfigureLibraryOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+}
+
+}  // namespace
+
 SqliteFile::SqliteFile(const std::string& path, bool create) : path_(path) {
+  ConfigureLibraryOnce();
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
   if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
     std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
