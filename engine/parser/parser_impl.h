@@ -36,7 +36,8 @@ class Parser {
     return t;
   }
   bool AtEnd() const { return Peek().kind == TokenKind::kEnd; }
-  // The current token is the word `kw` (any letter case; quoted identifiers never match).
+  // The current token is the word `kw`, which is given in upper case; the token may be in any
+  // letter case (quoted identifiers never match).
   bool IsWord(std::string_view kw, std::size_t ahead = 0) const { return Peek(ahead).Is(kw); }
   bool AcceptWord(std::string_view kw) {
     if (!IsWord(kw)) return false;
