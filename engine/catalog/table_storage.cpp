@@ -140,12 +140,12 @@ bool TableHasRows(SqliteFile& f, const TableDef& def) {
   return any;
 }
 
-RowReader::RowReader(SqliteFile& f, const TableDef& def)
-    : RowReader(f, def, std::vector<bool>(def.columns.size(), true)) {}
+RowReader::RowReader(SqliteFile& f, const TableDef& def) : file_(f), def_(def) {
+  SetColumns(std::vector<bool>(def_.columns.size(), true));
+}
 
-RowReader::RowReader(SqliteFile& f, const TableDef& def, const std::vector<bool>& needed)
-    : file_(f), def_(def) {
-  SetColumns(needed);
+RowReader::RowReader(SqliteFile& f, const TableDef& def, RowIdsOnly) : file_(f), def_(def) {
+  SetColumns(std::vector<bool>(def_.columns.size(), false));
 }
 
 RowReader::~RowReader() {
@@ -239,15 +239,10 @@ void RowReader::Close() {
 }
 
 void RowReader::Acquire(const std::string& sql) {
-  if (stmt_ && sql_ == sql) {
-    if (stepped_) stmt_->Reset();  // callers Close() first: it is usually reset already
-    stepped_ = false;
-    return;
-  }
+  if (stmt_ && sql_ == sql) return;  // Close() has reset it
   if (stmt_) file_.Return(sql_, std::move(stmt_));
   sql_ = sql;
   stmt_ = file_.Borrow(sql_);
-  stepped_ = false;
 }
 
 }  // namespace engine

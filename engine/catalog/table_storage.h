@@ -43,8 +43,9 @@ bool TableHasRows(SqliteFile& f, const TableDef& def);
 class RowReader {
  public:
   RowReader(SqliteFile& f, const TableDef& def);
-  // Reads only the columns marked, as SetColumns does; with none marked, only the row ids.
-  RowReader(SqliteFile& f, const TableDef& def, const std::vector<bool>& needed);
+  // A reader of row ids only (existence and uniqueness checks): no column is fetched.
+  struct RowIdsOnly {};
+  RowReader(SqliteFile& f, const TableDef& def, RowIdsOnly);
   ~RowReader();
   RowReader(const RowReader&) = delete;
   RowReader& operator=(const RowReader&) = delete;
@@ -68,6 +69,7 @@ class RowReader {
 
  private:
   // Makes `sql` the reader's statement (reusing the one it holds when the text is the same).
+  // REQUIRES: Close() was called since the statement was last stepped.
   void Acquire(const std::string& sql);
   SqliteFile& file_;
   const TableDef& def_;

@@ -93,7 +93,7 @@ void CheckUnique(Context& ctx, const TableDef& t, const std::vector<Value>& row,
       positions.push_back(pos);
       keys.push_back(row[static_cast<size_t>(pos)]);
     }
-    RowReader reader(ctx.file(), t, std::vector<bool>(t.columns.size(), false));
+    RowReader reader(ctx.file(), t, RowReader::RowIdsOnly{});
     reader.OpenSeek(positions, keys, true);
     int64_t other;
     std::vector<Value> found;
@@ -126,7 +126,7 @@ void CheckForeignKeys(Context& ctx, const TableDef& t, const std::vector<Value>&
                               : ConvertValue(v, parent->columns[static_cast<size_t>(ppos)].type));
     }
     if (has_null) continue;
-    RowReader reader(ctx.file(), *parent, std::vector<bool>(parent->columns.size(), false));
+    RowReader reader(ctx.file(), *parent, RowReader::RowIdsOnly{});
     reader.OpenSeek(positions, keys, false);
     int64_t rid;
     std::vector<Value> found;
@@ -160,7 +160,7 @@ void CheckNotReferenced(Context& ctx, const TableDef& t, const std::vector<Value
                                 : ConvertValue(v, child.columns[static_cast<size_t>(cpos)].type));
       }
       if (has_null || !changed) continue;
-      RowReader reader(ctx.file(), child, std::vector<bool>(child.columns.size(), false));
+      RowReader reader(ctx.file(), child, RowReader::RowIdsOnly{});
       reader.OpenSeek(positions, keys, false);
       int64_t rid;
       std::vector<Value> found;

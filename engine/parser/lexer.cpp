@@ -199,17 +199,6 @@ constexpr std::string_view kReserved[] = {
     "WRITETEXT",
 };
 
-char AsciiUpperChar(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-std::string AsciiUpper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
-
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
@@ -459,14 +448,14 @@ bool IsReservedKeyword(std::string_view word) {
     return r;
   }();
   if (word.size() < 2) return false;
-  const char first = AsciiUpperChar(word[0]);
+  const char first = UpperAsciiChar(word[0]);
   if (first < 'A' || first > 'Z') return false;
   const Range range = by_letter[static_cast<std::size_t>(first - 'A')];
   for (std::size_t i = range.begin; i < range.end; ++i) {
     const std::string_view k = kReserved[i];
     if (k.size() != word.size()) continue;
     std::size_t j = 1;
-    while (j < k.size() && AsciiUpperChar(word[j]) == k[j]) ++j;
+    while (j < k.size() && UpperAsciiChar(word[j]) == k[j]) ++j;
     if (j == k.size()) return true;
   }
   return false;
@@ -500,8 +489,14 @@ std::vector<Token> Tokenize(std::string_view text) {
   return Lexer(text).Run();
 }
 
+std::string UpperAscii(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = UpperAsciiChar(c);
+  return out;
+}
+
 std::string Token::Upper() const {
-  return kind == TokenKind::kWord ? AsciiUpper(text) : std::string();
+  return kind == TokenKind::kWord ? UpperAscii(text) : std::string();
 }
 
 struct TokenStream::Impl {

@@ -28,6 +28,12 @@ enum class TokenKind {
   kOperator,          // punctuation and operators: ( ) , . ; = <> <= += ...
 };
 
+// ASCII upper case: keywords and names compare in any letter case.
+inline char UpperAsciiChar(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+std::string UpperAscii(std::string_view s);
+
 struct Token {
   TokenKind kind = TokenKind::kEnd;
   // Views into the batch text, which must outlive the token (or into `unescaped` below).
@@ -45,11 +51,8 @@ struct Token {
   // identifiers never match).
   bool Is(std::string_view upper_kw) const {
     if (kind != TokenKind::kWord || text.size() != upper_kw.size()) return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      char c = text[i];
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-      if (c != upper_kw[i]) return false;
-    }
+    for (std::size_t i = 0; i < text.size(); ++i)
+      if (UpperAsciiChar(text[i]) != upper_kw[i]) return false;
     return true;
   }
   // kWord: the text upper-cased (ASCII); empty otherwise.

@@ -26,13 +26,6 @@ constexpr int kMaxDepth = 200;
 
 }  // namespace
 
-std::string UpperAscii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
-
 std::optional<ast::BinaryOp> CompoundAssignment(const Token& t) {
   static constexpr std::pair<std::string_view, ast::BinaryOp> kOps[] = {
       {"+=", ast::BinaryOp::kAdd},   {"-=", ast::BinaryOp::kSub},   {"*=", ast::BinaryOp::kMul},

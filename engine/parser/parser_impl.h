@@ -199,8 +199,6 @@ class Parser {
   std::set<std::pair<std::size_t, AttemptSite>> failed_attempts_;
 };
 
-std::string UpperAscii(std::string_view s);
-
 // [WHERE condition | WHERE CURRENT OF [GLOBAL] cursor] of UPDATE and DELETE (parse_update.cpp).
 void ParseWhereClause(Parser& p, ast::ExprPtr& where, std::string& current_of);
 

@@ -120,6 +120,26 @@ int Usage(const std::string& why) {
   return 2;
 }
 
+// The whole of a script. A file (or standard input redirected from one) is read straight into the
+// text, as a script may be tens of megabytes; a pipe, which has no size, through a stream.
+std::string ReadAll(std::istream& in) {
+  std::string text;
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  if (size >= 0) {
+    in.seekg(0, std::ios::beg);
+    text.resize(static_cast<size_t>(size));
+    in.read(text.data(), size);
+    text.resize(static_cast<size_t>(in.gcount()));
+  } else {
+    in.clear();
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    text = std::move(ss).str();
+  }
+  return text;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -188,22 +208,7 @@ int main(int argc, char** argv) {
       std::cerr << "sqlshell: cannot read '" << f << "'\n";
       return 2;
     }
-    // A file is read straight into the text (a script may be tens of megabytes); a pipe, which
-    // has no size, through a stream.
-    std::string text;
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size >= 0) {
-      in.seekg(0, std::ios::beg);
-      text.resize(static_cast<size_t>(size));
-      in.read(text.data(), size);
-      text.resize(static_cast<size_t>(in.gcount()));
-    } else {
-      in.clear();
-      std::ostringstream ss;
-      ss << in.rdbuf();
-      text = std::move(ss).str();
-    }
+    std::string text = ReadAll(in);
     if (in.bad()) {
       std::cerr << "sqlshell: cannot read '" << f << "'\n";
       return 2;
@@ -211,9 +216,7 @@ int main(int argc, char** argv) {
     scripts.emplace_back(f, std::move(text));
   }
   if (scripts.empty() && !set_password) {
-    std::ostringstream ss;
-    ss << std::cin.rdbuf();
-    scripts.emplace_back("-", ss.str());
+    scripts.emplace_back("-", ReadAll(std::cin));
   }
   try {
     std::unique_ptr<engine::Instance> instance;

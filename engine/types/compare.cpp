@@ -1,6 +1,7 @@
 // Comparison, sort order and grouping keys.
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "engine/types/convert_internal.h"
 #include "engine/types/decimal_math.h"
@@ -92,21 +93,18 @@ std::optional<int> Compare(const Value& a, const Value& b) {
   if (a.is_null() || b.is_null()) return std::nullopt;
   // Values of the comparison family compare directly (no lengths or scales to lose); others are
   // converted to it first.
-  auto same_family = [&](const Value& v) {
-    return convert::FamilyOf(v.type()) == convert::FamilyOf(t) ||
-           (v.type().IsNumeric() && t.IsNumeric()) || (v.type().IsCharacter() && t.IsCharacter()) ||
-           (v.type().IsDateTime() && t.IsDateTime()) || (v.type().IsBinary() && t.IsBinary());
-  };
-  auto converted = [&](const Value& v) {
+  auto side = [&](const Value& v, std::optional<Value>& converted) -> const Value& {
+    const bool same =
+        convert::FamilyOf(v.type()) == convert::FamilyOf(t) ||
+        (v.type().IsNumeric() && t.IsNumeric()) || (v.type().IsCharacter() && t.IsCharacter()) ||
+        (v.type().IsDateTime() && t.IsDateTime()) || (v.type().IsBinary() && t.IsBinary());
+    if (same) return v;
     SqlType target = t;
     if (t.IsCharacter() || t.IsBinary()) target.length = SqlType::kMax;
-    return ConvertValue(v, target);
+    return converted.emplace(ConvertValue(v, target));
   };
-  const bool a_same = same_family(a), b_same = same_family(b);
-  if (a_same && b_same) return CompareSame(a, b);
-  if (a_same) return CompareSame(a, converted(b));
-  if (b_same) return CompareSame(converted(a), b);
-  return CompareSame(converted(a), converted(b));
+  std::optional<Value> a_converted, b_converted;
+  return CompareSame(side(a, a_converted), side(b, b_converted));
 }
 
 int CompareForSort(const Value& a, const Value& b) {

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# sqlshell's inputs and exit status: scripts from a file (GO batches) and from a pipe, an empty
-# file, a missing file, and a failing batch.
+# sqlshell's inputs and exit status: scripts from a file (GO batches), from a pipe and on standard
+# input, an empty file, a missing file, and a failing batch.
 #
 #   sqlshell_test.sh path/to/sqlshell
 set -euo pipefail
@@ -26,6 +26,12 @@ check "a file of GO batches" $'a\tb\n1\tNULL' "$(shell -d T -i "$work/script.sql
 
 check "a script from a pipe" $'n\n1' \
   "$(shell -d T -i <(printf 'SELECT COUNT(*) AS n\nFROM t\n') | grep -v 'rows\? affected' | grep .)"
+
+check "a script on standard input, piped" $'n\n1' \
+  "$(printf 'SELECT COUNT(*) AS n FROM t\n' | shell -d T | grep -v 'rows\? affected' | grep .)"
+printf 'SELECT b, a\nFROM t\n' >"$work/query.sql"
+check "a script on standard input, from a file" $'b\ta\nNULL\t1' \
+  "$(shell -d T <"$work/query.sql" | grep -v 'rows\? affected' | grep .)"
 
 : >"$work/empty.sql"
 status=0
