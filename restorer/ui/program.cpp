@@ -1,32 +1,18 @@
 #include "restorer/ui/program.h"
 
 #include <QApplication>
-#include <cstdlib>
 #include <iostream>
 
 #include "client/config.h"
 #include "platform/executable.h"
 #include "restorer/ui/boxes.h"
 #include "restorer/ui/urestore.h"
+#include "ui_text/window.h"
 
 namespace restorer::ui {
 
-namespace {
-
-// Whether a window can be shown: on X11 and Wayland desktops the session names its display
-// (or the caller names a Qt platform, such as offscreen); elsewhere the system always has one.
-bool DisplayAvailable() {
-#ifdef _WIN32
-  return true;
-#else
-  return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("QT_QPA_PLATFORM");
-#endif
-}
-
-}  // namespace
-
 int RunProgram(int argc, char** argv) {
-  if (!DisplayAvailable()) {
+  if (!ui_text::DisplayAvailable()) {
     std::cerr
         << "restorer: no display to show the window on; give arguments to run from the terminal\n";
     return 2;

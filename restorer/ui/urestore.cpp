@@ -9,6 +9,7 @@
 #include "restorer/products.h"
 #include "restorer/ui/boxes.h"
 #include "restorer/ui/texts.h"
+#include "ui_text/window.h"
 
 namespace restorer::ui {
 
@@ -30,22 +31,10 @@ W* Make(QWidget* parent, const char* name, Args&&... args) {
   return w;
 }
 
-QIcon Glyph(void (*draw)(QPainter&, double)) {
-  QIcon icon;
-  for (int size : {16, 24, 32}) {
-    QPixmap pm(size, size);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    draw(p, size);
-    icon.addPixmap(pm);
-  }
-  return icon;
-}
-
 // A backup drum with an arrow coming back into it.
 QIcon RestoreGlyph() {
-  return Glyph([](QPainter& p, double s) {
+  return ui_text::DrawnIcon([](QPainter& p, const QRectF& r) {
+    const double s = r.width();
     p.setPen(QPen(QColor(0x1f, 0x4e, 0x8c), s / 20));
     p.setBrush(QColor(0x4a, 0x86, 0xd4));
     p.drawRect(QRectF(s * 0.35, s * 0.3, s * 0.55, s * 0.55));
@@ -61,7 +50,8 @@ QIcon RestoreGlyph() {
 
 // A red cross.
 QIcon ExitGlyph() {
-  return Glyph([](QPainter& p, double s) {
+  return ui_text::DrawnIcon([](QPainter& p, const QRectF& r) {
+    const double s = r.width();
     p.setPen(QPen(QColor(0xc0, 0x10, 0x10), s / 7, Qt::SolidLine, Qt::RoundCap));
     p.drawLine(QPointF(s * 0.22, s * 0.22), QPointF(s * 0.78, s * 0.78));
     p.drawLine(QPointF(s * 0.78, s * 0.22), QPointF(s * 0.22, s * 0.78));

@@ -4,6 +4,8 @@
 #include <QPainterPath>
 #include <QPolygonF>
 
+#include "ui_text/window.h"
+
 namespace updater::ui {
 
 namespace {
@@ -123,18 +125,6 @@ void DrawTouchScreen(QPainter& p) {
   p.drawEllipse(QPointF(22, 14), 8, 8);
 }
 
-QIcon IconFrom(void (*draw)(QPainter&, const QRectF&)) {
-  QIcon icon;
-  for (int size : {16, 24, 32}) {
-    QPixmap pm = Blank(size, size);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    draw(p, QRectF(0, 0, size, size));
-    icon.addPixmap(pm);
-  }
-  return icon;
-}
-
 }  // namespace
 
 QPixmap ProductPicture(int item) {
@@ -169,7 +159,7 @@ QPixmap ProductPicture(int item) {
 
 QIcon StartGlyph() {
   // Two arrows turning: the database brought up to date.
-  return IconFrom([](QPainter& p, const QRectF& r) {
+  return ui_text::DrawnIcon([](QPainter& p, const QRectF& r) {
     const double s = r.width();
     p.setPen(QPen(QColor(0x1b, 0x8a, 0x2e), s / 8, Qt::SolidLine, Qt::RoundCap));
     const QRectF ring = r.adjusted(s * 0.18, s * 0.18, -s * 0.18, -s * 0.18);
@@ -186,7 +176,7 @@ QIcon StartGlyph() {
 
 QIcon ExitGlyph() {
   // A door with an arrow leaving it.
-  return IconFrom([](QPainter& p, const QRectF& r) {
+  return ui_text::DrawnIcon([](QPainter& p, const QRectF& r) {
     const double s = r.width();
     p.setPen(QPen(QColor(0x80, 0x30, 0x10), s / 16));
     p.setBrush(QColor(0xc0, 0x60, 0x30));
@@ -200,7 +190,7 @@ QIcon ExitGlyph() {
 
 QIcon ConsoleGlyph() {
   // A console window with a prompt.
-  return IconFrom([](QPainter& p, const QRectF& r) {
+  return ui_text::DrawnIcon([](QPainter& p, const QRectF& r) {
     const double s = r.width();
     p.setPen(QPen(QColor(0x30, 0x30, 0x30), s / 16));
     p.setBrush(QColor(0x20, 0x28, 0x38));
@@ -214,7 +204,7 @@ QIcon ConsoleGlyph() {
 
 QIcon WindowIcon() {
   // A database drum with an arrow pointing up.
-  return IconFrom([](QPainter& p, const QRectF& r) {
+  return ui_text::DrawnIcon([](QPainter& p, const QRectF& r) {
     const double s = r.width();
     p.setPen(QPen(QColor(0x1f, 0x4e, 0x8c), s / 20));
     p.setBrush(QColor(0x4a, 0x86, 0xd4));

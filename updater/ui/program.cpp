@@ -1,7 +1,6 @@
 #include "updater/ui/program.h"
 
 #include <QApplication>
-#include <cstdlib>
 #include <iostream>
 #include <optional>
 
@@ -9,26 +8,13 @@
 #include "engine/server/server.h"
 #include "platform/executable.h"
 #include "platform/keyboard_layout.h"
+#include "ui_text/window.h"
 #include "updater/catalogue/catalogue.h"
 #include "updater/ui/appearance.h"
 #include "updater/ui/message_box.h"
 #include "updater/ui/uquery.h"
 
 namespace updater::ui {
-
-namespace {
-
-// Whether a window can be shown: on X11 and Wayland desktops the session names its display
-// (or the caller names a Qt platform, such as offscreen); elsewhere the system always has one.
-bool DisplayAvailable() {
-#ifdef _WIN32
-  return true;
-#else
-  return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("QT_QPA_PLATFORM");
-#endif
-}
-
-}  // namespace
 
 std::unique_ptr<TForm1> CreateWindows(MainWindowSetup setup) {
   auto form = std::make_unique<TForm1>(std::move(setup));
@@ -40,7 +26,7 @@ std::unique_ptr<TForm1> CreateWindows(MainWindowSetup setup) {
 }
 
 int RunProgram(int argc, char** argv) {
-  if (!DisplayAvailable()) {
+  if (!ui_text::DisplayAvailable()) {
     std::cerr
         << "schemaup: no display to show the window on; give arguments to run from the terminal\n";
     return 2;
