@@ -7,7 +7,7 @@
 
 #include "engine/catalog/catalog.h"
 #include "engine/execution/exec_errors.h"
-#include "engine/execution/interpreter.h"
+#include "engine/execution/procedural/interpreter.h"
 #include "engine/parser/parser.h"
 #include "engine/server/backup.h"
 #include "engine/server/password.h"

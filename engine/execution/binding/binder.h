@@ -9,8 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/execution/bound_expr.h"
-#include "engine/execution/plan.h"
+#include "engine/execution/binding/bound_expr.h"
+#include "engine/execution/operators/plan.h"
 #include "engine/parser/ast.h"
 
 namespace engine {

@@ -1,8 +1,8 @@
 // SELECT statements: result sets, variable assignment (SELECT @v = ...) and SELECT ... INTO.
-#include "engine/execution/dml_common.h"
+#include "engine/execution/statements/dml_common.h"
 #include "engine/execution/exec_errors.h"
-#include "engine/execution/interpreter.h"
-#include "engine/execution/prepared.h"
+#include "engine/execution/procedural/interpreter.h"
+#include "engine/execution/procedural/prepared.h"
 
 namespace engine {
 

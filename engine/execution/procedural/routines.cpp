@@ -1,7 +1,7 @@
 // Calls of routines: scalar user functions inside expressions, EXEC of procedures (positional and
 // named arguments, defaults, OUTPUT, return codes), EXEC of dynamic SQL and sp_executesql.
 #include "engine/execution/exec_errors.h"
-#include "engine/execution/interpreter.h"
+#include "engine/execution/procedural/interpreter.h"
 #include "engine/parser/parser.h"
 
 namespace engine {

@@ -1,9 +1,9 @@
-#include "engine/execution/ddl_common.h"
+#include "engine/execution/statements/ddl_common.h"
 
 #include <cstdio>
 
 #include "engine/catalog/table_storage.h"
-#include "engine/execution/dml_common.h"
+#include "engine/execution/statements/dml_common.h"
 #include "engine/execution/exec_errors.h"
 
 namespace engine {

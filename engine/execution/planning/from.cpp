@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <map>
 
-#include "engine/execution/binder.h"
+#include "engine/execution/binding/binder.h"
 #include "engine/execution/exec_errors.h"
 
 namespace engine {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/catalog/table_storage.h"
-#include "engine/execution/bound_expr.h"
+#include "engine/execution/binding/bound_expr.h"
 
 namespace engine {
 

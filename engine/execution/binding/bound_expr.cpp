@@ -1,7 +1,7 @@
-#include "engine/execution/bound_expr.h"
+#include "engine/execution/binding/bound_expr.h"
 
 #include "engine/execution/exec_errors.h"
-#include "engine/execution/plan.h"
+#include "engine/execution/operators/plan.h"
 
 namespace engine {
 

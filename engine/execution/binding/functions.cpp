@@ -2,7 +2,7 @@
 #include <cmath>
 #include <random>
 
-#include "engine/execution/binder.h"
+#include "engine/execution/binding/binder.h"
 #include "engine/execution/exec_errors.h"
 
 namespace engine {

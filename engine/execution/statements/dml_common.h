@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/execution/binder.h"
+#include "engine/execution/binding/binder.h"
 
 namespace engine {
 

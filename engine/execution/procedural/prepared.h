@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "engine/execution/binder.h"
+#include "engine/execution/binding/binder.h"
 
 namespace engine {
 

@@ -1,7 +1,7 @@
-#include "engine/execution/triggers.h"
+#include "engine/execution/procedural/triggers.h"
 
 #include "engine/execution/exec_errors.h"
-#include "engine/execution/interpreter.h"
+#include "engine/execution/procedural/interpreter.h"
 
 namespace engine {
 

@@ -4,11 +4,11 @@
 #include <unordered_set>
 
 #include "engine/catalog/table_storage.h"
-#include "engine/execution/dml_common.h"
+#include "engine/execution/statements/dml_common.h"
 #include "engine/execution/exec_errors.h"
-#include "engine/execution/interpreter.h"
-#include "engine/execution/prepared.h"
-#include "engine/execution/triggers.h"
+#include "engine/execution/procedural/interpreter.h"
+#include "engine/execution/procedural/prepared.h"
+#include "engine/execution/procedural/triggers.h"
 
 namespace engine {
 

@@ -12,8 +12,8 @@
 #include <functional>
 #include <unordered_map>
 
-#include "engine/execution/binder.h"
-#include "engine/execution/prepared.h"
+#include "engine/execution/binding/binder.h"
+#include "engine/execution/procedural/prepared.h"
 #include "engine/parser/ast.h"
 
 namespace engine {

@@ -1,7 +1,7 @@
 // DROP TABLE / VIEW / FUNCTION / PROCEDURE / TRIGGER, and TRUNCATE TABLE.
 #include "engine/catalog/table_storage.h"
 #include "engine/execution/exec_errors.h"
-#include "engine/execution/interpreter.h"
+#include "engine/execution/procedural/interpreter.h"
 
 namespace engine {
 

@@ -1,4 +1,4 @@
-#include "engine/execution/binder.h"
+#include "engine/execution/binding/binder.h"
 
 #include "engine/execution/exec_errors.h"
 

@@ -1,4 +1,4 @@
-#include "engine/execution/dml_common.h"
+#include "engine/execution/statements/dml_common.h"
 
 #include "engine/catalog/table_storage.h"
 #include "engine/execution/exec_errors.h"

@@ -1,8 +1,8 @@
 // CREATE INDEX and DROP INDEX.
 #include "engine/catalog/table_storage.h"
-#include "engine/execution/ddl_common.h"
+#include "engine/execution/statements/ddl_common.h"
 #include "engine/execution/exec_errors.h"
-#include "engine/execution/interpreter.h"
+#include "engine/execution/procedural/interpreter.h"
 
 namespace engine {
 

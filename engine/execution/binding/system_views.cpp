@@ -1,6 +1,6 @@
 // The catalogue views: sys.objects and friends, INFORMATION_SCHEMA.TABLES and COLUMNS, computed
 // from the catalogue when a query reads them.
-#include "engine/execution/binder.h"
+#include "engine/execution/binding/binder.h"
 
 namespace engine {
 

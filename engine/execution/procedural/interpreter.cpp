@@ -1,4 +1,4 @@
-#include "engine/execution/interpreter.h"
+#include "engine/execution/procedural/interpreter.h"
 
 #include <atomic>
 #include <chrono>

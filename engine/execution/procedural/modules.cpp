@@ -1,9 +1,9 @@
 // Views, scalar functions, procedures and triggers: creating them (with the checks SQL Server
 // makes when it compiles them), and the definitions parsed once per text.
-#include "engine/execution/dml_common.h"
+#include "engine/execution/statements/dml_common.h"
 #include "engine/execution/exec_errors.h"
-#include "engine/execution/interpreter.h"
-#include "engine/execution/prepared.h"
+#include "engine/execution/procedural/interpreter.h"
+#include "engine/execution/procedural/prepared.h"
 #include "engine/parser/parser.h"
 
 namespace engine {

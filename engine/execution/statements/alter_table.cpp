@@ -1,9 +1,9 @@
 // ALTER TABLE: ADD columns and constraints, ALTER COLUMN, DROP COLUMN, DROP CONSTRAINT.
 #include "engine/catalog/table_storage.h"
-#include "engine/execution/ddl_common.h"
-#include "engine/execution/dml_common.h"
+#include "engine/execution/statements/ddl_common.h"
+#include "engine/execution/statements/dml_common.h"
 #include "engine/execution/exec_errors.h"
-#include "engine/execution/interpreter.h"
+#include "engine/execution/procedural/interpreter.h"
 
 namespace engine {
 

@@ -1,4 +1,4 @@
-#include "engine/execution/plan.h"
+#include "engine/execution/operators/plan.h"
 
 #include <algorithm>
 #include <cmath>
