@@ -68,7 +68,8 @@ TEST_F(CliTest, BadArgumentsAreRefusedWithStatus2) {
 TEST_F(CliTest, OutcomesMapToTheirStatus) {
   EXPECT_EQ(Run(Local({"--product", "gemma", "--statement-log", (root_ / "s.jsonl").string()})),
             kDone);
-  EXPECT_EQ(out_.str(), std::string(kCompletionMessage) + "\n");
+  // The completion message spelled out, so a changed letter in the program's text is seen.
+  EXPECT_EQ(out_.str(), "عمليات ارتقاء با موفقيت پايان پذيرفت\n");
   EXPECT_TRUE(fs::exists(root_ / "s.jsonl"));
 
   EXPECT_EQ(Run(Local({"--product", "3", "--kind", "oracle"})), kAbandoned);

@@ -110,7 +110,7 @@ TEST_F(UpgradeRunTest, SmallListOnAnOlderDatabaseThenASecondRunThatSendsNothingP
   // Step 3 counted after its first add: two columns, one alter, full.
   EXPECT_EQ(state_->gauge(GaugeId::kColumns).maximum(), 2);
   EXPECT_EQ(state_->gauge(GaugeId::kColumns).progress(), 1);
-  EXPECT_EQ(progress_.completed, (Sql{std::string(kCompletionMessage)}));
+  EXPECT_EQ(progress_.completed, (Sql{"عمليات ارتقاء با موفقيت پايان پذيرفت"}));
   client::QueryResult pass = state_->connection.ExecuteQuery("select CK, NK, PASSWORD from P_Pass");
   ASSERT_EQ(pass.rows.size(), 1u);
   EXPECT_EQ(std::get<std::string>(pass.rows[0][1]), "مديري سيستم");

@@ -1,11 +1,13 @@
-// Print-and-reparse: every statement prints back as SQL that parses to the same tree, and the
-// parser finds the statement boundaries that T-SQL leaves to the grammar.
+// Print-and-reparse: every statement prints back as SQL that parses to the same tree (compared
+// node by node, so a clause the printer drops is seen), and the parser finds the statement
+// boundaries that T-SQL leaves to the grammar.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "engine/common/error.h"
 #include "engine/parser/parser.h"
+#include "engine/parser/tests/ast_compare.h"
 
 namespace engine {
 namespace {
@@ -37,8 +39,8 @@ TEST_P(RoundTrip, PrintsTextThatParsesToTheSameTree) {
   } catch (const SqlError& e) {
     FAIL() << "reparse of\n" << printed << "\nerror " << e.number() << ": " << e.message();
   }
+  EXPECT_EQ(ast::FirstDifference(first, second), std::nullopt) << printed;
   EXPECT_EQ(second.ToString(), printed);
-  EXPECT_EQ(second.statements.size(), first.statements.size());
 }
 
 // Long runs of one operator and of signs, as a generated query may hold them: the printed text
@@ -52,9 +54,12 @@ TEST(RoundTripLimits, LongOperatorRunsAndSignRunsReparse) {
   for (int i = 0; i < 150; ++i) signs += i % 3 ? " -" : " ~";
   signs += " y";
   for (const std::string& sql : {sum, conditions, signs}) {
-    const std::string printed = ParseBatch(sql).ToString();
+    const ast::Batch first = ParseBatch(sql);
+    const std::string printed = first.ToString();
     try {
-      EXPECT_EQ(ParseBatch(printed).ToString(), printed);
+      const ast::Batch second = ParseBatch(printed);
+      EXPECT_EQ(ast::FirstDifference(first, second), std::nullopt) << sql.substr(0, 60);
+      EXPECT_EQ(second.ToString(), printed);
     } catch (const SqlError& e) {
       ADD_FAILURE() << "reparse failed with " << e.number() << ": " << sql.substr(0, 60);
     }

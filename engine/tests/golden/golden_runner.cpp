@@ -21,7 +21,10 @@
 // (a lone carriage return, a line end at the very end); elsewhere a backslash is an ordinary
 // character.
 //
-// Every file runs twice: as written, and with a restart after every record.
+// Every file (in this folder and its subfolders) runs twice: as written, and with a restart after
+// every record. The reparse mode (GoldenReparse.*, its own ctest test) runs nothing: it parses the
+// SQL of every record, prints the tree, parses the printed text again and compares the two trees
+// node by node, so a printer that drops or changes a clause is caught.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,6 +32,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/common/error.h"
+#include "engine/parser/parser.h"
+#include "engine/parser/tests/ast_compare.h"
 #include "engine/server/server.h"
 #include "engine/types/operations.h"
 
@@ -187,21 +193,33 @@ std::string Describe(const engine::CollectingSink& sink) {
   return s;
 }
 
+std::string ReadFile(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + file.string());
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// A golden file's name in test names and messages: its path under the golden folder, without
+// the extension ("dml", "products/agency").
+std::string NameOf(const fs::path& file) {
+  return fs::relative(file, GOLDEN_DIR).replace_extension().generic_string();
+}
+
 class GoldenTest : public testing::Test {
  public:
   GoldenTest(fs::path file, bool restart_each)
       : file_(std::move(file)), restart_each_(restart_each) {}
 
   void TestBody() override {
-    std::ifstream in(file_, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
     bool norestart = false;
-    std::vector<Record> records = ParseGolden(ss.str(), &norestart);
+    std::vector<Record> records = ParseGolden(ReadFile(file_), &norestart);
     if (restart_each_ && norestart) GTEST_SKIP() << "file runs without restarts only";
-    fs::path root = fs::temp_directory_path() /
-                    ("golden-" + file_.stem().string() + (restart_each_ ? "-r" : "") + "-" +
-                     std::to_string(::getpid()));
+    std::string name = NameOf(file_);
+    std::replace(name.begin(), name.end(), '/', '-');
+    fs::path root = fs::temp_directory_path() / ("golden-" + name + (restart_each_ ? "-r" : "") +
+                                                 "-" + std::to_string(::getpid()));
     fs::remove_all(root);
     std::string database = "test";
     std::optional<int64_t> clock;
@@ -221,7 +239,7 @@ class GoldenTest : public testing::Test {
       session->SetClock(clock);
     };
     for (const auto& r : records) {
-      std::string where = file_.filename().string() + ":" + std::to_string(r.line);
+      std::string where = NameOf(file_) + ".test:" + std::to_string(r.line);
       switch (r.kind) {
         case Record::Kind::kRestart:
           reopen();
@@ -294,22 +312,67 @@ class GoldenTest : public testing::Test {
   bool restart_each_;
 };
 
+// Print and parse again every statement of a file; the trees must be equal. A record whose SQL
+// does not parse (a syntax error the file expects) has no tree to print and is passed over.
+class GoldenReparseTest : public testing::Test {
+ public:
+  explicit GoldenReparseTest(fs::path file) : file_(std::move(file)) {}
+
+  void TestBody() override {
+    bool norestart = false;
+    const std::vector<Record> records = ParseGolden(ReadFile(file_), &norestart);
+    int reparsed = 0;
+    for (const auto& r : records) {
+      if (r.kind == Record::Kind::kRestart || r.kind == Record::Kind::kNow) continue;
+      const std::string where = NameOf(file_) + ".test:" + std::to_string(r.line);
+      engine::ast::Batch first;
+      try {
+        first = engine::ParseBatch(r.sql);
+      } catch (const engine::SqlError&) {
+        continue;
+      }
+      const std::string printed = first.ToString();
+      engine::ast::Batch second;
+      try {
+        second = engine::ParseBatch(printed);
+      } catch (const engine::SqlError& e) {
+        ADD_FAILURE() << where << ": the printed text does not parse (" << e.number() << ": "
+                      << e.message() << ")\n"
+                      << printed;
+        continue;
+      }
+      EXPECT_EQ(engine::ast::FirstDifference(first, second), std::nullopt)
+          << where << ": the printed text parses to another tree\n"
+          << r.sql << "\nprinted as\n"
+          << printed;
+      EXPECT_EQ(second.ToString(), printed) << where << ": printing is not stable";
+      ++reparsed;
+    }
+    EXPECT_GT(reparsed, 0) << "no statement of the file parses";
+  }
+
+ private:
+  fs::path file_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   std::vector<fs::path> files;
-  for (const auto& e : fs::directory_iterator(GOLDEN_DIR)) {
-    if (e.path().extension() == ".test") files.push_back(e.path());
+  for (const auto& e : fs::recursive_directory_iterator(GOLDEN_DIR)) {
+    if (e.is_regular_file() && e.path().extension() == ".test") files.push_back(e.path());
   }
   std::sort(files.begin(), files.end());
   for (const auto& f : files) {
+    const std::string name = NameOf(f);
     for (bool restart : {false, true}) {
-      std::string name = f.stem().string();
       testing::RegisterTest(
           restart ? "GoldenRestart" : "Golden", name.c_str(), nullptr, nullptr, __FILE__, __LINE__,
           [f, restart]() -> testing::Test* { return new GoldenTest(f, restart); });
     }
+    testing::RegisterTest("GoldenReparse", name.c_str(), nullptr, nullptr, __FILE__, __LINE__,
+                          [f]() -> testing::Test* { return new GoldenReparseTest(f); });
   }
   return RUN_ALL_TESTS();
 }

@@ -260,6 +260,22 @@ class RestorerUiTest : public QObject {
     QTest::mouseClick(Child<QPushButton>("BitBtn1"), Qt::LeftButton);
     QVERIFY(!window_->isVisible());
   }
+
+  // The Persian texts the window shows, spelled out here rather than taken from the constants the
+  // code uses, so a changed letter in a constant is seen (yeh as U+064A where the texts have it).
+  void persianMessagesAsWritten() {
+    QWidget* window = Child<QPushButton>("BitBtn2")->window();
+    QCOMPARE(window->windowTitle(),
+             QString::fromUtf8("بازيافت نسخه پشتيبان  _  تیراس سيستم دورین"));
+    Restore(zephyr_backup_, true);
+    QCOMPARE(modals_->boxes.size(), size_t(1));
+    QCOMPARE(modals_->boxes[0].text, QString::fromUtf8("فايل پشتيبان با موفقيت بازيابي شد"));
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    Restore((root_ / "none.bak").string(), false);
+    QCOMPARE(modals_->boxes.size(), size_t(2));
+    QCOMPARE(modals_->boxes[1].text, QString::fromUtf8("فايل پشتيبان موجود نيست"));
+  }
 };
 
 }  // namespace restorer::ui

@@ -407,6 +407,33 @@ class UpdaterUiTest : public QObject {
     gauge.setValue(value);
     QCOMPARE(gauge.text(), QStringLiteral("0%"));
   }
+
+  // The Persian texts the windows show, spelled out here rather than taken from the constants the
+  // code uses, so a changed letter in a constant is seen (yeh as U+064A where the texts have it).
+  void persianMessagesAsWritten() {
+    Choose(3);  // Gemma: no list, the run completes at once
+    QString console_title;
+    modals_->When<QDialog>([&](QDialog* console) {
+      console_title = console->windowTitle();
+      console->findChild<QPlainTextEdit*>(QStringLiteral("Memo1"))
+          ->setPlainText(QStringLiteral("select 1"));
+      modals_->AcceptBox();
+      QTest::mouseClick(console->findChild<QPushButton*>(QStringLiteral("BitBtn2")),
+                        Qt::LeftButton);
+      QTest::mouseClick(console->findChild<QPushButton*>(QStringLiteral("BitBtn1")),
+                        Qt::LeftButton);
+    });
+    Click("SpeedButton1");
+    QCOMPARE(console_title, QString::fromUtf8("اجراي دستورات"));
+    QCOMPARE(modals_->boxes.size(), size_t(1));
+    QCOMPARE(modals_->boxes[0].text, QString::fromUtf8(".دستور مورد نظر با موفقيت اجرا گرديد"));
+
+    modals_->AcceptBox();
+    Click("BitBtn2");
+    QCOMPARE(modals_->boxes.size(), size_t(2));
+    QCOMPARE(modals_->boxes[1].text, QString::fromUtf8("عمليات ارتقاء با موفقيت پايان پذيرفت"));
+    QCOMPARE(modals_->boxes[1].title, QString::fromUtf8("آپديت بانک اطلاعاتي تیراس"));
+  }
 };
 
 }  // namespace updater::ui
