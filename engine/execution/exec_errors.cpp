@@ -88,6 +88,22 @@ SqlError WrongArgumentCount(std::string_view name, int min_args) {
 SqlError InvalidDatePart(std::string_view fn, std::string_view part) {
   return Batch(E(155, "'" + S(part) + "' is not a recognized " + S(fn) + " option.", 15));
 }
+SqlError CoalesceArgumentCount(std::string_view) {
+  return Batch(E(189, "The coalesce function requires 2 to 254 arguments.", 15));
+}
+SqlError InvalidSubstringLength() {
+  return E(537, "Invalid length parameter passed to the substring function.");
+}
+SqlError InvalidLengthParameter(std::string_view fn) {
+  return E(536, "Invalid length parameter passed to the " + S(fn) + " function.");
+}
+SqlError InvalidFloatingPointOperation() {
+  return E(3623, "An invalid floating point operation occurred.");
+}
+SqlError InvalidCursorScope(std::string_view scope) {
+  return E(16999, "Invalid cursor scope '" + S(scope) +
+                      "'. The scope must be 'local', 'global' or 'variable'.");
+}
 SqlError NoColumnNameForDerived(int column, std::string_view alias) {
   return Batch(E(8155, "No column name was specified for column " + std::to_string(column) +
                            " of '" + S(alias) + "'."));

@@ -25,6 +25,11 @@ SqlError UnknownFunction(std::string_view name);                       // 195
 SqlError NotRecognizedBuiltin(std::string_view name);                  // 195 variant
 SqlError WrongArgumentCount(std::string_view name, int min_args);      // 174
 SqlError InvalidDatePart(std::string_view fn, std::string_view part);  // 155
+SqlError CoalesceArgumentCount(std::string_view name);                 // 189
+SqlError InvalidSubstringLength();                                     // 537
+SqlError InvalidLengthParameter(std::string_view fn);                  // 536 (LEFT, RIGHT)
+SqlError InvalidFloatingPointOperation();                              // 3623
+SqlError InvalidCursorScope(std::string_view scope);                   // 16999
 SqlError NoColumnNameForDerived(int column, std::string_view alias);   // 8155
 SqlError InsertMoreColumnsThanValues();                                // 109
 SqlError InsertFewerColumnsThanValues();                               // 110

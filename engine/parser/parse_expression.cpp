@@ -2,6 +2,7 @@
 // IS NULL, BETWEEN, LIKE, IN; + - & ^ |; * / %; unary - + ~; primaries.
 #include <array>
 
+#include "engine/common/date_part_functions.h"
 #include "engine/common/error.h"
 #include "engine/parser/parser_impl.h"
 
@@ -36,11 +37,6 @@ std::optional<BinaryOp> ComparisonOp(const Token& t) {
   for (const auto& [text, op] : kOps)
     if (t.text == text) return op;
   return std::nullopt;
-}
-
-bool IsDatePartFunction(const std::string& upper) {
-  return upper == "DATEADD" || upper == "DATEDIFF" || upper == "DATEDIFF_BIG" ||
-         upper == "DATEPART" || upper == "DATENAME" || upper == "DATETRUNC";
 }
 
 bool IsNiladicFunction(const std::string& upper) {

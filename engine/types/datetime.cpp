@@ -2,10 +2,13 @@
 #include <array>
 #include <cctype>
 #include <cstdio>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "engine/types/datetime_text.h"
 #include "engine/types/operations.h"
+#include "engine/types/type_errors.h"
 
 namespace engine {
 namespace {
@@ -77,6 +80,161 @@ DateTimeParts SplitDateTime(int64_t ticks) {
   // 1900-01-01 was a Monday (2).
   p.weekday = static_cast<int>((((days % 7) + 7) % 7 + 1) % 7 + 1);
   return p;
+}
+
+namespace {
+
+struct DatePartName {
+  std::string_view name;
+  DatePart part;
+};
+// The names and abbreviations of the date parts, upper case.
+constexpr DatePartName kDatePartNames[] = {
+    {"YEAR", DatePart::kYear},       {"YY", DatePart::kYear},
+    {"YYYY", DatePart::kYear},       {"QUARTER", DatePart::kQuarter},
+    {"QQ", DatePart::kQuarter},      {"Q", DatePart::kQuarter},
+    {"MONTH", DatePart::kMonth},     {"MM", DatePart::kMonth},
+    {"M", DatePart::kMonth},         {"DAYOFYEAR", DatePart::kDayOfYear},
+    {"DY", DatePart::kDayOfYear},    {"Y", DatePart::kDayOfYear},
+    {"DAY", DatePart::kDay},         {"DD", DatePart::kDay},
+    {"D", DatePart::kDay},           {"WEEK", DatePart::kWeek},
+    {"WK", DatePart::kWeek},         {"WW", DatePart::kWeek},
+    {"WEEKDAY", DatePart::kWeekday}, {"DW", DatePart::kWeekday},
+    {"W", DatePart::kWeekday},       {"HOUR", DatePart::kHour},
+    {"HH", DatePart::kHour},         {"MINUTE", DatePart::kMinute},
+    {"MI", DatePart::kMinute},       {"N", DatePart::kMinute},
+    {"SECOND", DatePart::kSecond},   {"SS", DatePart::kSecond},
+    {"S", DatePart::kSecond},        {"MILLISECOND", DatePart::kMillisecond},
+    {"MS", DatePart::kMillisecond},
+};
+
+constexpr std::array<const char*, 7> kWeekdayNames = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                                      "Thursday", "Friday", "Saturday"};
+
+// Ticks of a part that has a fixed length, for DATEADD and DATEDIFF.
+int64_t FixedTicks(DatePart part) {
+  switch (part) {
+    case DatePart::kWeek:
+      return 7 * kTicksPerDay;
+    case DatePart::kHour:
+      return 3600 * kTicksPerSecond;
+    case DatePart::kMinute:
+      return 60 * kTicksPerSecond;
+    case DatePart::kSecond:
+      return kTicksPerSecond;
+    default:
+      return kTicksPerDay;  // day, dayofyear, weekday
+  }
+}
+
+// `ticks` moved by whole months, the day clamped to the last day of the month reached.
+int64_t AddMonths(int64_t months, int64_t ticks) {
+  DateTimeParts p = SplitDateTime(ticks);
+  int64_t time_of_day = ticks - FloorDiv(ticks, kTicksPerDay) * kTicksPerDay;
+  int64_t total = static_cast<int64_t>(p.year) * 12 + (p.month - 1) + months;
+  int64_t y = FloorDiv(total, 12);
+  if (y < 1753 || y > 9999) throw DateAddOverflow();
+  int m = static_cast<int>(total - y * 12) + 1;
+  int d = std::min(p.day, DaysInMonth(static_cast<int>(y), m));
+  return DateTimeTicks(static_cast<int>(y), m, d) + time_of_day;
+}
+
+}  // namespace
+
+std::optional<DatePart> ParseDatePart(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (const auto& n : kDatePartNames)
+    if (n.name == upper) return n.part;
+  return std::nullopt;
+}
+
+int64_t DatePartOf(DatePart part, int64_t ticks) {
+  DateTimeParts p = SplitDateTime(ticks);
+  switch (part) {
+    case DatePart::kYear:
+      return p.year;
+    case DatePart::kQuarter:
+      return (p.month - 1) / 3 + 1;
+    case DatePart::kMonth:
+      return p.month;
+    case DatePart::kDayOfYear:
+      return p.day_of_year;
+    case DatePart::kDay:
+      return p.day;
+    case DatePart::kWeek: {
+      int jan1_weekday = SplitDateTime(DateTimeTicks(p.year, 1, 1)).weekday;
+      return (p.day_of_year + jan1_weekday - 2) / 7 + 1;
+    }
+    case DatePart::kWeekday:
+      return p.weekday;
+    case DatePart::kHour:
+      return p.hour;
+    case DatePart::kMinute:
+      return p.minute;
+    case DatePart::kSecond:
+      return p.second;
+    case DatePart::kMillisecond:
+      return p.millisecond;
+  }
+  return 0;
+}
+
+std::string DateNameOf(DatePart part, int64_t ticks) {
+  int64_t v = DatePartOf(part, ticks);
+  if (part == DatePart::kMonth) {
+    std::string name = kMonthNames[static_cast<size_t>(v - 1)];
+    name[0] = static_cast<char>(name[0] - 'a' + 'A');
+    return name;
+  }
+  if (part == DatePart::kWeekday) return kWeekdayNames[static_cast<size_t>(v - 1)];
+  return std::to_string(v);
+}
+
+int64_t DateAdd(DatePart part, int64_t n, int64_t ticks) {
+  int64_t r;
+  switch (part) {
+    case DatePart::kYear:
+      r = AddMonths(n * 12, ticks);
+      break;
+    case DatePart::kQuarter:
+      r = AddMonths(n * 3, ticks);
+      break;
+    case DatePart::kMonth:
+      r = AddMonths(n, ticks);
+      break;
+    case DatePart::kMillisecond:
+      r = ticks + (n * 3 + (n >= 0 ? 5 : -5)) / 10;  // rounded to ticks
+      break;
+    default:
+      r = ticks + n * FixedTicks(part);
+      break;
+  }
+  if (r < datetime::MinTicks(false) || r > datetime::MaxTicks(false)) throw DateAddOverflow();
+  return r;
+}
+
+int64_t DateDiff(DatePart part, int64_t from, int64_t to) {
+  DateTimeParts a = SplitDateTime(from), b = SplitDateTime(to);
+  switch (part) {
+    case DatePart::kYear:
+      return b.year - a.year;
+    case DatePart::kQuarter:
+      return (b.year - a.year) * 4 + (b.month - 1) / 3 - (a.month - 1) / 3;
+    case DatePart::kMonth:
+      return (b.year - a.year) * 12 + b.month - a.month;
+    case DatePart::kWeek: {
+      // Day 0 (1900-01-01) was a Monday: shifting by one day puts each Sunday on a multiple of 7.
+      int64_t da = FloorDiv(from, kTicksPerDay), db = FloorDiv(to, kTicksPerDay);
+      return FloorDiv(db + 1, 7) - FloorDiv(da + 1, 7);
+    }
+    case DatePart::kMillisecond:
+      return (to - from) * 10 / 3;
+    default: {
+      int64_t unit = FixedTicks(part);
+      return FloorDiv(to, unit) - FloorDiv(from, unit);
+    }
+  }
 }
 
 namespace datetime {

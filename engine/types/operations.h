@@ -129,4 +129,49 @@ struct DateTimeParts {
 };
 DateTimeParts SplitDateTime(int64_t ticks);
 
+// The date parts DATEADD, DATEDIFF, DATEPART and DATENAME accept.
+enum class DatePart {
+  kYear,
+  kQuarter,
+  kMonth,
+  kDayOfYear,
+  kDay,
+  kWeek,
+  kWeekday,
+  kHour,
+  kMinute,
+  kSecond,
+  kMillisecond,
+};
+// A date part by its name or abbreviation in any letter case: year (yy, yyyy), quarter (qq, q),
+// month (mm, m), dayofyear (dy, y), day (dd, d), week (wk, ww), weekday (dw, w), hour (hh),
+// minute (mi, n), second (ss, s), millisecond (ms); nullopt for any other text.
+std::optional<DatePart> ParseDatePart(std::string_view text);
+// DATEPART: the part of a moment. Weeks start on Sunday and week 1 holds January 1st; weekday
+// is 1 for Sunday.
+int64_t DatePartOf(DatePart part, int64_t ticks);
+// DATENAME: the English month and weekday names; the number as text for the other parts.
+std::string DateNameOf(DatePart part, int64_t ticks);
+// DATEADD: `ticks` moved by n parts. Years, quarters and months keep the day, clamped to the last
+// day of the month reached; dayofyear and weekday add days; milliseconds round to ticks. Throws
+// 517 when the result leaves datetime's range (1753-01-01 .. 9999-12-31).
+int64_t DateAdd(DatePart part, int64_t n, int64_t ticks);
+// DATEDIFF: the number of part boundaries crossed from `from` to `to` (negative when `to` is
+// earlier), e.g. one day from 23:59 to 00:01 the next day; week boundaries fall on Sundays.
+int64_t DateDiff(DatePart part, int64_t from, int64_t to);
+
+// ---- Code page ---------------------------------------------------------------------------------
+// Single-byte character text (CHAR, ASCII) uses the default collation's code page, 1252.
+
+// CHAR(n): the character of code-page byte n, as UTF-8. REQUIRES: 0 <= byte <= 255.
+std::string CodePageChar(int byte);
+// ASCII(s): the code-page byte of the first character of UTF-8 text; 63 ('?') for a character
+// the code page lacks. REQUIRES: !utf8.empty().
+int CodePageByte(std::string_view utf8);
+// NCHAR(n): the character of code point n, as UTF-8.
+std::string CodePointChar(char32_t c);
+// UNICODE(s): the code point of the first character of UTF-8 text (U+FFFD for a broken
+// sequence). REQUIRES: !utf8.empty().
+char32_t FirstCodePoint(std::string_view utf8);
+
 }  // namespace engine

@@ -68,4 +68,10 @@ SqlError OperandTypeInvalid(const SqlType& type, std::string_view operator_name)
 // 402 The data types text and varchar are incompatible in the equal to operator.
 SqlError TypesIncompatible(const SqlType& a, const SqlType& b, std::string_view operator_name);
 
+// ---- Date arithmetic ----
+// 517 Adding a value to a 'datetime' column caused an overflow.
+SqlError DateAddOverflow();
+// 535 The datediff function resulted in an overflow. ... (state 0)
+SqlError DateDiffOverflow();
+
 }  // namespace engine

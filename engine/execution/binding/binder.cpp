@@ -1,5 +1,6 @@
 #include "engine/execution/binding/binder.h"
 
+#include "engine/common/date_part_functions.h"
 #include "engine/execution/exec_errors.h"
 
 namespace engine {
@@ -586,8 +587,7 @@ BoundExprPtr Binder::BindFunction(const ast::FunctionCall& f, Scope* scope) {
   std::string name = Upper(f.name.name);
   std::string datepart;
   std::vector<BoundExprPtr> args;
-  bool takes_datepart = f.name.schema.empty() && (name == "DATEADD" || name == "DATEDIFF" ||
-                                                  name == "DATEPART" || name == "DATENAME");
+  bool takes_datepart = f.name.schema.empty() && IsDatePartFunction(name);
   for (size_t i = 0; i < f.args.size(); ++i) {
     const ast::Expr& a = *f.args[i];
     if (i == 0 && takes_datepart) {
@@ -604,7 +604,7 @@ BoundExprPtr Binder::BindFunction(const ast::FunctionCall& f, Scope* scope) {
     args.push_back(BindExpr(a, scope));
   }
   if (f.name.schema.empty()) {
-    BoundExprPtr b = BindBuiltinFunction(name, std::move(args), datepart, *this, f.line);
+    BoundExprPtr b = BindBuiltinFunction(name, std::move(args), datepart);
     if (b) return b;
     throw errors::UnknownFunction(f.name.name);
   }

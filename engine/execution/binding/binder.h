@@ -103,10 +103,11 @@ class Binder {
 bool ContainsAggregate(const ast::Expr& e);
 bool IsAggregateName(std::string_view upper_name);
 
-// Built-in scalar functions: binds a call with bound arguments; nullptr when the name is not a
-// built-in. `datepart` is the first argument of the date functions, as written.
+// Built-in scalar functions (functions/): binds a call with bound arguments; nullptr when the name
+// is not a built-in. `date_part` is the first argument of the date-part functions, as written.
+// Throws 174 for a wrong number of arguments, 155 for an unknown date part.
 BoundExprPtr BindBuiltinFunction(const std::string& upper_name, std::vector<BoundExprPtr> args,
-                                 const std::string& datepart, Binder& binder, int line);
+                                 const std::string& date_part);
 
 // Catalogue views (sys.*, INFORMATION_SCHEMA.*): column names/types and a row generator; false
 // when `name` is not one of them.
@@ -116,6 +117,8 @@ struct SystemView {
   GeneratedNode::Generator generator;
 };
 bool FindSystemView(const ast::ObjectName& name, SystemView* out);
+// The most bytes a column of the type holds (sys.columns.max_length, COL_LENGTH): -1 for MAX.
+int ColumnMaxLength(const SqlType& t);
 
 // A call of a scalar user function (arguments already bound).
 BoundExprPtr BindUserFunction(Binder& binder, const ObjectInfo& o, std::vector<BoundExprPtr> args);

@@ -178,7 +178,7 @@ class FunctionExpr : public BoundExpr {
   Value Eval(Context& ctx) const override { return impl(ctx, *this); }
   std::string name;
   Impl impl;
-  std::string datepart;  // DATEADD/DATEDIFF/DATEPART/DATENAME
+  DatePart date_part{};  // of the date-part functions (DATEADD, DATEDIFF, ...)
 };
 
 // Converts `e` to type `t` implicitly when its type differs.

@@ -102,7 +102,9 @@ int SystemTypeId(const SqlType& t) {
   return 0;
 }
 
-int MaxLength(const SqlType& t) {
+}  // namespace
+
+int ColumnMaxLength(const SqlType& t) {
   switch (t.id) {
     case TypeId::kBit:
     case TypeId::kTinyInt:
@@ -132,6 +134,8 @@ int MaxLength(const SqlType& t) {
       return t.IsUnicode() ? t.length * 2 : t.length;
   }
 }
+
+namespace {
 
 int Precision(const SqlType& t) {
   switch (t.id) {
@@ -170,22 +174,28 @@ std::string BaseTypeName(const SqlType& t) {
   return p == std::string::npos ? s : s.substr(0, p);
 }
 
-struct ViewDef {
-  std::vector<std::pair<std::string, SqlType>> cols;
-  GeneratedNode::Generator gen;
-};
+using Rows = std::vector<std::vector<Value>>;
+using Columns = std::vector<std::pair<std::string, SqlType>>;
 
-void ObjectColumns(ViewDef* v) {
-  v->cols = {{"name", Sysname()},
-             {"object_id", SqlType::Int()},
-             {"principal_id", SqlType::Int()},
-             {"schema_id", SqlType::Int()},
-             {"parent_object_id", SqlType::Int()},
-             {"type", Char2()},
-             {"type_desc", SqlType::NVarChar(60)},
-             {"create_date", SqlType::DateTime()},
-             {"modify_date", SqlType::DateTime()},
-             {"is_ms_shipped", SqlType::Bit()}};
+// sys.objects' columns, which the views of one kind of object share.
+Columns ObjectColumns() {
+  return {{"name", Sysname()},
+          {"object_id", SqlType::Int()},
+          {"principal_id", SqlType::Int()},
+          {"schema_id", SqlType::Int()},
+          {"parent_object_id", SqlType::Int()},
+          {"type", Char2()},
+          {"type_desc", SqlType::NVarChar(60)},
+          {"create_date", SqlType::DateTime()},
+          {"modify_date", SqlType::DateTime()},
+          {"is_ms_shipped", SqlType::Bit()}};
+}
+
+// sys.objects' columns followed by `extra`.
+Columns ObjectColumnsWith(Columns extra) {
+  Columns c = ObjectColumns();
+  for (auto& e : extra) c.push_back(std::move(e));
+  return c;
 }
 
 std::vector<Value> ObjectRow(const ObjectInfo& o) {
@@ -193,356 +203,368 @@ std::vector<Value> ObjectRow(const ObjectInfo& o) {
           Code(o.type), Desc(o.type),     Date(o.created), Date(o.modified), Bit(false)};
 }
 
-GeneratedNode::Generator ObjectsOfType(std::vector<ObjectType> types) {
-  return [types](Context& ctx) {
-    std::vector<std::vector<Value>> rows;
-    for (const auto& [id, o] : ctx.catalog().objects()) {
-      bool ok = types.empty();
-      for (auto t : types) ok |= o.type == t;
-      if (ok) rows.push_back(ObjectRow(o));
-    }
-    return rows;
-  };
+Rows AllObjects(Context& ctx) {
+  Rows rows;
+  for (const auto& [id, o] : ctx.catalog().objects()) rows.push_back(ObjectRow(o));
+  return rows;
 }
 
-bool Lookup(const std::string& schema, const std::string& name, ViewDef* v) {
-  if (Is(schema, "sys")) {
-    if (Is(name, "objects") || Is(name, "all_objects")) {
-      ObjectColumns(v);
-      v->gen = ObjectsOfType({});
-      return true;
+template <ObjectType kType>
+Rows ObjectsOfType(Context& ctx) {
+  Rows rows;
+  for (const auto& [id, o] : ctx.catalog().objects()) {
+    if (o.type == kType) rows.push_back(ObjectRow(o));
+  }
+  return rows;
+}
+
+Columns TriggerColumns() {
+  return {
+      {"name", Sysname()}, {"object_id", SqlType::Int()},        {"parent_id", SqlType::Int()},
+      {"type", Char2()},   {"type_desc", SqlType::NVarChar(60)}, {"is_disabled", SqlType::Bit()}};
+}
+
+Rows Triggers(Context& ctx) {
+  Rows rows;
+  for (const auto& [id, o] : ctx.catalog().objects()) {
+    if (o.type != ObjectType::kTrigger) continue;
+    rows.push_back(
+        {Str(o.name), Int(id), Int(o.parent_id), Code(o.type), Desc(o.type), Bit(false)});
+  }
+  return rows;
+}
+
+Columns KeyConstraintColumns() {
+  return ObjectColumnsWith({{"unique_index_id", SqlType::Int()}});
+}
+
+Rows KeyConstraints(Context& ctx) {
+  Rows rows;
+  for (const auto& [tid, t] : ctx.catalog().tables()) {
+    for (const auto& ix : t.indexes) {
+      if (!ix.constraint_object_id) continue;
+      const ObjectInfo* o = ctx.catalog().ObjectById(ix.constraint_object_id);
+      if (!o) continue;
+      auto r = ObjectRow(*o);
+      r.push_back(Int(ix.index_id));
+      rows.push_back(std::move(r));
     }
-    if (Is(name, "tables")) {
-      ObjectColumns(v);
-      v->gen = ObjectsOfType({ObjectType::kTable});
-      return true;
+  }
+  return rows;
+}
+
+// sys.default_constraints and sys.check_constraints.
+Columns ColumnConstraintColumns() {
+  return ObjectColumnsWith(
+      {{"parent_column_id", SqlType::Int()}, {"definition", SqlType::NVarChar(SqlType::kMax)}});
+}
+
+std::vector<Value> ConstraintRow(const ObjectInfo& o, int column_id, const std::string& sql) {
+  auto r = ObjectRow(o);
+  r.push_back(Int(column_id));
+  r.push_back(Value::NVarChar(sql));
+  return r;
+}
+
+Rows DefaultConstraints(Context& ctx) {
+  Rows rows;
+  for (const auto& [tid, t] : ctx.catalog().tables()) {
+    for (const auto& c : t.columns) {
+      if (!c.default_object_id) continue;
+      const ObjectInfo* o = ctx.catalog().ObjectById(c.default_object_id);
+      if (o) rows.push_back(ConstraintRow(*o, c.column_id, c.default_sql));
     }
-    if (Is(name, "views")) {
-      ObjectColumns(v);
-      v->gen = ObjectsOfType({ObjectType::kView});
-      return true;
+  }
+  return rows;
+}
+
+Rows CheckConstraints(Context& ctx) {
+  Rows rows;
+  for (const auto& [tid, t] : ctx.catalog().tables()) {
+    for (const auto& ck : t.checks) {
+      const ObjectInfo* o = ctx.catalog().ObjectById(ck.object_id);
+      if (o) rows.push_back(ConstraintRow(*o, ck.column_id, ck.sql));
     }
-    if (Is(name, "procedures")) {
-      ObjectColumns(v);
-      v->gen = ObjectsOfType({ObjectType::kProcedure});
-      return true;
+  }
+  return rows;
+}
+
+Columns ColumnColumns() {
+  return {{"object_id", SqlType::Int()},
+          {"name", Sysname()},
+          {"column_id", SqlType::Int()},
+          {"system_type_id", TinyInt()},
+          {"user_type_id", SqlType::Int()},
+          {"max_length", SmallInt()},
+          {"precision", TinyInt()},
+          {"scale", TinyInt()},
+          {"collation_name", Sysname()},
+          {"is_nullable", SqlType::Bit()},
+          {"is_identity", SqlType::Bit()},
+          {"is_computed", SqlType::Bit()},
+          {"default_object_id", SqlType::Int()}};
+}
+
+Rows ColumnRows(Context& ctx) {
+  Rows rows;
+  for (const auto& [tid, t] : ctx.catalog().tables()) {
+    for (const auto& c : t.columns) {
+      int st = SystemTypeId(c.type);
+      rows.push_back(
+          {Int(tid), Str(c.name), Int(c.column_id), Value::Integer(TypeId::kTinyInt, st), Int(st),
+           Value::Integer(TypeId::kSmallInt, ColumnMaxLength(c.type)),
+           Value::Integer(TypeId::kTinyInt, Precision(c.type)),
+           Value::Integer(TypeId::kTinyInt, ColumnScale(c.type)),
+           c.type.IsCharacter() ? Str("SQL_Latin1_General_CP1_CI_AS") : Value::Null(Sysname()),
+           Bit(c.nullable), Bit(c.identity), Bit(false), Int(c.default_object_id)});
     }
-    if (Is(name, "triggers")) {
-      v->cols = {{"name", Sysname()},
-                 {"object_id", SqlType::Int()},
-                 {"parent_id", SqlType::Int()},
-                 {"type", Char2()},
-                 {"type_desc", SqlType::NVarChar(60)},
-                 {"is_disabled", SqlType::Bit()}};
-      v->gen = [](Context& ctx) {
-        std::vector<std::vector<Value>> rows;
-        for (const auto& [id, o] : ctx.catalog().objects()) {
-          if (o.type != ObjectType::kTrigger) continue;
-          rows.push_back(
-              {Str(o.name), Int(id), Int(o.parent_id), Code(o.type), Desc(o.type), Bit(false)});
-        }
-        return rows;
-      };
-      return true;
+  }
+  return rows;
+}
+
+Columns IndexColumns() {
+  return {{"object_id", SqlType::Int()},        {"name", Sysname()},
+          {"index_id", SqlType::Int()},         {"type", TinyInt()},
+          {"type_desc", SqlType::NVarChar(60)}, {"is_unique", SqlType::Bit()},
+          {"is_primary_key", SqlType::Bit()},   {"is_unique_constraint", SqlType::Bit()},
+          {"ignore_dup_key", SqlType::Bit()},   {"is_disabled", SqlType::Bit()}};
+}
+
+// A table without a clustered index shows a HEAP row (index 0) before its indexes.
+Rows Indexes(Context& ctx) {
+  Rows rows;
+  for (const auto& [tid, t] : ctx.catalog().tables()) {
+    bool clustered = false;
+    for (const auto& ix : t.indexes) clustered |= ix.clustered;
+    if (!clustered) {
+      rows.push_back({Int(tid), Value::Null(Sysname()), Int(0), Value::Integer(TypeId::kTinyInt, 0),
+                      Value::NVarChar("HEAP"), Bit(false), Bit(false), Bit(false), Bit(false),
+                      Bit(false)});
     }
-    if (Is(name, "key_constraints")) {
-      ObjectColumns(v);
-      v->cols.emplace_back("unique_index_id", SqlType::Int());
-      v->gen = [](Context& ctx) {
-        std::vector<std::vector<Value>> rows;
-        for (const auto& [tid, t] : ctx.catalog().tables()) {
-          for (const auto& ix : t.indexes) {
-            if (!ix.constraint_object_id) continue;
-            const ObjectInfo* o = ctx.catalog().ObjectById(ix.constraint_object_id);
-            if (!o) continue;
-            auto r = ObjectRow(*o);
-            r.push_back(Int(ix.index_id));
-            rows.push_back(std::move(r));
-          }
-        }
-        return rows;
-      };
-      return true;
+    for (const auto& ix : t.indexes) {
+      rows.push_back({Int(tid), Str(ix.name), Int(ix.index_id),
+                      Value::Integer(TypeId::kTinyInt, ix.clustered ? 1 : 2),
+                      Value::NVarChar(ix.clustered ? "CLUSTERED" : "NONCLUSTERED"), Bit(ix.unique),
+                      Bit(ix.primary_key), Bit(ix.unique_constraint), Bit(false), Bit(false)});
     }
-    if (Is(name, "default_constraints") || Is(name, "check_constraints")) {
-      bool defaults = Is(name, "default_constraints");
-      ObjectColumns(v);
-      v->cols.emplace_back("parent_column_id", SqlType::Int());
-      v->cols.emplace_back("definition", SqlType::NVarChar(SqlType::kMax));
-      v->gen = [defaults](Context& ctx) {
-        std::vector<std::vector<Value>> rows;
-        for (const auto& [tid, t] : ctx.catalog().tables()) {
-          if (defaults) {
-            for (const auto& c : t.columns) {
-              if (!c.default_object_id) continue;
-              const ObjectInfo* o = ctx.catalog().ObjectById(c.default_object_id);
-              if (!o) continue;
-              auto r = ObjectRow(*o);
-              r.push_back(Int(c.column_id));
-              r.push_back(Value::NVarChar(c.default_sql));
-              rows.push_back(std::move(r));
-            }
-          } else {
-            for (const auto& ck : t.checks) {
-              const ObjectInfo* o = ctx.catalog().ObjectById(ck.object_id);
-              if (!o) continue;
-              auto r = ObjectRow(*o);
-              r.push_back(Int(ck.column_id));
-              r.push_back(Value::NVarChar(ck.sql));
-              rows.push_back(std::move(r));
-            }
-          }
-        }
-        return rows;
-      };
-      return true;
+  }
+  return rows;
+}
+
+Columns IndexColumnColumns() {
+  return {{"object_id", SqlType::Int()},
+          {"index_id", SqlType::Int()},
+          {"index_column_id", SqlType::Int()},
+          {"column_id", SqlType::Int()},
+          {"key_ordinal", TinyInt()},
+          {"is_descending_key", SqlType::Bit()},
+          {"is_included_column", SqlType::Bit()}};
+}
+
+Rows IndexColumnRows(Context& ctx) {
+  Rows rows;
+  for (const auto& [tid, t] : ctx.catalog().tables()) {
+    for (const auto& ix : t.indexes) {
+      int n = 0;
+      for (const auto& k : ix.keys) {
+        ++n;
+        rows.push_back({Int(tid), Int(ix.index_id), Int(n), Int(k.column_id),
+                        Value::Integer(TypeId::kTinyInt, n), Bit(k.descending), Bit(false)});
+      }
+      for (int c : ix.included) {
+        ++n;
+        rows.push_back({Int(tid), Int(ix.index_id), Int(n), Int(c),
+                        Value::Integer(TypeId::kTinyInt, 0), Bit(false), Bit(true)});
+      }
     }
-    if (Is(name, "columns")) {
-      v->cols = {{"object_id", SqlType::Int()},
-                 {"name", Sysname()},
-                 {"column_id", SqlType::Int()},
-                 {"system_type_id", TinyInt()},
-                 {"user_type_id", SqlType::Int()},
-                 {"max_length", SmallInt()},
-                 {"precision", TinyInt()},
-                 {"scale", TinyInt()},
-                 {"collation_name", Sysname()},
-                 {"is_nullable", SqlType::Bit()},
-                 {"is_identity", SqlType::Bit()},
-                 {"is_computed", SqlType::Bit()},
-                 {"default_object_id", SqlType::Int()}};
-      v->gen = [](Context& ctx) {
-        std::vector<std::vector<Value>> rows;
-        for (const auto& [tid, t] : ctx.catalog().tables()) {
-          for (const auto& c : t.columns) {
-            int st = SystemTypeId(c.type);
-            rows.push_back(
-                {Int(tid), Str(c.name), Int(c.column_id), Value::Integer(TypeId::kTinyInt, st),
-                 Int(st), Value::Integer(TypeId::kSmallInt, MaxLength(c.type)),
-                 Value::Integer(TypeId::kTinyInt, Precision(c.type)),
-                 Value::Integer(TypeId::kTinyInt, ColumnScale(c.type)),
-                 c.type.IsCharacter() ? Str("SQL_Latin1_General_CP1_CI_AS")
-                                      : Value::Null(Sysname()),
-                 Bit(c.nullable), Bit(c.identity), Bit(false), Int(c.default_object_id)});
-          }
-        }
-        return rows;
-      };
-      return true;
+  }
+  return rows;
+}
+
+Columns ForeignKeyColumns() {
+  return ObjectColumnsWith({{"referenced_object_id", SqlType::Int()},
+                            {"key_index_id", SqlType::Int()},
+                            {"is_disabled", SqlType::Bit()},
+                            {"delete_referential_action", TinyInt()},
+                            {"update_referential_action", TinyInt()}});
+}
+
+Rows ForeignKeys(Context& ctx) {
+  Rows rows;
+  for (const auto& [tid, t] : ctx.catalog().tables()) {
+    for (const auto& fk : t.foreign_keys) {
+      const ObjectInfo* o = ctx.catalog().ObjectById(fk.object_id);
+      if (!o) continue;
+      auto r = ObjectRow(*o);
+      r.push_back(Int(fk.ref_table_id));
+      r.push_back(NullInt());
+      r.push_back(Bit(!fk.enabled));
+      r.push_back(Value::Integer(TypeId::kTinyInt, static_cast<int>(fk.on_delete)));
+      r.push_back(Value::Integer(TypeId::kTinyInt, static_cast<int>(fk.on_update)));
+      rows.push_back(std::move(r));
     }
-    if (Is(name, "indexes")) {
-      v->cols = {{"object_id", SqlType::Int()},        {"name", Sysname()},
-                 {"index_id", SqlType::Int()},         {"type", TinyInt()},
-                 {"type_desc", SqlType::NVarChar(60)}, {"is_unique", SqlType::Bit()},
-                 {"is_primary_key", SqlType::Bit()},   {"is_unique_constraint", SqlType::Bit()},
-                 {"ignore_dup_key", SqlType::Bit()},   {"is_disabled", SqlType::Bit()}};
-      v->gen = [](Context& ctx) {
-        std::vector<std::vector<Value>> rows;
-        for (const auto& [tid, t] : ctx.catalog().tables()) {
-          bool clustered = false;
-          for (const auto& ix : t.indexes) clustered |= ix.clustered;
-          if (!clustered) {
-            rows.push_back({Int(tid), Value::Null(Sysname()), Int(0),
-                            Value::Integer(TypeId::kTinyInt, 0), Value::NVarChar("HEAP"),
-                            Bit(false), Bit(false), Bit(false), Bit(false), Bit(false)});
-          }
-          for (const auto& ix : t.indexes) {
-            rows.push_back({Int(tid), Str(ix.name), Int(ix.index_id),
-                            Value::Integer(TypeId::kTinyInt, ix.clustered ? 1 : 2),
-                            Value::NVarChar(ix.clustered ? "CLUSTERED" : "NONCLUSTERED"),
-                            Bit(ix.unique), Bit(ix.primary_key), Bit(ix.unique_constraint),
-                            Bit(false), Bit(false)});
-          }
-        }
-        return rows;
-      };
-      return true;
-    }
-    if (Is(name, "index_columns")) {
-      v->cols = {{"object_id", SqlType::Int()},
-                 {"index_id", SqlType::Int()},
-                 {"index_column_id", SqlType::Int()},
-                 {"column_id", SqlType::Int()},
-                 {"key_ordinal", TinyInt()},
-                 {"is_descending_key", SqlType::Bit()},
-                 {"is_included_column", SqlType::Bit()}};
-      v->gen = [](Context& ctx) {
-        std::vector<std::vector<Value>> rows;
-        for (const auto& [tid, t] : ctx.catalog().tables()) {
-          for (const auto& ix : t.indexes) {
-            int n = 0;
-            for (const auto& k : ix.keys) {
-              ++n;
-              rows.push_back({Int(tid), Int(ix.index_id), Int(n), Int(k.column_id),
-                              Value::Integer(TypeId::kTinyInt, n), Bit(k.descending), Bit(false)});
-            }
-            for (int c : ix.included) {
-              ++n;
-              rows.push_back({Int(tid), Int(ix.index_id), Int(n), Int(c),
-                              Value::Integer(TypeId::kTinyInt, 0), Bit(false), Bit(true)});
-            }
-          }
-        }
-        return rows;
-      };
-      return true;
-    }
-    if (Is(name, "foreign_keys")) {
-      ObjectColumns(v);
-      v->cols.emplace_back("referenced_object_id", SqlType::Int());
-      v->cols.emplace_back("key_index_id", SqlType::Int());
-      v->cols.emplace_back("is_disabled", SqlType::Bit());
-      v->cols.emplace_back("delete_referential_action", TinyInt());
-      v->cols.emplace_back("update_referential_action", TinyInt());
-      v->gen = [](Context& ctx) {
-        std::vector<std::vector<Value>> rows;
-        for (const auto& [tid, t] : ctx.catalog().tables()) {
-          for (const auto& fk : t.foreign_keys) {
-            const ObjectInfo* o = ctx.catalog().ObjectById(fk.object_id);
-            if (!o) continue;
-            auto r = ObjectRow(*o);
-            r.push_back(Int(fk.ref_table_id));
-            r.push_back(NullInt());
-            r.push_back(Bit(!fk.enabled));
-            r.push_back(Value::Integer(TypeId::kTinyInt, static_cast<int>(fk.on_delete)));
-            r.push_back(Value::Integer(TypeId::kTinyInt, static_cast<int>(fk.on_update)));
-            rows.push_back(std::move(r));
-          }
-        }
-        return rows;
-      };
-      return true;
-    }
-    if (Is(name, "foreign_key_columns")) {
-      v->cols = {
-          {"constraint_object_id", SqlType::Int()}, {"constraint_column_id", SqlType::Int()},
+  }
+  return rows;
+}
+
+Columns ForeignKeyColumnColumns() {
+  return {{"constraint_object_id", SqlType::Int()}, {"constraint_column_id", SqlType::Int()},
           {"parent_object_id", SqlType::Int()},     {"parent_column_id", SqlType::Int()},
           {"referenced_object_id", SqlType::Int()}, {"referenced_column_id", SqlType::Int()}};
-      v->gen = [](Context& ctx) {
-        std::vector<std::vector<Value>> rows;
-        for (const auto& [tid, t] : ctx.catalog().tables()) {
-          for (const auto& fk : t.foreign_keys) {
-            for (size_t i = 0; i < fk.columns.size(); ++i) {
-              rows.push_back({Int(fk.object_id), Int(static_cast<int64_t>(i) + 1), Int(tid),
-                              Int(fk.columns[i]), Int(fk.ref_table_id), Int(fk.ref_columns[i])});
-            }
-          }
-        }
-        return rows;
-      };
-      return true;
-    }
-    if (Is(name, "sql_modules")) {
-      v->cols = {{"object_id", SqlType::Int()}, {"definition", SqlType::NVarChar(SqlType::kMax)}};
-      v->gen = [](Context& ctx) {
-        std::vector<std::vector<Value>> rows;
-        for (const auto& [id, o] : ctx.catalog().objects()) {
-          if (o.type == ObjectType::kView || o.type == ObjectType::kScalarFunction ||
-              o.type == ObjectType::kProcedure || o.type == ObjectType::kTrigger) {
-            rows.push_back({Int(id), Value::NVarChar(o.definition)});
-          }
-        }
-        return rows;
-      };
-      return true;
-    }
-    if (Is(name, "schemas")) {
-      v->cols = {
-          {"name", Sysname()}, {"schema_id", SqlType::Int()}, {"principal_id", SqlType::Int()}};
-      v->gen = [](Context&) {
-        return std::vector<std::vector<Value>>{{Str("dbo"), Int(1), Int(1)},
-                                               {Str("INFORMATION_SCHEMA"), Int(3), Int(3)},
-                                               {Str("sys"), Int(4), Int(4)}};
-      };
-      return true;
-    }
-    if (Is(name, "databases")) {
-      v->cols = {{"name", Sysname()},
-                 {"database_id", SqlType::Int()},
-                 {"create_date", SqlType::DateTime()},
-                 {"state_desc", SqlType::NVarChar(60)}};
-      v->gen = [](Context& ctx) {
-        std::vector<std::vector<Value>> rows;
-        if (!ctx.session->hooks) return rows;
-        for (const auto& d : ctx.session->hooks->ListDatabases()) {
-          rows.push_back(
-              {Str(d.name), Int(d.database_id), Date(d.created), Value::NVarChar("ONLINE")});
-        }
-        return rows;
-      };
-      return true;
-    }
-    return false;
-  }
-  if (Is(schema, "INFORMATION_SCHEMA")) {
-    if (Is(name, "TABLES")) {
-      v->cols = {{"TABLE_CATALOG", Sysname()},
-                 {"TABLE_SCHEMA", Sysname()},
-                 {"TABLE_NAME", Sysname()},
-                 {"TABLE_TYPE", SqlType::VarChar(10)}};
-      v->gen = [](Context& ctx) {
-        std::vector<std::vector<Value>> rows;
-        std::string db = ctx.catalog().database_name();
-        for (const auto& [id, o] : ctx.catalog().objects()) {
-          if (o.type != ObjectType::kTable && o.type != ObjectType::kView) continue;
-          rows.push_back({Str(db), Str("dbo"), Str(o.name),
-                          Value::VarChar(o.type == ObjectType::kTable ? "BASE TABLE" : "VIEW")});
-        }
-        return rows;
-      };
-      return true;
-    }
-    if (Is(name, "COLUMNS")) {
-      v->cols = {{"TABLE_CATALOG", Sysname()},
-                 {"TABLE_SCHEMA", Sysname()},
-                 {"TABLE_NAME", Sysname()},
-                 {"COLUMN_NAME", Sysname()},
-                 {"ORDINAL_POSITION", SqlType::Int()},
-                 {"COLUMN_DEFAULT", SqlType::NVarChar(4000)},
-                 {"IS_NULLABLE", SqlType::VarChar(3)},
-                 {"DATA_TYPE", Sysname()},
-                 {"CHARACTER_MAXIMUM_LENGTH", SqlType::Int()},
-                 {"NUMERIC_PRECISION", TinyInt()},
-                 {"NUMERIC_SCALE", SqlType::Int()}};
-      v->gen = [](Context& ctx) {
-        std::vector<std::vector<Value>> rows;
-        std::string db = ctx.catalog().database_name();
-        for (const auto& [tid, t] : ctx.catalog().tables()) {
-          int pos = 0;
-          for (const auto& c : t.columns) {
-            ++pos;
-            bool chars = c.type.IsCharacter() || c.type.IsBinary();
-            bool num = c.type.IsNumeric();
-            rows.push_back(
-                {Str(db), Str("dbo"), Str(t.name), Str(c.name), Int(pos),
-                 c.default_sql.empty() ? Value::Null(SqlType::NVarChar(4000))
-                                       : Value::NVarChar(c.default_sql),
-                 Value::VarChar(c.nullable ? "YES" : "NO"), Str(BaseTypeName(c.type)),
-                 chars ? Int(c.type.length) : NullInt(),
-                 num ? Value::Integer(TypeId::kTinyInt, Precision(c.type)) : Value::Null(TinyInt()),
-                 num && !c.type.IsApproxNumeric() ? Int(c.type.scale) : NullInt()});
-          }
-        }
-        return rows;
-      };
-      return true;
-    }
-  }
-  return false;
 }
+
+Rows ForeignKeyColumnRows(Context& ctx) {
+  Rows rows;
+  for (const auto& [tid, t] : ctx.catalog().tables()) {
+    for (const auto& fk : t.foreign_keys) {
+      for (size_t i = 0; i < fk.columns.size(); ++i) {
+        rows.push_back({Int(fk.object_id), Int(static_cast<int64_t>(i) + 1), Int(tid),
+                        Int(fk.columns[i]), Int(fk.ref_table_id), Int(fk.ref_columns[i])});
+      }
+    }
+  }
+  return rows;
+}
+
+Columns SqlModuleColumns() {
+  return {{"object_id", SqlType::Int()}, {"definition", SqlType::NVarChar(SqlType::kMax)}};
+}
+
+Rows SqlModules(Context& ctx) {
+  Rows rows;
+  for (const auto& [id, o] : ctx.catalog().objects()) {
+    if (o.type == ObjectType::kView || o.type == ObjectType::kScalarFunction ||
+        o.type == ObjectType::kProcedure || o.type == ObjectType::kTrigger) {
+      rows.push_back({Int(id), Value::NVarChar(o.definition)});
+    }
+  }
+  return rows;
+}
+
+Columns SchemaColumns() {
+  return {{"name", Sysname()}, {"schema_id", SqlType::Int()}, {"principal_id", SqlType::Int()}};
+}
+
+Rows Schemas(Context&) {
+  return {{Str("dbo"), Int(1), Int(1)},
+          {Str("INFORMATION_SCHEMA"), Int(3), Int(3)},
+          {Str("sys"), Int(4), Int(4)}};
+}
+
+Columns DatabaseColumns() {
+  return {{"name", Sysname()},
+          {"database_id", SqlType::Int()},
+          {"create_date", SqlType::DateTime()},
+          {"state_desc", SqlType::NVarChar(60)}};
+}
+
+Rows Databases(Context& ctx) {
+  Rows rows;
+  if (!ctx.session->hooks) return rows;
+  for (const auto& d : ctx.session->hooks->ListDatabases()) {
+    rows.push_back({Str(d.name), Int(d.database_id), Date(d.created), Value::NVarChar("ONLINE")});
+  }
+  return rows;
+}
+
+Columns InfoTableColumns() {
+  return {{"TABLE_CATALOG", Sysname()},
+          {"TABLE_SCHEMA", Sysname()},
+          {"TABLE_NAME", Sysname()},
+          {"TABLE_TYPE", SqlType::VarChar(10)}};
+}
+
+Rows InfoTables(Context& ctx) {
+  Rows rows;
+  std::string db = ctx.catalog().database_name();
+  for (const auto& [id, o] : ctx.catalog().objects()) {
+    if (o.type != ObjectType::kTable && o.type != ObjectType::kView) continue;
+    rows.push_back({Str(db), Str("dbo"), Str(o.name),
+                    Value::VarChar(o.type == ObjectType::kTable ? "BASE TABLE" : "VIEW")});
+  }
+  return rows;
+}
+
+Columns InfoColumnColumns() {
+  return {{"TABLE_CATALOG", Sysname()},
+          {"TABLE_SCHEMA", Sysname()},
+          {"TABLE_NAME", Sysname()},
+          {"COLUMN_NAME", Sysname()},
+          {"ORDINAL_POSITION", SqlType::Int()},
+          {"COLUMN_DEFAULT", SqlType::NVarChar(4000)},
+          {"IS_NULLABLE", SqlType::VarChar(3)},
+          {"DATA_TYPE", Sysname()},
+          {"CHARACTER_MAXIMUM_LENGTH", SqlType::Int()},
+          {"NUMERIC_PRECISION", TinyInt()},
+          {"NUMERIC_SCALE", SqlType::Int()}};
+}
+
+Rows InfoColumns(Context& ctx) {
+  Rows rows;
+  std::string db = ctx.catalog().database_name();
+  for (const auto& [tid, t] : ctx.catalog().tables()) {
+    int pos = 0;
+    for (const auto& c : t.columns) {
+      ++pos;
+      bool chars = c.type.IsCharacter() || c.type.IsBinary();
+      bool num = c.type.IsNumeric();
+      rows.push_back(
+          {Str(db), Str("dbo"), Str(t.name), Str(c.name), Int(pos),
+           c.default_sql.empty() ? Value::Null(SqlType::NVarChar(4000))
+                                 : Value::NVarChar(c.default_sql),
+           Value::VarChar(c.nullable ? "YES" : "NO"), Str(BaseTypeName(c.type)),
+           chars ? Int(c.type.length) : NullInt(),
+           num ? Value::Integer(TypeId::kTinyInt, Precision(c.type)) : Value::Null(TinyInt()),
+           num && !c.type.IsApproxNumeric() ? Int(c.type.scale) : NullInt()});
+    }
+  }
+  return rows;
+}
+
+// One catalogue view: its schema and name (any letter case), its columns, its rows.
+struct ViewEntry {
+  std::string_view schema;
+  std::string_view name;
+  Columns (*columns)();
+  Rows (*rows)(Context& ctx);
+};
+
+constexpr ViewEntry kViews[] = {
+    {"sys", "objects", ObjectColumns, AllObjects},
+    {"sys", "all_objects", ObjectColumns, AllObjects},
+    {"sys", "tables", ObjectColumns, ObjectsOfType<ObjectType::kTable>},
+    {"sys", "views", ObjectColumns, ObjectsOfType<ObjectType::kView>},
+    {"sys", "procedures", ObjectColumns, ObjectsOfType<ObjectType::kProcedure>},
+    {"sys", "triggers", TriggerColumns, Triggers},
+    {"sys", "key_constraints", KeyConstraintColumns, KeyConstraints},
+    {"sys", "default_constraints", ColumnConstraintColumns, DefaultConstraints},
+    {"sys", "check_constraints", ColumnConstraintColumns, CheckConstraints},
+    {"sys", "columns", ColumnColumns, ColumnRows},
+    {"sys", "indexes", IndexColumns, Indexes},
+    {"sys", "index_columns", IndexColumnColumns, IndexColumnRows},
+    {"sys", "foreign_keys", ForeignKeyColumns, ForeignKeys},
+    {"sys", "foreign_key_columns", ForeignKeyColumnColumns, ForeignKeyColumnRows},
+    {"sys", "sql_modules", SqlModuleColumns, SqlModules},
+    {"sys", "schemas", SchemaColumns, Schemas},
+    {"sys", "databases", DatabaseColumns, Databases},
+    {"INFORMATION_SCHEMA", "TABLES", InfoTableColumns, InfoTables},
+    {"INFORMATION_SCHEMA", "COLUMNS", InfoColumnColumns, InfoColumns},
+};
 
 }  // namespace
 
 bool FindSystemView(const ast::ObjectName& name, SystemView* out) {
   if (name.schema.empty()) return false;
-  ViewDef v;
-  if (!Lookup(name.schema, name.name, &v)) return false;
-  for (auto& [n, t] : v.cols) {
-    out->column_names.push_back(n);
-    out->column_types.push_back(t);
+  for (const ViewEntry& v : kViews) {
+    if (!Is(name.schema, v.schema) || !Is(name.name, v.name)) continue;
+    for (auto& [n, t] : v.columns()) {
+      out->column_names.push_back(n);
+      out->column_types.push_back(t);
+    }
+    out->generator = v.rows;
+    return true;
   }
-  out->generator = std::move(v.gen);
-  return true;
+  return false;
 }
 
 }  // namespace engine

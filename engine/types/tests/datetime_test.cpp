@@ -181,5 +181,132 @@ TEST(DateTimeFromNumbers, NumbersAreDaysSince1900) {
                  "Arithmetic overflow error converting expression to data type datetime.");
 }
 
+TEST(DatePartNames, EveryNameAndAbbreviationInAnyCase) {
+  const std::pair<const char*, DatePart> cases[] = {
+      {"year", DatePart::kYear},       {"YY", DatePart::kYear},
+      {"Yyyy", DatePart::kYear},       {"quarter", DatePart::kQuarter},
+      {"qq", DatePart::kQuarter},      {"q", DatePart::kQuarter},
+      {"Month", DatePart::kMonth},     {"mm", DatePart::kMonth},
+      {"m", DatePart::kMonth},         {"dayofyear", DatePart::kDayOfYear},
+      {"dy", DatePart::kDayOfYear},    {"y", DatePart::kDayOfYear},
+      {"day", DatePart::kDay},         {"dd", DatePart::kDay},
+      {"D", DatePart::kDay},           {"week", DatePart::kWeek},
+      {"wk", DatePart::kWeek},         {"ww", DatePart::kWeek},
+      {"weekday", DatePart::kWeekday}, {"dw", DatePart::kWeekday},
+      {"w", DatePart::kWeekday},       {"hour", DatePart::kHour},
+      {"hh", DatePart::kHour},         {"minute", DatePart::kMinute},
+      {"mi", DatePart::kMinute},       {"n", DatePart::kMinute},
+      {"second", DatePart::kSecond},   {"ss", DatePart::kSecond},
+      {"s", DatePart::kSecond},        {"millisecond", DatePart::kMillisecond},
+      {"MS", DatePart::kMillisecond},
+  };
+  for (const auto& [text, part] : cases) {
+    std::optional<DatePart> parsed = ParseDatePart(text);
+    ASSERT_TRUE(parsed.has_value()) << text;
+    EXPECT_EQ(*parsed, part) << text;
+  }
+  for (const char* text : {"", "fortnight", "years", "yyy", "hours", "mss"}) {
+    EXPECT_FALSE(ParseDatePart(text).has_value()) << text;
+  }
+}
+
+TEST(DateAdd, ClampsTheDayAndKeepsTheTimeAcrossMonthEndsAndLeapDays) {
+  struct Case {
+    DatePart part;
+    int64_t n;
+    const char* from;
+    const char* to;
+  };
+  const Case cases[] = {
+      {DatePart::kMonth, 1, "2024-01-31 10:30", "2024-02-29 10:30"},
+      {DatePart::kMonth, -13, "2025-03-29", "2024-02-29"},
+      {DatePart::kMonth, 1, "2023-12-15 23:59:59.997", "2024-01-15 23:59:59.997"},
+      {DatePart::kMonth, -1, "1900-01-31 06:00", "1899-12-31 06:00"},
+      {DatePart::kMonth, 1, "1899-12-31 12:00", "1900-01-31 12:00"},
+      {DatePart::kQuarter, -1, "2024-05-31", "2024-02-29"},
+      {DatePart::kYear, -1, "2024-02-29", "2023-02-28"},
+      {DatePart::kYear, 100, "2000-02-29", "2100-02-28"},
+      // dayofyear and weekday add days, as day does.
+      {DatePart::kDayOfYear, 1, "2023-12-31", "2024-01-01"},
+      {DatePart::kWeekday, -1, "2024-03-01", "2024-02-29"},
+      {DatePart::kWeek, -1, "2024-01-03", "2023-12-27"},
+      {DatePart::kSecond, 1, "2023-12-31 23:59:59", "2024-01-01"},
+  };
+  for (const auto& c : cases) {
+    int64_t r = DateAdd(c.part, c.n, DateTimeOf(c.from).ticks());
+    EXPECT_EQ(r, DateTimeOf(c.to).ticks()) << c.from << " + " << c.n;
+  }
+}
+
+TEST(DateAdd, LeavingDatetimesRangeRaises517) {
+  const std::string message = "Adding a value to a 'datetime' column caused an overflow.";
+  struct Case {
+    DatePart part;
+    int64_t n;
+    const char* from;
+  };
+  const Case cases[] = {
+      {DatePart::kDay, 1, "9999-12-31"},
+      {DatePart::kYear, 1, "9999-01-01"},
+      {DatePart::kMonth, -1, "1753-01-15"},
+      {DatePart::kMillisecond, -2, "1753-01-01"},
+      {DatePart::kHour, -1, "1753-01-01"},
+      {DatePart::kMonth, 2147483647, "2024-01-01"},
+      {DatePart::kYear, -2147483647, "2024-01-01"},
+  };
+  for (const auto& c : cases) {
+    ExpectSqlError([&] { DateAdd(c.part, c.n, DateTimeOf(c.from).ticks()); }, 517, message);
+  }
+  // The last moments inside the range are reachable.
+  EXPECT_EQ(DateAdd(DatePart::kMillisecond, 997, DateTimeOf("9999-12-31 23:59:59").ticks()),
+            DateTimeOf("9999-12-31 23:59:59.997").ticks());
+  EXPECT_EQ(DateAdd(DatePart::kDay, -1, DateTimeOf("1753-01-02").ticks()),
+            DateTimeOf("1753-01-01").ticks());
+}
+
+TEST(DateDiff, CountsBoundariesForwardBackwardAndAcrossYearsAndDay0) {
+  struct Case {
+    DatePart part;
+    const char* from;
+    const char* to;
+    int64_t expected;
+  };
+  const Case cases[] = {
+      // Weeks start on Sunday, whatever the year.
+      {DatePart::kWeek, "2023-12-30", "2023-12-31", 1},  // Saturday -> Sunday
+      {DatePart::kWeek, "2023-12-31", "2024-01-06", 0},  // Sunday -> Saturday
+      {DatePart::kWeek, "2024-12-28", "2025-01-05", 2},
+      {DatePart::kWeek, "2024-01-07", "2024-01-06", -1},
+      {DatePart::kWeek, "1899-12-30", "1899-12-31", 1},  // before day 0 (1900-01-01)
+      {DatePart::kYear, "2024-01-01", "2023-12-31", -1},
+      {DatePart::kQuarter, "2024-03-31", "2024-04-01", 1},
+      {DatePart::kQuarter, "2024-01-01", "2023-12-31", -1},
+      {DatePart::kMonth, "2024-03-01", "2024-02-29", -1},
+      {DatePart::kDay, "1899-12-31 23:00", "1900-01-01 01:00", 1},
+      {DatePart::kDayOfYear, "2024-01-01", "2023-01-01", -365},
+      {DatePart::kDay, "1753-01-01", "9999-12-31", 3012153},
+      {DatePart::kHour, "1899-12-31 23:59", "1900-01-01 00:00", 1},
+      {DatePart::kHour, "2024-03-05 11:00", "2024-03-05 10:59", -1},
+      {DatePart::kMinute, "2024-03-05 10:00:59.997", "2024-03-05 10:00", 0},
+      {DatePart::kSecond, "2024-03-05 10:00:00.997", "2024-03-05 10:00:01", 1},
+      {DatePart::kMillisecond, "2024-03-05 10:00", "2024-03-05 10:00:00.003", 3},
+      {DatePart::kMillisecond, "2024-03-05 10:00:01", "2024-03-05 10:00", -1000},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DateDiff(c.part, DateTimeOf(c.from).ticks(), DateTimeOf(c.to).ticks()), c.expected)
+        << c.from << " .. " << c.to;
+  }
+}
+
+TEST(DateName, MonthAndWeekdayByNameOtherPartsAsNumbers) {
+  int64_t t = DateTimeOf("2024-02-29 13:05:09.997").ticks();  // a Thursday
+  EXPECT_EQ(DateNameOf(DatePart::kMonth, t), "February");
+  EXPECT_EQ(DateNameOf(DatePart::kWeekday, t), "Thursday");
+  EXPECT_EQ(DateNameOf(DatePart::kDayOfYear, t), "60");
+  EXPECT_EQ(DateNameOf(DatePart::kMillisecond, t), "997");
+  EXPECT_EQ(DateNameOf(DatePart::kWeekday, DateTimeOf("2023-12-31").ticks()), "Sunday");
+  EXPECT_EQ(DateNameOf(DatePart::kMonth, DateTimeOf("2023-12-31").ticks()), "December");
+}
+
 }  // namespace
 }  // namespace engine

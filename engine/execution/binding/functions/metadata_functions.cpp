@@ -1,0 +1,140 @@
+// Metadata functions: OBJECT_ID, OBJECT_NAME, OBJECT_DEFINITION, COL_LENGTH, IDENT_CURRENT,
+// DB_NAME. Names are looked up in the current database's catalogue, schema dbo.
+#include "engine/execution/binding/binder.h"
+#include "engine/execution/binding/functions/function_registry.h"
+
+namespace engine {
+namespace {
+
+using namespace builtin;
+
+// Splits 'a.b.c' / '[a].[b]' into unquoted parts.
+std::vector<std::string> SplitMultipart(const std::string& s) {
+  std::vector<std::string> parts(1);
+  bool in_bracket = false;
+  for (size_t i = 0; i < s.size(); ++i) {
+    char c = s[i];
+    if (in_bracket) {
+      if (c == ']') {
+        if (i + 1 < s.size() && s[i + 1] == ']') {
+          parts.back().push_back(']');
+          ++i;
+        } else {
+          in_bracket = false;
+        }
+      } else {
+        parts.back().push_back(c);
+      }
+    } else if (c == '[') {
+      in_bracket = true;
+    } else if (c == '.') {
+      parts.emplace_back();
+    } else {
+      parts.back().push_back(c);
+    }
+  }
+  for (auto& p : parts) p = TrimLeft(TrimRight(p));
+  return parts;
+}
+
+// The table a one-, two- or three-part name denotes by its last part; null when none.
+const TableDef* TableNamed(Context& ctx, const Value& name) {
+  return ctx.catalog().FindTable(SplitMultipart(Text(name)).back());
+}
+
+// OBJECT_ID(name [, type]): the object of a name whose schema (if given) is dbo and database (if
+// given) the current one, of the given type code when there is one.
+Value ObjectId(Context& ctx, const FunctionExpr& f) {
+  Value a = Arg(ctx, f, 0);
+  if (a.is_null()) return Value::Null(SqlType::Int());
+  std::vector<std::string> parts = SplitMultipart(Text(a));
+  if (parts.size() > 3 || parts.back().empty()) return Value::Null(SqlType::Int());
+  if (parts.size() >= 2 && !parts[parts.size() - 2].empty() &&
+      CompareText(parts[parts.size() - 2], "dbo") != 0) {
+    return Value::Null(SqlType::Int());
+  }
+  if (parts.size() == 3 && !parts[0].empty() &&
+      CompareText(parts[0], ctx.catalog().database_name()) != 0) {
+    return Value::Null(SqlType::Int());
+  }
+  const ObjectInfo* o = ctx.catalog().FindObject(parts.back());
+  if (!o) return Value::Null(SqlType::Int());
+  if (f.args.size() > 1) {
+    Value t = Arg(ctx, f, 1);
+    if (!t.is_null()) {
+      std::string want = TrimRight(Upper(Text(t)));
+      std::string have = TrimRight(ObjectTypeCode(o->type));
+      if (want != have) return Value::Null(SqlType::Int());
+    }
+  }
+  return Value::Int(o->object_id);
+}
+
+// The object of an id argument; null for NULL or an unknown id.
+const ObjectInfo* ObjectOf(Context& ctx, const FunctionExpr& f) {
+  Value a = Arg(ctx, f, 0);
+  if (a.is_null()) return nullptr;
+  return ctx.catalog().ObjectById(static_cast<int>(ConvertValue(a, SqlType::Int()).int_value()));
+}
+
+Value ObjectName(Context& ctx, const FunctionExpr& f) {
+  const ObjectInfo* o = ObjectOf(ctx, f);
+  if (!o) return Value::Null(f.type);
+  return Value::NVarChar(o->name);
+}
+
+SqlType NVarCharMax(const BoundArgs&) {
+  return SqlType::NVarChar(SqlType::kMax);
+}
+
+Value ObjectDefinition(Context& ctx, const FunctionExpr& f) {
+  const ObjectInfo* o = ObjectOf(ctx, f);
+  if (!o || o->definition.empty()) return Value::Null(f.type);
+  return Value::String(o->definition, f.type);
+}
+
+// COL_LENGTH(table, column): the column's defined length in bytes, as sys.columns.max_length.
+Value ColLength(Context& ctx, const FunctionExpr& f) {
+  Value t = Arg(ctx, f, 0), c = Arg(ctx, f, 1);
+  if (t.is_null() || c.is_null()) return Value::Null(f.type);
+  const TableDef* def = TableNamed(ctx, t);
+  if (!def) return Value::Null(f.type);
+  int pos = def->ColumnPos(Text(c));
+  if (pos < 0) return Value::Null(f.type);
+  const SqlType& type = def->columns[static_cast<size_t>(pos)].type;
+  return Value::Integer(TypeId::kSmallInt, ColumnMaxLength(type));
+}
+
+// IDENT_CURRENT(table): the last identity value made for the table, its seed before any.
+Value IdentCurrent(Context& ctx, const FunctionExpr& f) {
+  Value a = Arg(ctx, f, 0);
+  if (a.is_null()) return Value::Null(f.type);
+  const TableDef* t = TableNamed(ctx, a);
+  if (!t) return Value::Null(f.type);
+  std::optional<int64_t> v = ctx.catalog().CurrentIdentity(t->object_id);
+  if (!v && t->IdentityPos() >= 0) v = t->columns[static_cast<size_t>(t->IdentityPos())].seed;
+  if (!v) return Value::Null(f.type);
+  return Value::Decimal(*v, 38, 0);
+}
+
+// DB_NAME([id]): the current database's name (the id is not looked at).
+Value DbName(Context& ctx, const FunctionExpr&) {
+  return Value::NVarChar(ctx.catalog().database_name());
+}
+
+constexpr BuiltinFunction kFunctions[] = {
+    {"OBJECT_ID", 1, 2, builtin::Int, ObjectId},
+    {"OBJECT_NAME", 1, 2, builtin::Sysname, ObjectName},
+    {"OBJECT_DEFINITION", 1, 1, NVarCharMax, ObjectDefinition},
+    {"COL_LENGTH", 2, 2, builtin::SmallInt, ColLength},
+    {"IDENT_CURRENT", 1, 1, builtin::Decimal38, IdentCurrent},
+    {"DB_NAME", 0, 1, builtin::Sysname, DbName},
+};
+
+}  // namespace
+
+std::span<const BuiltinFunction> MetadataFunctions() {
+  return kFunctions;
+}
+
+}  // namespace engine

@@ -1,0 +1,136 @@
+// System functions: DATALENGTH, SCOPE_IDENTITY, NEWID, CURSOR_STATUS, the login and host names,
+// the ERROR_* functions of a CATCH block, XACT_STATE.
+#include <cstdio>
+#include <random>
+
+#include "engine/execution/binding/binder.h"
+#include "engine/execution/binding/functions/function_registry.h"
+#include "engine/execution/exec_errors.h"
+
+namespace engine {
+namespace {
+
+using namespace builtin;
+
+// Bytes of the value: the text's or binary's own, a fixed-size type's size otherwise.
+Value DataLength(Context& ctx, const FunctionExpr& f) {
+  Value a = Arg(ctx, f, 0);
+  if (a.is_null()) return Value::Null(SqlType::Int());
+  const SqlType& t = a.type();
+  if (t.IsUnicode()) return Value::Int(2 * CharLength(a.str()));
+  if (t.IsCharacter() || t.IsBinary()) return Value::Int(static_cast<int64_t>(a.str().size()));
+  return Value::Int(ColumnMaxLength(t));
+}
+
+// The last identity value this session's current scope made.
+Value ScopeIdentity(Context& ctx, const FunctionExpr& f) {
+  std::optional<int64_t> v = ctx.session->scope_identity;
+  if (!v) return Value::Null(f.type);
+  return Value::Decimal(*v, 38, 0);
+}
+
+SqlType UniqueIdentifier(const BoundArgs&) {
+  return SqlType::Of(TypeId::kUniqueIdentifier);
+}
+
+// A random (version 4) uniqueidentifier.
+Value NewId(Context&, const FunctionExpr& f) {
+  static std::mt19937_64 rng(std::random_device{}());
+  char buf[37];
+  uint64_t a = rng(), b = rng();
+  std::snprintf(buf, sizeof buf, "%08X-%04X-4%03X-%04X-%012llX", static_cast<unsigned>(a >> 32),
+                static_cast<unsigned>((a >> 16) & 0xffff), static_cast<unsigned>(a & 0xfff),
+                static_cast<unsigned>(0x8000 | ((b >> 48) & 0x3fff)),
+                static_cast<unsigned long long>(b & 0xffffffffffffULL));
+  return Value::String(buf, f.type);
+}
+
+// CURSOR_STATUS(scope, name): 1 open with rows, 0 open and empty, -1 closed, -3 no such cursor.
+// Cursors are kept per session whatever their declared scope, so 'local' and 'global' look in
+// the same place; there are no cursor variables.
+Value CursorStatus(Context& ctx, const FunctionExpr& f) {
+  Value scope = Arg(ctx, f, 0);
+  Value name = Arg(ctx, f, 1);
+  if (scope.is_null() || name.is_null()) return Value::Null(f.type);
+  std::string s = TrimRight(Upper(Text(scope)));
+  if (s != "LOCAL" && s != "GLOBAL" && s != "VARIABLE") {
+    throw errors::InvalidCursorScope(Text(scope));
+  }
+  int status = -3;
+  if (s != "VARIABLE") {
+    auto it = ctx.session->cursors.find(CollationKey(Text(name)));
+    if (it != ctx.session->cursors.end()) {
+      status = !it->second->open ? -1 : it->second->rows.empty() ? 0 : 1;
+    }
+  }
+  return Value::Integer(TypeId::kSmallInt, status);
+}
+
+// The session's login, whichever name function asks (any argument is not looked at).
+Value Login(Context& ctx, const FunctionExpr&) {
+  return Value::NVarChar(ctx.session->login);
+}
+
+Value HostName(Context& ctx, const FunctionExpr&) {
+  return Value::NVarChar(ctx.session->hooks ? ctx.session->hooks->ServerName() : "");
+}
+
+// ERROR_NUMBER, _SEVERITY, _STATE, _LINE, _MESSAGE, _PROCEDURE: the error the innermost CATCH
+// block is handling; NULL outside one.
+template <int (SqlError::*kField)() const>
+Value ErrorInt(Context& ctx, const FunctionExpr&) {
+  const auto& stack = ctx.session->catch_stack;
+  if (stack.empty()) return Value::Null(SqlType::Int());
+  return Value::Int((stack.back().*kField)());
+}
+
+SqlType NVarChar4000(const BoundArgs&) {
+  return SqlType::NVarChar(4000);
+}
+
+Value ErrorMessage(Context& ctx, const FunctionExpr& f) {
+  const auto& stack = ctx.session->catch_stack;
+  if (stack.empty()) return Value::Null(f.type);
+  return Value::NVarChar(stack.back().message());
+}
+
+Value ErrorProcedure(Context& ctx, const FunctionExpr& f) {
+  const auto& stack = ctx.session->catch_stack;
+  if (stack.empty() || stack.back().procedure().empty()) return Value::Null(f.type);
+  return Value::NVarChar(stack.back().procedure());
+}
+
+// 1 inside a transaction (none is ever uncommittable here), 0 outside.
+Value XactState(Context& ctx, const FunctionExpr&) {
+  return Value::Integer(TypeId::kSmallInt, ctx.session->trancount > 0 ? 1 : 0);
+}
+
+constexpr size_t kAny = SIZE_MAX;
+
+constexpr BuiltinFunction kFunctions[] = {
+    {"DATALENGTH", 1, 1, builtin::Int, DataLength},
+    {"SCOPE_IDENTITY", 0, 0, builtin::Decimal38, ScopeIdentity},
+    {"NEWID", 0, 0, UniqueIdentifier, NewId},
+    {"CURSOR_STATUS", 2, 2, builtin::SmallInt, CursorStatus},
+    {"SUSER_SNAME", 0, kAny, builtin::Sysname, Login},
+    {"SUSER_NAME", 0, kAny, builtin::Sysname, Login},
+    {"USER_NAME", 0, kAny, builtin::Sysname, Login},
+    {"CURRENT_USER", 0, kAny, builtin::Sysname, Login},
+    {"SYSTEM_USER", 0, kAny, builtin::Sysname, Login},
+    {"HOST_NAME", 0, kAny, builtin::Sysname, HostName},
+    {"ERROR_NUMBER", 0, 0, builtin::Int, ErrorInt<&SqlError::number>},
+    {"ERROR_SEVERITY", 0, 0, builtin::Int, ErrorInt<&SqlError::severity>},
+    {"ERROR_STATE", 0, 0, builtin::Int, ErrorInt<&SqlError::state>},
+    {"ERROR_LINE", 0, 0, builtin::Int, ErrorInt<&SqlError::line>},
+    {"ERROR_MESSAGE", 0, 0, NVarChar4000, ErrorMessage},
+    {"ERROR_PROCEDURE", 0, 0, NVarChar4000, ErrorProcedure},
+    {"XACT_STATE", 0, 0, builtin::SmallInt, XactState},
+};
+
+}  // namespace
+
+std::span<const BuiltinFunction> SystemFunctions() {
+  return kFunctions;
+}
+
+}  // namespace engine
