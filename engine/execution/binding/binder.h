@@ -88,7 +88,6 @@ class Binder {
   BoundExprPtr BindColumn(const ast::ColumnRef& c, Scope* scope);
   BoundExprPtr BindFunction(const ast::FunctionCall& f, Scope* scope);
   BoundExprPtr BindAggregate(const ast::FunctionCall& f, Scope* scope);
-  BoundExprPtr BindSubquery(const ast::QueryExpr& q, Scope* scope, BoundKind kind);
   std::unique_ptr<SpecSource> BindSpec(const ast::QuerySpec& s,
                                        const std::vector<ast::OrderItem>* order, Scope* outer);
 
