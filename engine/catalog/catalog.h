@@ -2,9 +2,9 @@
 // the constraints that SQL Server also lists as objects), the definitions of tables (columns,
 // indexes, keys, defaults, checks) and of modules (their text as sent).
 //
-// The catalogue lives in the database file (tables __objects, __meta, __identity) and is mirrored
-// in memory; every change writes through inside the caller's transaction. After a rollback the
-// caller reloads it (Reload), so memory never runs ahead of the file.
+// The catalogue lives in the database file (tables __objects, __meta, __identity; FORMAT.md) and is
+// mirrored in memory; every change writes through inside the caller's transaction. After a rollback
+// the caller reloads it (Reload), so memory never runs ahead of the file.
 //
 // Names compare under the default collation (case-insensitive). Only the schema dbo holds user
 // objects.
@@ -25,6 +25,7 @@
 
 namespace engine {
 
+// Stored by ordinal in __objects.type (FORMAT.md): append-only, never reorder or reuse a value.
 enum class ObjectType {
   kTable,
   kView,
@@ -43,6 +44,7 @@ std::string_view ObjectTypeCode(ObjectType t);
 // sys.objects.type_desc ("USER_TABLE", "VIEW", ...).
 std::string_view ObjectTypeDesc(ObjectType t);
 
+// Stored by ordinal in table definitions (FORMAT.md): append-only, never reorder or reuse a value.
 enum class FkAction { kNoAction, kCascade, kSetNull, kSetDefault };
 
 struct ColumnDef {

@@ -77,9 +77,6 @@ SqlError UnionColumnCountMismatch() {
 SqlError UnknownFunction(std::string_view name) {
   return Batch(E(195, "'" + S(name) + "' is not a recognized built-in function name.", 15, 10));
 }
-SqlError NotRecognizedBuiltin(std::string_view name) {
-  return UnknownFunction(name);
-}
 SqlError WrongArgumentCount(std::string_view name, int min_args) {
   return Batch(
       E(174, "The " + S(name) + " function requires " + std::to_string(min_args) + " argument(s).",

@@ -22,7 +22,6 @@ SqlError AggregateInWhere();                                           // 147
 SqlError OrderByNotInSelectDistinct();                                 // 145
 SqlError UnionColumnCountMismatch();                                   // 205
 SqlError UnknownFunction(std::string_view name);                       // 195
-SqlError NotRecognizedBuiltin(std::string_view name);                  // 195 variant
 SqlError WrongArgumentCount(std::string_view name, int min_args);      // 174
 SqlError InvalidDatePart(std::string_view fn, std::string_view part);  // 155
 SqlError CoalesceArgumentCount(std::string_view name);                 // 189

@@ -42,7 +42,9 @@ struct DatabaseHandle {
   ModuleEntry& Module(const ObjectInfo& o);
 };
 
-// What the executor needs of the server around it (database list, files).
+// What the executor needs of the server around it: its databases (CREATE / DROP DATABASE, USE,
+// sys.databases), backups, logins and its name. statements/admin.cpp hands the server's statements
+// to it.
 class ServerHooks {
  public:
   virtual ~ServerHooks() = default;
@@ -116,9 +118,6 @@ struct SessionState {
   int64_t Now() const;
 };
 
-// Evaluation context: the session, the variables of the running batch or routine, and the rows
-// of the query blocks being evaluated (frames[level] is the slot array of the query block at that
-// nesting level).
 // The rows a trigger sees as `inserted` and `deleted`.
 struct TriggerRows {
   const TableDef* table = nullptr;
@@ -126,6 +125,10 @@ struct TriggerRows {
   const std::vector<std::vector<Value>>* deleted = nullptr;
 };
 
+// Evaluation context: the session, the variables of the running batch or routine, and the rows
+// of the query blocks being evaluated (frames[level] is the slot array of the query block at that
+// nesting level). Bound expressions and plan nodes read it; the interpreter owns one per batch or
+// routine invocation.
 struct Context {
   SessionState* session = nullptr;
   std::vector<Variable>* vars = nullptr;

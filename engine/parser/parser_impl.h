@@ -68,7 +68,6 @@ class Parser {
   [[noreturn]] void Fail() const;
   [[noreturn]] void FailAt(const Token& t) const;
   std::size_t Position() const { return pos_; }
-  void Rewind(std::size_t pos) { pos_ = pos; }
   std::size_t LastEnd() const;  // offset one past the last consumed token
   std::string_view Text() const { return text_; }
 

@@ -145,11 +145,6 @@ SqliteStatement& SqliteFile::Prepare(const std::string& sql) {
   return *it->second;
 }
 
-void SqliteFile::ClearStatementCache() {
-  cache_.clear();
-  pool_.clear();
-}
-
 std::unique_ptr<SqliteStatement> SqliteFile::Borrow(const std::string& sql) {
   auto it = pool_.find(sql);
   if (it == pool_.end()) return std::make_unique<SqliteStatement>(db_, sql);

@@ -66,8 +66,6 @@ class SqliteFile {
   void Exec(const std::string& sql);
   // A cached prepared statement for the text, reset and ready to bind.
   SqliteStatement& Prepare(const std::string& sql);
-  // Drops every cached statement (after schema changes of the storage tables).
-  void ClearStatementCache();
 
   // A statement of its own for a cursor that stays open while other statements run; give it
   // back with Return so it can be reused.

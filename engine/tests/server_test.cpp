@@ -305,6 +305,48 @@ TEST_F(ServerTest, HeaderOnlyAndVerifyOnlyReadTheBackup) {
   EXPECT_EQ(verify.messages, (std::vector<std::string>{"The backup set on file 1 is valid."}));
 }
 
+// The server's own statements do not run inside a user transaction, and change nothing when
+// refused: no database created or dropped, no backup written, no database restored.
+TEST_F(ServerTest, DatabaseAndBackupStatementsAreRefusedInsideATransaction) {
+  const std::string fresh = (root_ / "fresh.bak").string();
+  const std::string in_transaction =
+      "3021: Cannot perform a backup or restore operation within a transaction.";
+  struct Case {
+    std::string sql;
+    std::vector<std::string> errors;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"CREATE DATABASE extra",
+            {"226: CREATE DATABASE statement not allowed within multi-statement transaction."}},
+           {"DROP DATABASE other",
+            {"226: DROP DATABASE statement not allowed within multi-statement transaction."}},
+           {"BACKUP DATABASE shop TO DISK = '" + fresh + "'",
+            {in_transaction, "3013: BACKUP DATABASE is terminating abnormally."}},
+           {Restore("other", " WITH REPLACE"),
+            {in_transaction, "3013: RESTORE DATABASE is terminating abnormally."}},
+       }) {
+    SCOPED_TRACE(c.sql);
+    EXPECT_EQ(Errors(Run(*master_, "BEGIN TRANSACTION " + c.sql)), c.errors);
+    Ok(*master_, "IF @@TRANCOUNT > 0 ROLLBACK");
+  }
+  EXPECT_EQ(Rows(*master_, "SELECT COUNT(*) FROM sys.databases WHERE name IN ('extra', 'other')"),
+            (std::vector<std::string>{"1"}));
+  EXPECT_FALSE(fs::exists(fresh));
+  EXPECT_EQ(RowsOf("other", "SELECT txt FROM note"), (std::vector<std::string>{"kept"}));
+}
+
+TEST_F(ServerTest, DropDatabaseIfExistsAndDropLogin) {
+  Ok(*master_, "DROP DATABASE IF EXISTS missing");
+  Ok(*master_, "DROP DATABASE IF EXISTS other");
+  EXPECT_EQ(Rows(*master_, "SELECT COUNT(*) FROM sys.databases WHERE name = 'other'"),
+            (std::vector<std::string>{"0"}));
+  Ok(*master_, "CREATE LOGIN clerk WITH PASSWORD = 'Qx7-long-enough'");
+  Ok(*master_, "DROP LOGIN CLERK");
+  EXPECT_EQ(Errors(Run(*master_, "DROP LOGIN clerk")),
+            (std::vector<std::string>{"15151: Cannot drop the login 'clerk', because it does not "
+                                      "exist or you do not have permission."}));
+}
+
 TEST_F(ServerTest, SqlLoginsCheckTheirPasswordAndKeepItOnlyHashed) {
   const std::string password = "Zr9!qwe-Parol";
   Ok(*master_, "CREATE LOGIN app_user WITH PASSWORD = '" + password + "'");

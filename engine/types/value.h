@@ -17,6 +17,8 @@ namespace engine {
 
 __extension__ typedef __int128 Int128;
 
+// Stored by ordinal in the catalogue's table definitions (engine/catalog/FORMAT.md): append-only,
+// never reorder or reuse a value.
 enum class TypeId : uint8_t {
   kNull,  // the type of an untyped NULL literal; converts to anything
   kBit,

@@ -1,6 +1,7 @@
 // Binder: resolves the names of a statement's expressions and queries against the catalogue and
-// the variables in scope, types every expression by SQL Server's rules, and builds the plan
-// (row sources and plan nodes) that the executor runs.
+// the variables in scope, types every expression by SQL Server's rules, and builds the row
+// sources of query expressions. FROM clauses become plan nodes in planning/from.cpp (BindFrom,
+// AddTableSource); the nodes themselves are in operators/.
 #pragma once
 
 #include <algorithm>
@@ -56,7 +57,9 @@ class Binder {
   Binder(Context& ctx, VariableTable& vars) : ctx_(ctx), vars_(vars) {}
 
   BoundExprPtr BindExpr(const ast::Expr& e, Scope* scope);
-  // A predicate (WHERE, ON, IF, WHILE): the expression bound and checked to be boolean-like.
+  // A search condition of a query (WHERE, HAVING, a join's ON), bound as any expression: nothing
+  // checks here that it is a predicate. Its value is read through BoundExpr::Test (NULL is
+  // unknown; another value is converted to bit). IF and WHILE bind their conditions by BindExpr.
   BoundExprPtr BindPredicate(const ast::Expr& e, Scope* scope) { return BindExpr(e, scope); }
   // A query expression at nesting level outer->level + 1 (0 when outer is null).
   std::unique_ptr<RowSource> BindQuery(const ast::QueryExpr& q, Scope* outer);
@@ -88,7 +91,6 @@ class Binder {
   BoundExprPtr BindColumn(const ast::ColumnRef& c, Scope* scope);
   BoundExprPtr BindFunction(const ast::FunctionCall& f, Scope* scope);
   BoundExprPtr BindAggregate(const ast::FunctionCall& f, Scope* scope);
-  BoundExprPtr BindSubquery(const ast::QueryExpr& q, Scope* scope, BoundKind kind);
   std::unique_ptr<SpecSource> BindSpec(const ast::QuerySpec& s,
                                        const std::vector<ast::OrderItem>* order, Scope* outer);
 

@@ -254,14 +254,6 @@ Value CastExpr::Eval(Context& ctx) const {
                       is_explicit ? ConversionKind::kExplicit : ConversionKind::kImplicit, style);
 }
 
-BoundExprPtr ImplicitCast(BoundExprPtr e, const SqlType& t) {
-  if (e->type == t) return e;
-  auto c = std::make_unique<CastExpr>(t, false, 0);
-  c->line = e->line;
-  c->args.push_back(std::move(e));
-  return c;
-}
-
 void VisitExpr(const BoundExpr& e, const std::function<void(const BoundExpr&)>& f) {
   f(e);
   for (const auto& a : e.args) VisitExpr(*a, f);

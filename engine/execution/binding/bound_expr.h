@@ -181,9 +181,6 @@ class FunctionExpr : public BoundExpr {
   DatePart date_part{};  // of the date-part functions (DATEADD, DATEDIFF, ...)
 };
 
-// Converts `e` to type `t` implicitly when its type differs.
-BoundExprPtr ImplicitCast(BoundExprPtr e, const SqlType& t);
-
 // Visits e and every expression below it (not into subqueries).
 void VisitExpr(const BoundExpr& e, const std::function<void(const BoundExpr&)>& f);
 

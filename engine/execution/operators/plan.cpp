@@ -9,75 +9,21 @@
 
 namespace engine {
 
-namespace {
-
-Value* Frame(Context& ctx, int level) {
-  return ctx.frames[static_cast<size_t>(level)];
-}
-
-}  // namespace
-
 // ---- TableScanNode ----------------------------------------------------------------------------
+
+std::optional<Value> KeyForColumn(Value key, const SqlType& column_type) {
+  if (key.is_null()) return std::nullopt;
+  if (key.type() == column_type) return key;
+  try {
+    return ConvertValue(key, column_type);
+  } catch (const SqlError& e) {
+    if (e.number() == 8115 || e.number() == 220) return std::nullopt;
+    throw;
+  }
+}
 
 TableScanNode::TableScanNode(const TableDef* t, int lvl, int first)
     : table(t), level(lvl), first_slot(first) {}
-
-bool TableScanNode::OpenHashed(Context& ctx) {
-  if (hash_epoch_ != ctx.epoch) {
-    hash_epoch_ = ctx.epoch;
-    opens_in_epoch_ = 0;
-    hash_built_ = false;
-    hash_.clear();
-    hash_rows_.clear();
-  }
-  if (++opens_in_epoch_ < 2) return false;
-  if (!hash_built_) {
-    hash_columns_.clear();
-    for (size_t i = 0; i < table->columns.size(); ++i) {
-      if (!used || (*used)[i]) hash_columns_.push_back(static_cast<int>(i));
-    }
-    reader_->OpenScan();
-    int64_t rowid;
-    std::string key;
-    while (reader_->Next(&rowid, &row_)) {
-      key.clear();
-      bool null_key = false;
-      for (int pos : hash_positions) {
-        const Value& v = row_[static_cast<size_t>(pos)];
-        null_key |= v.is_null();
-        AppendGroupKey(v, &key);
-      }
-      if (null_key) continue;  // equals no key
-      hash_[key].push_back(hash_rows_.size());
-      std::vector<Value> kept;
-      kept.reserve(hash_columns_.size());
-      for (int c : hash_columns_) kept.push_back(std::move(row_[static_cast<size_t>(c)]));
-      hash_rows_.emplace_back(rowid, std::move(kept));
-    }
-    reader_->Close();
-    hash_built_ = true;
-  }
-  std::string key;
-  hash_hits_ = nullptr;
-  hash_pos_ = 0;
-  for (size_t i = 0; i < hash_keys.size(); ++i) {
-    Value k = hash_keys[i]->Eval(ctx);
-    if (k.is_null()) return true;  // matches no row
-    const SqlType& ct = table->columns[static_cast<size_t>(hash_positions[i])].type;
-    if (!(k.type() == ct)) {
-      try {
-        k = ConvertValue(k, ct);
-      } catch (const SqlError& e) {
-        if (e.number() == 8115 || e.number() == 220) return true;  // no row can hold it
-        throw;
-      }
-    }
-    AppendGroupKey(k, &key);
-  }
-  auto it = hash_.find(key);
-  if (it != hash_.end()) hash_hits_ = &it->second;
-  return true;
-}
 
 void TableScanNode::Open(Context& ctx) {
   filled_frame_ = nullptr;
@@ -85,54 +31,25 @@ void TableScanNode::Open(Context& ctx) {
     reader_ = std::make_unique<RowReader>(ctx.file(), *table);
     if (used) reader_->SetColumns(*used);
   }
-  hashed_ = !hash_keys.empty() && OpenHashed(ctx);
-  if (hashed_) return;
   if (seek_keys.empty()) {
     reader_->OpenScan();
     return;
   }
   std::vector<Value> keys;
   keys.reserve(seek_keys.size());
-  bool impossible = false;
   for (size_t i = 0; i < seek_keys.size(); ++i) {
-    Value k = seek_keys[i]->Eval(ctx);
     const SqlType& ct = table->columns[static_cast<size_t>(seek_positions[i])].type;
-    if (k.is_null()) {
-      impossible = true;
-      break;
+    std::optional<Value> k = KeyForColumn(seek_keys[i]->Eval(ctx), ct);
+    if (!k) {
+      keys.assign(seek_positions.size(), Value());
+      break;  // NULL keys match nothing
     }
-    if (!(k.type() == ct)) {
-      try {
-        k = ConvertValue(k, ct);
-      } catch (const SqlError& e) {
-        // A key that the column's type cannot hold (too large, too long) matches no row; a key that
-        // does not convert at all is the comparison's own error.
-        if (e.number() == 8115 || e.number() == 220) {
-          impossible = true;
-          break;
-        }
-        throw;
-      }
-    }
-    keys.push_back(std::move(k));
-  }
-  if (impossible) {
-    keys.assign(seek_positions.size(), Value());
-    reader_->OpenSeek(seek_positions, keys, false);  // NULL keys match nothing
-    return;
+    keys.push_back(std::move(*k));
   }
   reader_->OpenSeek(seek_positions, keys, false);
 }
 
 bool TableScanNode::Next(Context& ctx) {
-  if (hashed_) {
-    if (!hash_hits_ || hash_pos_ >= hash_hits_->size()) return false;
-    const auto& [id, values] = hash_rows_[(*hash_hits_)[hash_pos_++]];
-    Value* f = Frame(ctx, level);
-    for (size_t i = 0; i < values.size(); ++i) f[first_slot + hash_columns_[i]] = values[i];
-    f[first_slot + static_cast<int>(table->columns.size())] = Value::BigInt(id);
-    return true;
-  }
   int64_t rowid;
   if (!reader_->Next(&rowid, &row_)) return false;
   Value* f = Frame(ctx, level);
@@ -149,7 +66,7 @@ bool TableScanNode::Next(Context& ctx) {
 }
 
 void TableScanNode::Close(Context&) {
-  if (reader_ && !hashed_) reader_->Close();
+  if (reader_) reader_->Close();
 }
 
 void TableScanNode::SetNull(Context& ctx) {

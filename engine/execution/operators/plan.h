@@ -8,8 +8,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/catalog/table_storage.h"
@@ -28,9 +28,20 @@ class PlanNode {
 };
 using PlanNodePtr = std::unique_ptr<PlanNode>;
 
-// Rows of a user table: a full scan, or a seek on equality with key expressions evaluated at
-// Open (so an inner table of a join seeks per outer row). Writes columns to slots
-// [first_slot, first_slot + n) and the row id (bigint) to first_slot + n.
+// The slot array of the query block at nesting level `level`.
+inline Value* Frame(Context& ctx, int level) {
+  return ctx.frames[static_cast<size_t>(level)];
+}
+
+// A key of an equality on a column, made of the column's type; nullopt when no row can hold it
+// (NULL, or a value the type cannot hold: too large, too long). A key that does not convert at
+// all throws the comparison's own error.
+std::optional<Value> KeyForColumn(Value key, const SqlType& column_type);
+
+// Rows of a user table: a full scan, or a seek on an index's equality with key expressions
+// evaluated at Open (so an inner table of a join seeks per outer row). Writes columns to slots
+// [first_slot, first_slot + n) and the row id (bigint) to first_slot + n. (A table that no index
+// serves but which is read again and again is a HashedRereadNode, hashed_reread.h.)
 class TableScanNode : public PlanNode {
  public:
   TableScanNode(const TableDef* table, int level, int first_slot);
@@ -43,31 +54,15 @@ class TableScanNode : public PlanNode {
   int level, first_slot;
   std::vector<int> seek_positions;      // column positions
   std::vector<BoundExprPtr> seek_keys;  // one per position
-  // Equality columns that no index serves, with their key expressions. A scan opened a second
-  // time in one statement run (the inner side of a join, a correlated subquery) reads the table
-  // once into a hash of those columns' values and from then on visits only the rows whose values
-  // equal the keys; the conditions themselves still filter every row it yields. The rows are
-  // those the table held at the first such open: one statement run reads one state of the table.
-  std::vector<int> hash_positions;
-  std::vector<BoundExprPtr> hash_keys;
   // The columns any expression reads (the others are not fetched); null: all of them.
   std::shared_ptr<std::vector<bool>> used;
 
  private:
-  bool OpenHashed(Context& ctx);  // false: scan the table instead
   std::unique_ptr<RowReader> reader_;
   std::vector<Value> row_;
   // The frame whose slots of unread columns were filled (with NULLs) since the last Open: later
   // rows into it move only the columns read.
   const Value* filled_frame_ = nullptr;
-  uint64_t hash_epoch_ = 0;  // the statement run the hash belongs to
-  int opens_in_epoch_ = 0;
-  bool hash_built_ = false, hashed_ = false;
-  std::vector<int> hash_columns_;  // the columns kept in the hash: those any expression reads
-  std::vector<std::pair<int64_t, std::vector<Value>>> hash_rows_;
-  std::unordered_map<std::string, std::vector<size_t>> hash_;
-  const std::vector<size_t>* hash_hits_ = nullptr;
-  size_t hash_pos_ = 0;
 };
 
 // Rows computed by a function (catalogue views): materialised at Open.

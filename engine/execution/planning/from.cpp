@@ -1,11 +1,13 @@
 // Binding and planning of FROM clauses: sources into the scope, conditions split into conjuncts
-// and placed at the earliest join level that can evaluate them, index seeks for equality
-// conditions on a table's indexed columns, and left-deep nested loops.
+// and placed at the earliest join level that can evaluate them, each table's access (an index
+// seek for equality conditions on its indexed columns, a hashed re-read for equality conditions
+// that no index serves, a scan), and left-deep nested loops.
 #include <algorithm>
 #include <map>
 
 #include "engine/execution/binding/binder.h"
 #include "engine/execution/exec_errors.h"
+#include "engine/execution/operators/hashed_reread.h"
 
 namespace engine {
 
@@ -204,16 +206,17 @@ struct FromBuilder {
     return last;
   }
 
-  // Picks index seek keys for a table unit from equality conditions whose other side is known
-  // before the unit's rows are read.
-  void PlanSeek(TableScanNode* scan, size_t k, const std::vector<BoundExpr*>& conds) {
-    const TableDef& t = *scan->table;
+  // Equality conditions between a column of the table unit k and a value known before the unit's
+  // rows are read (constants, variables, columns of earlier units or enclosing queries), of types
+  // that compare in the column's type: (column position, the other side).
+  std::vector<std::pair<int, const BoundExpr*>> EqualityColumns(
+      size_t k, const std::vector<BoundExprPtr>& conds) {
     const FromUnit& u = units[k];
-    // column position -> key expression
+    const TableDef& t = *u.table;
     std::vector<std::pair<int, const BoundExpr*>> eq;
-    for (BoundExpr* c : conds) {
+    for (const BoundExprPtr& c : conds) {
       if (c->kind != BoundKind::kCompare) continue;
-      if (static_cast<CompareExpr*>(c)->op != CompareOp::kEq) continue;
+      if (static_cast<const CompareExpr&>(*c).op != CompareOp::kEq) continue;
       for (int side = 0; side < 2; ++side) {
         const BoundExpr& col = *c->args[static_cast<size_t>(side)];
         const BoundExpr& other = *c->args[static_cast<size_t>(1 - side)];
@@ -240,7 +243,15 @@ struct FromBuilder {
         break;
       }
     }
-    if (eq.empty()) return;
+    return eq;
+  }
+
+  // The index whose leading keys the equality columns cover best (a whole unique index first,
+  // then the most keys covered); nullptr when none starts with one of them. `cover`: the number
+  // of its keys covered.
+  static const IndexDef* BestIndex(const TableDef& t,
+                                   const std::vector<std::pair<int, const BoundExpr*>>& eq,
+                                   size_t* cover_out) {
     const IndexDef* best = nullptr;
     size_t best_cover = 0;
     bool best_full_unique = false;
@@ -261,14 +272,32 @@ struct FromBuilder {
         best_full_unique = full_unique;
       }
     }
-    if (!best) {
+    *cover_out = best_cover;
+    return best;
+  }
+
+  // A user table's rows: an index seek when equality conditions cover an index's leading keys; a
+  // hashed re-read when there are equality conditions but no index serves them; else a scan.
+  PlanNodePtr PlanTable(const FromUnit& u, size_t k, const std::vector<BoundExprPtr>& conds) {
+    const TableDef& t = *u.table;
+    std::shared_ptr<std::vector<bool>> used = scope->sources[static_cast<size_t>(u.source)].used;
+    std::vector<std::pair<int, const BoundExpr*>> eq = EqualityColumns(k, conds);
+    size_t cover = 0;
+    const IndexDef* best = eq.empty() ? nullptr : BestIndex(t, eq, &cover);
+    if (!eq.empty() && !best) {
+      std::vector<int> positions;
+      std::vector<BoundExprPtr> keys;
       for (auto& [pos, expr] : eq) {
-        scan->hash_positions.push_back(pos);
-        scan->hash_keys.push_back(CloneForSeek(*expr));
+        positions.push_back(pos);
+        keys.push_back(CloneForSeek(*expr));
       }
-      return;
+      return std::make_unique<HashedRereadNode>(u.table, scope->level, u.first_slot,
+                                                std::move(used), std::move(positions),
+                                                std::move(keys));
     }
-    for (size_t i = 0; i < best_cover; ++i) {
+    auto scan = std::make_unique<TableScanNode>(u.table, scope->level, u.first_slot);
+    scan->used = std::move(used);
+    for (size_t i = 0; i < cover; ++i) {
       int pos = t.ColumnPosById(best->keys[i].column_id);
       for (auto& [p, expr] : eq) {
         if (p != pos) continue;
@@ -277,6 +306,7 @@ struct FromBuilder {
         break;
       }
     }
+    return scan;
   }
 
   // Seek keys are evaluated separately from the condition that stays as a filter, so they need
@@ -298,12 +328,8 @@ struct FromBuilder {
     return c;
   }
 
-  PlanNodePtr MakeLeaf(FromUnit& u) {
-    if (u.table) {
-      auto scan = std::make_unique<TableScanNode>(u.table, scope->level, u.first_slot);
-      scan->used = scope->sources[static_cast<size_t>(u.source)].used;
-      return scan;
-    }
+  PlanNodePtr MakeLeaf(FromUnit& u, size_t k, const std::vector<BoundExprPtr>& conds) {
+    if (u.table) return PlanTable(u, k, conds);
     if (u.derived) {
       return std::make_unique<DerivedNode>(std::move(u.derived), scope->level, u.first_slot,
                                            u.ncols);
@@ -347,13 +373,8 @@ struct FromBuilder {
     }
     PlanNodePtr node;
     for (size_t k = 0; k < units.size(); ++k) {
-      PlanNodePtr leaf = MakeLeaf(units[k]);
       std::vector<BoundExprPtr>& conds = units[k].left_outer ? on[k] : at[k];
-      if (units[k].table) {
-        std::vector<BoundExpr*> raw;
-        for (auto& c : conds) raw.push_back(c.get());
-        PlanSeek(static_cast<TableScanNode*>(leaf.get()), k, raw);
-      }
+      PlanNodePtr leaf = MakeLeaf(units[k], k, conds);
       BoundExprPtr cond = AndAll(std::move(conds));
       if (!node) {
         node =

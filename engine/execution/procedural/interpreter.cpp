@@ -83,14 +83,10 @@ void CheckAccessStatement(const ast::Batch& batch) {
       .set_aborts_batch(true);
 }
 
-namespace {
-
-std::string TextOf(const Value& v) {
+std::string PrintText(const Value& v) {
   if (v.is_null()) return "";
   return v.type().IsCharacter() ? v.str() : FormatAsText(v);
 }
-
-}  // namespace
 
 // ---- Interpreter ------------------------------------------------------------------------------
 
@@ -168,19 +164,6 @@ void Interpreter::PredeclareOne(const ast::Stmt* st) {
     default:
       break;
   }
-}
-
-bool Interpreter::RunBatch(const ast::Batch& batch) {
-  int64_t before = s_.errors_reported;
-  try {
-    if (s_.dialect == Dialect::kAccess) CheckAccessStatement(batch);
-    Predeclare(batch.statements);
-    ExecList(batch.statements);
-  } catch (SqlError& e) {
-    e.set_line_if_unset(1);
-    Report(e);
-  }
-  return s_.errors_reported == before;
 }
 
 bool Interpreter::RunText(std::string_view text) {
@@ -473,33 +456,16 @@ Interpreter::Flow Interpreter::ExecSimple(const ast::Stmt& s) {
     case ast::StmtKind::kDrop: {
       const auto& d = s.As<ast::DropStmt>();
       if (d.object == ast::ObjectKind::kLogin) {
-        for (const auto& n : d.names) s_.hooks->DropLogin(n.name);
+        ExecDropLogin(ctx_, d);
       } else if (d.object == ast::ObjectKind::kDatabase) {
-        if (s_.trancount > 0) {
-          throw SqlError(226, 16, 1,
-                         "DROP DATABASE statement not allowed within multi-statement transaction.");
-        }
-        for (const auto& n : d.names) {
-          if (d.if_exists) {
-            bool exists = false;
-            for (const auto& db : s_.hooks->ListDatabases()) {
-              exists |= CompareText(db.name, n.name) == 0;
-            }
-            if (!exists) continue;
-          }
-          s_.hooks->DropDatabase(n.name);
-        }
+        ExecDropDatabase(ctx_, d);
       } else {
         Atomic([&] { ExecDrop(ctx_, d); });
       }
       break;
     }
     case ast::StmtKind::kCreateDatabase:
-      if (s_.trancount > 0) {
-        throw SqlError(226, 16, 1,
-                       "CREATE DATABASE statement not allowed within multi-statement transaction.");
-      }
-      s_.hooks->CreateDatabase(s.As<ast::CreateDatabaseStmt>().name);
+      ExecCreateDatabase(ctx_, s.As<ast::CreateDatabaseStmt>());
       break;
     case ast::StmtKind::kUse:
       s_.hooks->UseDatabase(s.As<ast::UseStmt>().database);
@@ -529,52 +495,15 @@ Interpreter::Flow Interpreter::ExecSimple(const ast::Stmt& s) {
     case ast::StmtKind::kThrow:
       ExecThrow(s.As<ast::ThrowStmt>());
       break;
-    case ast::StmtKind::kBackup: {
-      const auto& b = s.As<ast::BackupStmt>();
-      if (s_.trancount > 0) {
-        SqlError e(3013, 16, 1, "BACKUP DATABASE is terminating abnormally.");
-        e.add_preceding(SqlError(3021, 16, 0,
-                                 "Cannot perform a backup or restore operation within a "
-                                 "transaction."));
-        throw e;
-      }
-      s_.hooks->Backup(b.database, TextOf(EvalScalar(*b.disk)));
+    case ast::StmtKind::kBackup:
+      ExecBackup(*this, s.As<ast::BackupStmt>());
       break;
-    }
-    case ast::StmtKind::kRestore: {
-      const auto& r = s.As<ast::RestoreStmt>();
-      if (s_.trancount > 0) {
-        SqlError e(3013, 16, 1, "RESTORE DATABASE is terminating abnormally.");
-        e.add_preceding(SqlError(3021, 16, 0,
-                                 "Cannot perform a backup or restore operation within a "
-                                 "transaction."));
-        throw e;
-      }
-      bool replace = false;
-      for (const auto& o : r.options) replace |= Upper(o) == "REPLACE";
-      ServerHooks::RestoreKind kind = ServerHooks::RestoreKind::kDatabase;
-      switch (r.restore) {
-        case ast::RestoreKind::kDatabase:
-          break;
-        case ast::RestoreKind::kHeaderOnly:
-          kind = ServerHooks::RestoreKind::kHeaderOnly;
-          break;
-        case ast::RestoreKind::kVerifyOnly:
-          kind = ServerHooks::RestoreKind::kVerifyOnly;
-          break;
-        case ast::RestoreKind::kFileListOnly:
-          kind = ServerHooks::RestoreKind::kFileListOnly;
-          break;
-      }
-      s_.hooks->Restore(kind, r.database, TextOf(EvalScalar(*r.disk)), replace);
+    case ast::StmtKind::kRestore:
+      ExecRestore(*this, s.As<ast::RestoreStmt>());
       break;
-    }
-    case ast::StmtKind::kCreateLogin: {
-      const auto& l = s.As<ast::CreateLoginStmt>();
-      if (l.from_windows) throw errors::NotSupported("Windows logins");
-      s_.hooks->CreateLogin(l.name, l.password ? TextOf(EvalScalar(*l.password)) : "");
+    case ast::StmtKind::kCreateLogin:
+      ExecCreateLogin(*this, s.As<ast::CreateLoginStmt>());
       break;
-    }
     case ast::StmtKind::kDeclareCursor:
       ExecDeclareCursor(s.As<ast::DeclareCursorStmt>());
       break;
@@ -723,10 +652,7 @@ void Interpreter::ExecTransaction(const ast::TransactionStmt& s) {
 }
 
 void Interpreter::ExecPrint(const ast::PrintStmt& s) {
-  Value v = EvalScalar(*s.value);
-  std::string text;
-  if (!v.is_null()) text = v.type().IsCharacter() ? v.str() : FormatAsText(v);
-  s_.sink->Message(text);
+  s_.sink->Message(PrintText(EvalScalar(*s.value)));
   s_.rowcount = 0;
 }
 
@@ -756,7 +682,7 @@ std::string FormatRaiserror(const std::string& fmt, const std::vector<Value>& ar
     if (arg < args.size() && !args[arg].is_null()) {
       const Value& v = args[arg];
       if (conv == 's') {
-        text = v.type().IsCharacter() ? v.str() : FormatAsText(v);
+        text = PrintText(v);
       } else {
         text = std::to_string(ConvertValue(v, SqlType::BigInt()).int_value());
       }
@@ -814,8 +740,7 @@ void Interpreter::ExecThrow(const ast::ThrowStmt& s) {
   std::vector<Value> vals;
   for (const auto& a : s.args) vals.push_back(EvalScalar(*a));
   int number = static_cast<int>(ConvertValue(vals.at(0), SqlType::Int()).int_value());
-  std::string message = vals.at(1).is_null() ? "" : FormatAsText(vals.at(1));
-  if (vals.at(1).type().IsCharacter()) message = vals.at(1).str();
+  std::string message = PrintText(vals.at(1));
   int state = static_cast<int>(ConvertValue(vals.at(2), SqlType::Int()).int_value());
   SqlError e(number, 16, state, message);
   e.set_aborts_batch(true);

@@ -48,9 +48,6 @@ class Interpreter {
   // batch or routine, whichever branch declares them. Throws 134 for a name declared twice.
   void Predeclare(const std::vector<ast::StmtPtr>& body);
 
-  // Runs the batch; reports results and errors to the session's sink. Returns false when any error
-  // was reported.
-  bool RunBatch(const ast::Batch& batch);
   // Parses and runs a batch one top-level statement at a time, after a first pass that checks
   // the whole batch's syntax and declares its variables (nothing runs when the batch does not
   // parse). Only one statement's tree is in memory at a time. Returns false when any error was
@@ -107,11 +104,8 @@ class Interpreter {
   std::vector<std::string> savepoints_;
 };
 
-// Statement executors (one file each). Each runs inside Interpreter::Atomic.
-void ExecSelect(Context& ctx, VariableTable& vars, const ast::SelectStmt& s);
-void ExecInsert(Context& ctx, VariableTable& vars, const ast::InsertStmt& s);
-void ExecUpdate(Context& ctx, VariableTable& vars, const ast::UpdateStmt& s);
-void ExecDelete(Context& ctx, VariableTable& vars, const ast::DeleteStmt& s);
+// Schema statements (statements/, one file per kind). Each runs inside Interpreter::Atomic;
+// SELECT, INSERT, UPDATE and DELETE are prepared instead (prepared.h).
 void ExecCreateTable(Context& ctx, VariableTable& vars, const ast::CreateTableStmt& s);
 void ExecAlterTable(Context& ctx, VariableTable& vars, const ast::AlterTableStmt& s);
 void ExecCreateIndex(Context& ctx, const ast::CreateIndexStmt& s);
@@ -122,6 +116,20 @@ void ExecTruncate(Context& ctx, const ast::TruncateStmt& s);
 void ExecCreateModule(Context& ctx, const ast::Stmt& s);
 // EXEC procedure / EXEC (dynamic) / sp_executesql.
 void ExecExecute(Interpreter& caller, const ast::ExecStmt& s);
+
+// Statements on the server (statements/admin.cpp): handed to the session's ServerHooks, outside
+// any statement savepoint. Those on databases and backups refuse to run in a user transaction.
+void ExecCreateDatabase(Context& ctx, const ast::CreateDatabaseStmt& s);
+void ExecDropDatabase(Context& ctx, const ast::DropStmt& s);
+void ExecBackup(Interpreter& caller, const ast::BackupStmt& s);
+// RESTORE DATABASE, HEADERONLY, VERIFYONLY and FILELISTONLY.
+void ExecRestore(Interpreter& caller, const ast::RestoreStmt& s);
+void ExecCreateLogin(Interpreter& caller, const ast::CreateLoginStmt& s);
+void ExecDropLogin(Context& ctx, const ast::DropStmt& s);
+
+// A value as PRINT shows it: character values as they are, others converted by the default
+// style; NULL as the empty text. Also the text of paths, passwords and dynamic SQL.
+std::string PrintText(const Value& v);
 
 // Access files: the statements their SQL has, and its errors.
 void CheckAccessStatement(const ast::Batch& batch);

@@ -139,23 +139,18 @@ void RunDynamic(Interpreter& caller, const std::string& text,
   }
 }
 
-std::string TextOf(const Value& v) {
-  if (v.is_null()) return "";
-  return v.type().IsCharacter() ? v.str() : FormatAsText(v);
-}
-
 void ExecSpExecuteSql(Interpreter& caller, const ast::ExecStmt& s) {
   if (s.args.empty()) {
     throw SqlError(201, 16, 4,
                    "Procedure or function 'sp_executesql' expects parameter '@statement', which "
                    "was not supplied.");
   }
-  std::string text = TextOf(caller.Evaluate(*s.args[0].value));
+  std::string text = PrintText(caller.Evaluate(*s.args[0].value));
   std::vector<std::pair<ast::VariableDecl*, Value>> params;
   std::vector<std::pair<std::string, std::string>> outputs;
   ast::Batch decls;
   if (s.args.size() > 1 && s.args[1].value) {
-    std::string d = TextOf(caller.Evaluate(*s.args[1].value));
+    std::string d = PrintText(caller.Evaluate(*s.args[1].value));
     if (!d.empty()) {
       // "@a int, @b nvarchar(10) OUTPUT": the OUTPUT words are noted, then dropped for parsing.
       std::string upper = Upper(d);
@@ -209,7 +204,7 @@ void ExecSpExecuteSql(Interpreter& caller, const ast::ExecStmt& s) {
 void ExecExecute(Interpreter& caller, const ast::ExecStmt& s) {
   if (s.procedure.empty()) {
     std::string text;
-    for (const auto& part : s.dynamic_sql) text += TextOf(caller.Evaluate(*part));
+    for (const auto& part : s.dynamic_sql) text += PrintText(caller.Evaluate(*part));
     RunDynamic(caller, text, {}, nullptr);
     return;
   }

@@ -160,8 +160,4 @@ std::unique_ptr<Prepared> PrepareInsert(Context& ctx, VariableTable& vars,
   return p;
 }
 
-void ExecInsert(Context& ctx, VariableTable& vars, const ast::InsertStmt& s) {
-  PrepareInsert(ctx, vars, s)->Run(ctx);
-}
-
 }  // namespace engine

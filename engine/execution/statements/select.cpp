@@ -86,8 +86,4 @@ std::unique_ptr<Prepared> PrepareSelect(Context& ctx, VariableTable& vars,
   return p;
 }
 
-void ExecSelect(Context& ctx, VariableTable& vars, const ast::SelectStmt& s) {
-  PrepareSelect(ctx, vars, s)->Run(ctx);
-}
-
 }  // namespace engine

@@ -239,12 +239,4 @@ std::unique_ptr<Prepared> PrepareDelete(Context& ctx, VariableTable& vars,
   return p;
 }
 
-void ExecUpdate(Context& ctx, VariableTable& vars, const ast::UpdateStmt& s) {
-  PrepareUpdate(ctx, vars, s)->Run(ctx);
-}
-
-void ExecDelete(Context& ctx, VariableTable& vars, const ast::DeleteStmt& s) {
-  PrepareDelete(ctx, vars, s)->Run(ctx);
-}
-
 }  // namespace engine
