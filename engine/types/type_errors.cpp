@@ -1,6 +1,6 @@
 #include "engine/types/type_errors.h"
 
-namespace engine {
+namespace engine::errors {
 namespace {
 
 SqlError Error(int number, std::string message) {
@@ -121,4 +121,15 @@ SqlError TypesIncompatible(const SqlType& a, const SqlType& b, std::string_view 
                         " are incompatible in the " + Str(operator_name) + " operator.");
 }
 
-}  // namespace engine
+SqlError DateTimeAddOverflow() {
+  return Error(517, "Adding a value to a 'datetime' column caused an overflow.");
+}
+
+SqlError DateDiffOverflow() {
+  return SqlError(535, 16, 0,
+                  "The datediff function resulted in an overflow. The number of dateparts "
+                  "separating two date/time instances is too large. Try to use datediff with a "
+                  "less precise datepart.");
+}
+
+}  // namespace engine::errors

@@ -10,7 +10,7 @@
 #include "engine/common/error.h"
 #include "engine/types/value.h"
 
-namespace engine {
+namespace engine::errors {
 
 // ---- Type declarations ----
 // 131 The size (9000) given to the type 'varchar' exceeds the maximum allowed for any data type
@@ -68,4 +68,10 @@ SqlError OperandTypeInvalid(const SqlType& type, std::string_view operator_name)
 // 402 The data types text and varchar are incompatible in the equal to operator.
 SqlError TypesIncompatible(const SqlType& a, const SqlType& b, std::string_view operator_name);
 
-}  // namespace engine
+// ---- Date arithmetic ----
+// 517 Adding a value to a 'datetime' column caused an overflow.
+SqlError DateTimeAddOverflow();
+// 535 The datediff function resulted in an overflow. ... State 0.
+SqlError DateDiffOverflow();
+
+}  // namespace engine::errors

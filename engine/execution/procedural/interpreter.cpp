@@ -57,8 +57,7 @@ void CheckAccessStatement(const ast::Batch& batch) {
     if (st->kind() != ast::StmtKind::kEmpty) real.push_back(st.get());
   }
   if (real.size() > 1) {
-    throw SqlError(3142, 16, 1, "Characters found after end of SQL statement.")
-        .set_aborts_batch(true);
+    throw errors::CharactersAfterEndOfStatement();
   }
   if (real.empty()) return;
   switch (real[0]->kind()) {
@@ -77,10 +76,7 @@ void CheckAccessStatement(const ast::Batch& batch) {
     default:
       break;
   }
-  throw SqlError(3129, 16, 1,
-                 "Invalid SQL statement; expected 'DELETE', 'INSERT', 'PROCEDURE', 'SELECT', or "
-                 "'UPDATE'.")
-      .set_aborts_batch(true);
+  throw errors::InvalidAccessStatement();
 }
 
 namespace {
@@ -192,8 +188,7 @@ bool Interpreter::RunText(std::string_view text) {
         ast::Batch one;
         one.statements.push_back(std::move(st));
         if (++count > 1) {
-          throw SqlError(3142, 16, 1, "Characters found after end of SQL statement.")
-              .set_aborts_batch(true);
+          throw errors::CharactersAfterEndOfStatement();
         }
         CheckAccessStatement(one);
         return true;
@@ -476,8 +471,7 @@ Interpreter::Flow Interpreter::ExecSimple(const ast::Stmt& s) {
         for (const auto& n : d.names) s_.hooks->DropLogin(n.name);
       } else if (d.object == ast::ObjectKind::kDatabase) {
         if (s_.trancount > 0) {
-          throw SqlError(226, 16, 1,
-                         "DROP DATABASE statement not allowed within multi-statement transaction.");
+          throw errors::NotAllowedInTransaction("DROP DATABASE");
         }
         for (const auto& n : d.names) {
           if (d.if_exists) {
@@ -496,8 +490,7 @@ Interpreter::Flow Interpreter::ExecSimple(const ast::Stmt& s) {
     }
     case ast::StmtKind::kCreateDatabase:
       if (s_.trancount > 0) {
-        throw SqlError(226, 16, 1,
-                       "CREATE DATABASE statement not allowed within multi-statement transaction.");
+        throw errors::NotAllowedInTransaction("CREATE DATABASE");
       }
       s_.hooks->CreateDatabase(s.As<ast::CreateDatabaseStmt>().name);
       break;
@@ -531,25 +524,13 @@ Interpreter::Flow Interpreter::ExecSimple(const ast::Stmt& s) {
       break;
     case ast::StmtKind::kBackup: {
       const auto& b = s.As<ast::BackupStmt>();
-      if (s_.trancount > 0) {
-        SqlError e(3013, 16, 1, "BACKUP DATABASE is terminating abnormally.");
-        e.add_preceding(SqlError(3021, 16, 0,
-                                 "Cannot perform a backup or restore operation within a "
-                                 "transaction."));
-        throw e;
-      }
+      if (s_.trancount > 0) throw errors::BackupOrRestoreInTransaction("BACKUP DATABASE");
       s_.hooks->Backup(b.database, TextOf(EvalScalar(*b.disk)));
       break;
     }
     case ast::StmtKind::kRestore: {
       const auto& r = s.As<ast::RestoreStmt>();
-      if (s_.trancount > 0) {
-        SqlError e(3013, 16, 1, "RESTORE DATABASE is terminating abnormally.");
-        e.add_preceding(SqlError(3021, 16, 0,
-                                 "Cannot perform a backup or restore operation within a "
-                                 "transaction."));
-        throw e;
-      }
+      if (s_.trancount > 0) throw errors::BackupOrRestoreInTransaction("RESTORE DATABASE");
       bool replace = false;
       for (const auto& o : r.options) replace |= Upper(o) == "REPLACE";
       ServerHooks::RestoreKind kind = ServerHooks::RestoreKind::kDatabase;
@@ -688,8 +669,7 @@ void Interpreter::ExecTransaction(const ast::TransactionStmt& s) {
       break;
     case ast::TransactionOp::kSave:
       if (s_.trancount == 0) {
-        throw SqlError(628, 16, 0,
-                       "Cannot issue SAVE TRANSACTION when there is no active transaction.");
+        throw errors::SaveWithoutTransaction();
       }
       file.Savepoint("sp_" + CollationKey(s.name).substr(0, 0) +
                      std::to_string(savepoints_.size()));
@@ -698,9 +678,7 @@ void Interpreter::ExecTransaction(const ast::TransactionStmt& s) {
     case ast::TransactionOp::kRollback: {
       if (mode_ == Mode::kTrigger) {
         s_.rollback_in_trigger = true;
-        throw SqlError(3609, 16, 1,
-                       "The transaction ended in the trigger. The batch has been aborted.")
-            .set_aborts_batch(true);
+        throw errors::TransactionEndedInTrigger();
       }
       if (s_.trancount == 0) throw errors::RollbackWithoutBegin();
       if (!s.name.empty()) {
@@ -776,38 +754,31 @@ void Interpreter::ExecRaiserror(const ast::RaiserrorStmt& s) {
   if (vals.size() < 3) throw errors::NotSupported("RAISERROR without severity and state");
   int severity = static_cast<int>(ConvertValue(vals[1], SqlType::Int()).int_value());
   int state = static_cast<int>(ConvertValue(vals[2], SqlType::Int()).int_value());
-  int number = 50000;
-  std::string message;
-  if (vals[0].type().IsCharacter()) {
-    message = FormatRaiserror(vals[0].str(), std::vector<Value>(vals.begin() + 3, vals.end()));
-  } else {
-    number = static_cast<int>(ConvertValue(vals[0], SqlType::Int()).int_value());
-    message = "Error " + std::to_string(number) + ", severity " + std::to_string(severity) +
-              ", state " + std::to_string(state) +
-              " was raised, but no message with that error "
-              "number was found in sys.messages. If error is larger than 50000, make sure the "
-              "user-defined message is added using sp_addmessage.";
-  }
+  SqlError e =
+      vals[0].type().IsCharacter()
+          ? errors::RaisedMessage(
+                severity, state,
+                FormatRaiserror(vals[0].str(), std::vector<Value>(vals.begin() + 3, vals.end())))
+          : errors::RaisedWithoutMessage(
+                static_cast<int>(ConvertValue(vals[0], SqlType::Int()).int_value()), severity,
+                state);
   if (severity <= 10) {
-    s_.sink->Message(message);
+    s_.sink->Message(e.message());
     return;
   }
   if (mode_ == Mode::kTrigger && try_depth_ == 0) {
     // RAISERROR does not stop a trigger: the error is reported and the trigger goes on.
-    SqlError e(number, severity, state, message);
     e.set_line(s.line);
     Report(e);
     return;
   }
-  throw SqlError(number, severity, state, message);
+  throw e;
 }
 
 void Interpreter::ExecThrow(const ast::ThrowStmt& s) {
   if (s.args.empty()) {
     if (s_.catch_stack.empty()) {
-      throw SqlError(10704, 15, 1,
-                     "To rethrow an error, a THROW statement must be used inside a CATCH block.")
-          .set_aborts_batch(true);
+      throw errors::RethrowOutsideCatch();
     }
     throw s_.catch_stack.back();
   }
@@ -817,9 +788,7 @@ void Interpreter::ExecThrow(const ast::ThrowStmt& s) {
   std::string message = vals.at(1).is_null() ? "" : FormatAsText(vals.at(1));
   if (vals.at(1).type().IsCharacter()) message = vals.at(1).str();
   int state = static_cast<int>(ConvertValue(vals.at(2), SqlType::Int()).int_value());
-  SqlError e(number, 16, state, message);
-  e.set_aborts_batch(true);
-  throw e;
+  throw errors::Thrown(number, state, message);
 }
 
 // ---- Cursors ----------------------------------------------------------------------------------
@@ -827,7 +796,7 @@ void Interpreter::ExecThrow(const ast::ThrowStmt& s) {
 Cursor& Interpreter::FindCursor(const std::string& name) {
   auto it = s_.cursors.find(CollationKey(name));
   if (it == s_.cursors.end()) {
-    throw SqlError(16916, 16, 1, "A cursor with the name '" + name + "' does not exist.");
+    throw errors::CursorDoesNotExist(name);
   }
   return *it->second;
 }
@@ -835,7 +804,7 @@ Cursor& Interpreter::FindCursor(const std::string& name) {
 void Interpreter::ExecDeclareCursor(const ast::DeclareCursorStmt& s) {
   std::string key = CollationKey(s.name);
   if (s_.cursors.count(key)) {
-    throw SqlError(16915, 16, 1, "A cursor with the name '" + s.name + "' already exists.");
+    throw errors::CursorAlreadyExists(s.name);
   }
   auto c = std::make_unique<Cursor>();
   c->name = s.name;
@@ -848,7 +817,7 @@ void Interpreter::ExecCursorOp(const ast::CursorOpStmt& s) {
   Cursor& c = FindCursor(s.cursor);
   switch (s.op) {
     case ast::CursorOp::kOpen: {
-      if (c.open) throw SqlError(16905, 16, 1, "The cursor is already open.");
+      if (c.open) throw errors::CursorAlreadyOpen();
       ast::Batch q = ParseBatch(c.query);
       const auto& sel = q.statements.at(0)->As<ast::SelectStmt>();
       Binder binder(ctx_, vars_);
@@ -868,7 +837,7 @@ void Interpreter::ExecCursorOp(const ast::CursorOpStmt& s) {
       break;
     }
     case ast::CursorOp::kClose:
-      if (!c.open) throw SqlError(16917, 16, 2, "Cursor is not open.");
+      if (!c.open) throw errors::CursorNotOpen();
       c.open = false;
       c.rows.clear();
       break;
@@ -881,7 +850,7 @@ void Interpreter::ExecCursorOp(const ast::CursorOpStmt& s) {
 
 void Interpreter::ExecFetch(const ast::FetchStmt& s) {
   Cursor& c = FindCursor(s.cursor);
-  if (!c.open) throw SqlError(16917, 16, 2, "Cursor is not open.");
+  if (!c.open) throw errors::CursorNotOpen();
   std::string dir = Upper(s.direction);
   int64_t n = static_cast<int64_t>(c.rows.size());
   if (dir == "NEXT") {
@@ -908,9 +877,7 @@ void Interpreter::ExecFetch(const ast::FetchStmt& s) {
     return;
   }
   if (s.into.size() != row.size()) {
-    throw SqlError(16924, 16, 1,
-                   "Cursorfetch: The number of variables declared in the INTO list must match that "
-                   "of selected columns.");
+    throw errors::FetchIntoCountMismatch();
   }
   for (size_t i = 0; i < row.size(); ++i) {
     int idx = vars_.Find(s.into[i]);

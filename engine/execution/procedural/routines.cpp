@@ -10,12 +10,6 @@ namespace {
 
 constexpr int kMaxNesting = 32;
 
-SqlError NestingExceeded() {
-  return SqlError(217, 16, 1,
-                  "Maximum stored procedure, function, trigger, or view nesting level exceeded "
-                  "(limit 32).");
-}
-
 PlanCache* RoutinePlans(ModuleEntry& m) {
   if (m.active > 0) return nullptr;  // a recursive call keeps plans of its own
   if (!m.plans) m.plans = std::make_shared<PlanCache>();
@@ -40,7 +34,7 @@ class UserFunctionExpr : public BoundExpr {
     const ObjectInfo* o = ctx.catalog().ObjectById(object_id);
     if (!o) throw errors::InvalidObjectName(name);
     SessionState& s = *ctx.session;
-    if (s.nest_level >= kMaxNesting) throw NestingExceeded();
+    if (s.nest_level >= kMaxNesting) throw errors::NestingLevelExceeded();
     ModuleEntry& m = ctx.db().Module(*o);
     std::shared_ptr<ast::Batch> batch = m.batch;
     const auto& f = batch->statements.at(0)->As<ast::CreateFunctionStmt>();
@@ -77,16 +71,10 @@ BoundExprPtr BindUserFunction(Binder& binder, const ObjectInfo& o, std::vector<B
   const auto& f = m.batch->statements.at(0)->As<ast::CreateFunctionStmt>();
   std::string qualified = "dbo." + o.name;
   if (args.size() < f.params.size()) {
-    throw SqlError(313, 16, 2,
-                   "An insufficient number of arguments were supplied for the procedure or "
-                   "function " +
-                       qualified + ".")
-        .set_aborts_batch(true);
+    throw errors::TooFewFunctionArguments(qualified);
   }
   if (args.size() > f.params.size()) {
-    throw SqlError(8144, 16, 2,
-                   "Procedure or function " + qualified + " has too many arguments specified.")
-        .set_aborts_batch(true);
+    throw errors::TooManyFunctionArguments(qualified);
   }
   std::optional<SqlType> rt = SqlType::FromName(f.returns.name, f.returns.args);
   if (!rt) throw errors::TypeNotFound(f.returns.name);
@@ -102,7 +90,7 @@ void RunDynamic(Interpreter& caller, const std::string& text,
                 const std::vector<std::pair<ast::VariableDecl*, Value>>& params,
                 std::vector<std::pair<std::string, std::string>>* outputs) {
   SessionState& s = *caller.ctx().session;
-  if (s.nest_level >= kMaxNesting) throw NestingExceeded();
+  if (s.nest_level >= kMaxNesting) throw errors::NestingLevelExceeded();
   ast::Batch batch;
   try {
     batch = ParseBatch(text);
@@ -146,9 +134,7 @@ std::string TextOf(const Value& v) {
 
 void ExecSpExecuteSql(Interpreter& caller, const ast::ExecStmt& s) {
   if (s.args.empty()) {
-    throw SqlError(201, 16, 4,
-                   "Procedure or function 'sp_executesql' expects parameter '@statement', which "
-                   "was not supplied.");
+    throw errors::ParameterNotSupplied("sp_executesql", "@statement");
   }
   std::string text = TextOf(caller.Evaluate(*s.args[0].value));
   std::vector<std::pair<ast::VariableDecl*, Value>> params;
@@ -193,7 +179,7 @@ void ExecSpExecuteSql(Interpreter& caller, const ast::ExecStmt& s) {
       target = declared[positional++];
     }
     if (!target) {
-      throw SqlError(8144, 16, 2, "Procedure or function has too many arguments specified.");
+      throw errors::TooManyProcedureArguments("");
     }
     Value v = a.value ? caller.Evaluate(*a.value) : Value();
     params.emplace_back(target, v);
@@ -220,10 +206,10 @@ void ExecExecute(Interpreter& caller, const ast::ExecStmt& s) {
   Context& ctx = caller.ctx();
   const ObjectInfo* o = ctx.catalog().FindObject(s.procedure.name);
   if (!o || o->type != ObjectType::kProcedure) {
-    throw SqlError(2812, 16, 62, "Could not find stored procedure '" + s.procedure.name + "'.");
+    throw errors::StoredProcedureNotFound(s.procedure.name);
   }
   SessionState& ss = *ctx.session;
-  if (ss.nest_level >= kMaxNesting) throw NestingExceeded();
+  if (ss.nest_level >= kMaxNesting) throw errors::NestingLevelExceeded();
   ModuleEntry& m = ctx.db().Module(*o);
   std::shared_ptr<ast::Batch> batch = m.batch;
   const auto& p = batch->statements.at(0)->As<ast::CreateProcedureStmt>();
@@ -236,16 +222,11 @@ void ExecExecute(Interpreter& caller, const ast::ExecStmt& s) {
     size_t index;
     if (a.name.empty()) {
       if (named_seen) {
-        throw SqlError(119, 15, 1,
-                       "Must pass parameter number " + std::to_string(next + 1) +
-                           " and subsequent parameters as '@name = value'. After the form '@name "
-                           "= value' has been used, all subsequent parameters must be passed in "
-                           "the form '@name = value'.");
+        throw errors::MustPassParametersByName(static_cast<int>(next + 1));
       }
       index = next++;
       if (index >= p.params.size()) {
-        throw SqlError(8144, 16, 2,
-                       "Procedure or function " + o->name + " has too many arguments specified.");
+        throw errors::TooManyProcedureArguments(o->name);
       }
     } else {
       named_seen = true;
@@ -254,7 +235,7 @@ void ExecExecute(Interpreter& caller, const ast::ExecStmt& s) {
         if (CompareText(p.params[k].name, a.name) == 0) index = k;
       }
       if (index == p.params.size()) {
-        throw SqlError(8145, 16, 2, a.name + " is not a parameter for procedure " + o->name + ".");
+        throw errors::NotAParameter(a.name, o->name);
       }
     }
     if (a.value) values[index] = caller.Evaluate(*a.value);
@@ -272,9 +253,7 @@ void ExecExecute(Interpreter& caller, const ast::ExecStmt& s) {
       v = caller.Evaluate(*p.params[k].default_value);
     } else {
       // Also an OUTPUT parameter: without a default it must be passed.
-      throw SqlError(201, 16, 4,
-                     "Procedure or function '" + o->name + "' expects parameter '" +
-                         p.params[k].name + "', which was not supplied.");
+      throw errors::ParameterNotSupplied(o->name, p.params[k].name);
     }
     int idx = interp.vars().Declare(p.params[k].name, t);
     interp.vars().vars[static_cast<size_t>(idx)].value = ConvertValue(v, t);

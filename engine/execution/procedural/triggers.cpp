@@ -47,9 +47,7 @@ void FireTriggers(Context& ctx, const TableDef& t, ast::TriggerEvent event,
     const ObjectInfo* o = ctx.catalog().ObjectById(id);
     if (!o) continue;
     if (s.nest_level >= kMaxNesting) {
-      throw SqlError(217, 16, 1,
-                     "Maximum stored procedure, function, trigger, or view nesting level exceeded "
-                     "(limit 32).");
+      throw errors::NestingLevelExceeded();
     }
     ModuleEntry& m = ctx.db().Module(*o);
     std::shared_ptr<ast::Batch> batch = m.batch;  // keeps the tree alive while it runs
