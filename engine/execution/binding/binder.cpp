@@ -1,5 +1,6 @@
 #include "engine/execution/binding/binder.h"
 
+#include "engine/common/scope_guard.h"
 #include "engine/execution/exec_errors.h"
 #include "engine/types/type_errors.h"
 
@@ -518,14 +519,8 @@ BoundExprPtr Binder::BindAggregate(const ast::FunctionCall& f, Scope* scope) {
     if (name != "COUNT" && name != "COUNT_BIG") throw errors::NotSupported(name + "(*)");
     agg.kind = AggKind::kCountStar;
   } else {
-    scope->in_aggregate_arg = true;
-    try {
-      agg.arg = BindExpr(*f.args[0], scope);
-    } catch (...) {
-      scope->in_aggregate_arg = false;
-      throw;
-    }
-    scope->in_aggregate_arg = false;
+    ScopedValue<bool> in_argument(scope->in_aggregate_arg, true);
+    agg.arg = BindExpr(*f.args[0], scope);
   }
   const SqlType at = agg.arg ? agg.arg->type : SqlType::Int();
   auto invalid = [&]() {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 
+#include "engine/common/scope_guard.h"
 #include "engine/execution/exec_errors.h"
 #include "engine/parser/parser.h"
 #include "engine/storage/sqlite_file.h"
@@ -113,6 +114,12 @@ void Interpreter::Report(const SqlError& e) {
   if (EndsWithStatementTerminated(e.number())) {
     s_.sink->Message(errors::StatementTerminated().message());
   }
+}
+
+void Interpreter::ReportOrRethrow(SqlError& e, int line) {
+  e.set_line_if_unset(line);
+  if (PropagatesAll() || e.aborts_batch()) throw;
+  Report(e);
 }
 
 void Interpreter::DeclareParameter(const std::string& name, const Value& value) {
@@ -337,9 +344,7 @@ Interpreter::Flow Interpreter::Exec(const ast::Stmt& s) {
       try {
         cond = EvalCondition(*i.condition);
       } catch (SqlError& e) {
-        e.set_line_if_unset(s.line);
-        if (PropagatesAll() || e.aborts_batch()) throw;
-        Report(e);
+        ReportOrRethrow(e, s.line);
         return Flow::kNormal;
       }
       if (cond) return Exec(*i.then_stmt);
@@ -353,21 +358,15 @@ Interpreter::Flow Interpreter::Exec(const ast::Stmt& s) {
         try {
           cond = EvalCondition(*w.condition);
         } catch (SqlError& e) {
-          e.set_line_if_unset(s.line);
-          if (PropagatesAll() || e.aborts_batch()) throw;
-          Report(e);
+          ReportOrRethrow(e, s.line);
           return Flow::kNormal;
         }
         if (!cond) break;
-        ++loop_depth_;
         Flow f;
-        try {
+        {
+          ScopedIncrement in_loop(loop_depth_);
           f = Exec(*w.body);
-        } catch (...) {
-          --loop_depth_;
-          throw;
         }
-        --loop_depth_;
         if (f == Flow::kBreak) break;
         if (f == Flow::kReturn) return f;
       }
@@ -383,34 +382,22 @@ Interpreter::Flow Interpreter::Exec(const ast::Stmt& s) {
         try {
           return_value_ = EvalScalar(*r.value);
         } catch (SqlError& e) {
-          e.set_line_if_unset(s.line);
-          if (PropagatesAll() || e.aborts_batch()) throw;
-          Report(e);
+          ReportOrRethrow(e, s.line);
         }
       }
       return Flow::kReturn;
     }
     case ast::StmtKind::kTryCatch: {
       const auto& t = s.As<ast::TryCatchStmt>();
-      ++try_depth_;
       try {
-        Flow f = ExecList(t.try_body);
-        --try_depth_;
-        return f;
+        ScopedIncrement in_try(try_depth_);
+        return ExecList(t.try_body);
       } catch (SqlError& e) {
-        --try_depth_;
         e.set_line_if_unset(s.line);
         s_.error = e.number();
         s_.catch_stack.push_back(e);
-        Flow f;
-        try {
-          f = ExecList(t.catch_body);
-        } catch (...) {
-          s_.catch_stack.pop_back();
-          throw;
-        }
-        s_.catch_stack.pop_back();
-        return f;
+        ScopeExit leave_catch([this] { s_.catch_stack.pop_back(); });
+        return ExecList(t.catch_body);
       }
     }
     case ast::StmtKind::kEmpty:
@@ -421,9 +408,7 @@ Interpreter::Flow Interpreter::Exec(const ast::Stmt& s) {
   try {
     return ExecSimple(s);
   } catch (SqlError& e) {
-    e.set_line_if_unset(s.line);
-    if (PropagatesAll() || e.aborts_batch()) throw;
-    Report(e);
+    ReportOrRethrow(e, s.line);
     return Flow::kNormal;
   } catch (const StorageError& e) {
     SqlError err = errors::Internal(e.what());

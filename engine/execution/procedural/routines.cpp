@@ -1,5 +1,6 @@
 // Calls of routines: scalar user functions inside expressions, EXEC of procedures (positional and
 // named arguments, defaults, OUTPUT, return codes), EXEC of dynamic SQL and sp_executesql.
+#include "engine/common/scope_guard.h"
 #include "engine/execution/exec_errors.h"
 #include "engine/execution/procedural/interpreter.h"
 #include "engine/parser/parser.h"
@@ -44,19 +45,12 @@ class UserFunctionExpr : public BoundExpr {
       int idx = interp.vars().Declare(f.params[i].name, pt);
       interp.vars().vars[static_cast<size_t>(idx)].value = ConvertValue(vals[i], pt);
     }
-    ++m.active;
-    ++s.nest_level;
     Value r;
-    try {
+    {
+      ScopedIncrement active(m.active), nesting(s.nest_level);
       interp.Predeclare(f.body->body);
       r = interp.RunBody(f.body->body);
-    } catch (...) {
-      --m.active;
-      --s.nest_level;
-      throw;
     }
-    --m.active;
-    --s.nest_level;
     return ConvertValue(r, type);
   }
 
@@ -105,17 +99,15 @@ void RunDynamic(Interpreter& caller, const std::string& text,
     int idx = interp.vars().Declare(decl->name, *t);
     interp.vars().vars[static_cast<size_t>(idx)].value = ConvertValue(value, *t);
   }
-  ++s.nest_level;
   try {
+    ScopedIncrement nesting(s.nest_level);
     interp.Predeclare(batch.statements);
     interp.RunBody(batch.statements);
   } catch (SqlError& e) {
-    --s.nest_level;
     if (caller.in_try() || e.aborts_batch()) throw;
     caller.Report(e);
     return;
   }
-  --s.nest_level;
   if (outputs) {
     for (auto& [inner, outer] : *outputs) {
       int from = interp.vars().Find(inner);
@@ -258,20 +250,15 @@ void ExecExecute(Interpreter& caller, const ast::ExecStmt& s) {
     int idx = interp.vars().Declare(p.params[k].name, t);
     interp.vars().vars[static_cast<size_t>(idx)].value = ConvertValue(v, t);
   }
-  ++m.active;
-  ++ss.nest_level;
   Value ret;
   try {
+    ScopedIncrement active(m.active), nesting(ss.nest_level);
     interp.Predeclare(p.body);
     ret = interp.RunBody(p.body);
   } catch (SqlError& e) {
-    --m.active;
-    --ss.nest_level;
     if (e.procedure().empty()) e.set_procedure(o->name);
     throw;
   }
-  --m.active;
-  --ss.nest_level;
   for (size_t k = 0; k < p.params.size(); ++k) {
     if (out_targets[k].empty() || !p.params[k].output) continue;
     int to = caller.vars().Find(out_targets[k]);
