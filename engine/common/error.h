@@ -3,8 +3,10 @@
 // Every error the engine raises carries SQL Server's error number, severity, state, the line of the
 // batch it arose on and the message text worded as SQL Server words it, since the programs show the
 // server's own text to the user. Errors are thrown as exceptions; expected outcomes are return
-// values. Each layer builds its errors through one factory function per message (see the
-// *_errors.h headers beside each stage).
+// values. Every error is built by a named factory in namespace engine::errors, one per message,
+// declared in the header of the stage that raises it (types/type_errors.h, parser/parse_errors.h,
+// execution/exec_errors.h, server/server_errors.h); the engine_raw_error_numbers test fails on
+// an SqlError built from a number anywhere else.
 //
 // Thread safety: plain value type.
 #pragma once

@@ -1,5 +1,7 @@
 #include "engine/execution/exec_errors.h"
 
+#include "engine/parser/parse_errors.h"
+
 namespace engine::errors {
 
 namespace {
@@ -15,6 +17,40 @@ SqlError E(int number, std::string message, int severity = 16, int state = 1) {
 SqlError Batch(SqlError e) {
   e.set_aborts_batch(true);
   return e;
+}
+
+// 134 and 2714 share one text.
+std::string VariableNotUnique(std::string_view name) {
+  return "The variable name '" + S(name) +
+         "' has already been declared. Variable names must be unique within a query batch or "
+         "stored procedure.";
+}
+
+// 2705, in ALTER TABLE (state 4) and CREATE TABLE (state 3).
+std::string ColumnNotUniqueText(std::string_view column, std::string_view table) {
+  return "Column names in each table must be unique. Column name '" + S(column) + "' in table '" +
+         S(table) + "' is specified more than once.";
+}
+
+// 3701 for every kind of object, and 15151 for a login.
+std::string CannotDropText(std::string_view kind, std::string_view name) {
+  return "Cannot drop the " + S(kind) + " '" + S(name) +
+         "', because it does not exist or you do not have permission.";
+}
+
+std::string DatabaseDoesNotExistText(std::string_view name) {
+  return "Database '" + S(name) + "' does not exist. Make sure that the name is entered correctly.";
+}
+
+// 1088, 4701 and 4902 share one text.
+std::string CannotFindObjectText(std::string_view name) {
+  return "Cannot find the object \"" + S(name) +
+         "\" because it does not exist or you do not have permissions.";
+}
+
+std::string TooManyArgumentsText(std::string_view routine) {
+  return "Procedure or function " + (routine.empty() ? "" : S(routine) + " ") +
+         "has too many arguments specified.";
 }
 
 }  // namespace
@@ -35,11 +71,7 @@ SqlError MustDeclareScalarVariable(std::string_view name) {
   return Batch(E(137, "Must declare the scalar variable \"" + S(name) + "\".", 15, 2));
 }
 SqlError VariableAlreadyDeclared(std::string_view name) {
-  return Batch(E(134,
-                 "The variable name '" + S(name) +
-                     "' has already been declared. Variable names must be unique within a query "
-                     "batch or stored procedure.",
-                 15, 1));
+  return Batch(E(134, VariableNotUnique(name), 15, 1));
 }
 SqlError ObjectAlreadyExists(std::string_view name) {
   return E(2714, "There is already an object named '" + S(name) + "' in the database.", 16, 6);
@@ -84,22 +116,6 @@ SqlError WrongArgumentCount(std::string_view name, int min_args) {
 }
 SqlError InvalidDatePart(std::string_view fn, std::string_view part) {
   return Batch(E(155, "'" + S(part) + "' is not a recognized " + S(fn) + " option.", 15));
-}
-SqlError CoalesceArgumentCount(std::string_view) {
-  return Batch(E(189, "The coalesce function requires 2 to 254 arguments.", 15));
-}
-SqlError InvalidSubstringLength() {
-  return E(537, "Invalid length parameter passed to the substring function.");
-}
-SqlError InvalidLengthParameter(std::string_view fn) {
-  return E(536, "Invalid length parameter passed to the " + S(fn) + " function.");
-}
-SqlError InvalidFloatingPointOperation() {
-  return E(3623, "An invalid floating point operation occurred.");
-}
-SqlError InvalidCursorScope(std::string_view scope) {
-  return E(16999, "Invalid cursor scope '" + S(scope) +
-                      "'. The scope must be 'local', 'global' or 'variable'.");
 }
 SqlError NoColumnNameForDerived(int column, std::string_view alias) {
   return Batch(E(8155, "No column name was specified for column " + std::to_string(column) +
@@ -205,16 +221,10 @@ SqlError CreateTableNoColumns(std::string_view name) {
   return Batch(E(102, "Incorrect syntax near '" + S(name) + "'.", 15, 1));
 }
 SqlError DuplicateColumnName(std::string_view column, std::string_view table) {
-  return E(2705,
-           "Column names in each table must be unique. Column name '" + S(column) + "' in table '" +
-               S(table) + "' is specified more than once.",
-           16, 4);
+  return E(2705, ColumnNotUniqueText(column, table), 16, 4);
 }
 SqlError ColumnSpecifiedTwice(std::string_view column, std::string_view table) {
-  return E(2705,
-           "Column names in each table must be unique. Column name '" + S(column) + "' in table '" +
-               S(table) + "' is specified more than once.",
-           16, 3);
+  return E(2705, ColumnNotUniqueText(column, table), 16, 3);
 }
 SqlError AddNotNullColumnToNonEmpty(std::string_view column, std::string_view table) {
   return E(4901,
@@ -319,10 +329,10 @@ SqlError DropTableReferenced(std::string_view table) {
            16, 1);
 }
 SqlError CannotDrop(std::string_view kind, std::string_view name) {
-  return E(3701,
-           "Cannot drop the " + S(kind) + " '" + S(name) +
-               "', because it does not exist or you do not have permission.",
-           11, 5);
+  return E(3701, CannotDropText(kind, name), 11, 5);
+}
+SqlError CannotDropLogin(std::string_view name) {
+  return E(15151, CannotDropText("login", name));
 }
 SqlError IndexAlreadyExists(std::string_view index, std::string_view table) {
   return E(1913,
@@ -331,10 +341,7 @@ SqlError IndexAlreadyExists(std::string_view index, std::string_view table) {
            16, 1);
 }
 SqlError CannotDropIndex(std::string_view table_dot_index) {
-  return E(3701,
-           "Cannot drop the index '" + S(table_dot_index) +
-               "', because it does not exist or you do not have permission.",
-           11, 7);
+  return E(3701, CannotDropText("index", table_dot_index), 11, 7);
 }
 SqlError TruncateReferenced(std::string_view table) {
   return E(4712,
@@ -347,16 +354,13 @@ SqlError DatabaseAlreadyExists(std::string_view name) {
            3);
 }
 SqlError DatabaseDoesNotExist(std::string_view name) {
-  return Batch(
-      E(911,
-        "Database '" + S(name) + "' does not exist. Make sure that the name is entered correctly.",
-        16, 1));
+  return Batch(E(911, DatabaseDoesNotExistText(name)));
+}
+SqlError BackupDatabaseDoesNotExist(std::string_view name) {
+  return E(911, DatabaseDoesNotExistText(name), 16, 11);
 }
 SqlError CannotDropDatabase(std::string_view name) {
-  return E(3701,
-           "Cannot drop the database '" + S(name) +
-               "', because it does not exist or you do not have permission.",
-           11, 1);
+  return E(3701, CannotDropText("database", name), 11, 1);
 }
 SqlError CommitWithoutBegin() {
   return E(3902, "The COMMIT TRANSACTION request has no corresponding BEGIN TRANSACTION.", 16, 1);
@@ -370,6 +374,272 @@ SqlError IndexColumnTypeInvalid(std::string_view column, std::string_view table)
                "' is of a type that is invalid for use as a key column in an index.",
            16, 1);
 }
+// ---- Binding ----
+
+SqlError SubqueryNotIntroducedWithExists() {
+  return E(116,
+           "Only one expression can be specified in the select list when the subquery is not "
+           "introduced with EXISTS.");
+}
+SqlError CannotFindColumnOrFunction(std::string_view schema, std::string_view name) {
+  return Batch(E(4121, "Cannot find either column \"" + S(schema) +
+                           "\" or the user-defined function or aggregate \"" + S(schema) + "." +
+                           S(name) + "\", or the name is ambiguous."));
+}
+SqlError OrderByNotInSelectListWithUnion() {
+  return Batch(E(104,
+                 "ORDER BY items must appear in the select list if the statement contains a "
+                 "UNION, INTERSECT or EXCEPT operator."));
+}
+SqlError MustSpecifyTableToSelectFrom() {
+  return Batch(E(263, "Must specify table to select from."));
+}
+SqlError OrderByPositionOutOfRange(std::string_view position) {
+  return Batch(E(108, "The ORDER BY position number " + S(position) +
+                          " is out of range of the number of items in the select list."));
+}
+SqlError AssignmentWithDataRetrieval() {
+  return Batch(E(141,
+                 "A SELECT statement that assigns a value to a variable must not be combined "
+                 "with data-retrieval operations.",
+                 15));
+}
+
+// ---- Built-in functions ----
+
+SqlError CoalesceArgumentCount(std::string_view) {
+  return Batch(E(189, "The coalesce function requires 2 to 254 arguments.", 15));
+}
+SqlError InvalidSubstringLength() {
+  return E(537, "Invalid length parameter passed to the substring function.");
+}
+SqlError InvalidLengthParameter(std::string_view function) {
+  return E(536, "Invalid length parameter passed to the " + S(function) + " function.");
+}
+SqlError InvalidFloatingPointOperation() {
+  return E(3623, "An invalid floating point operation occurred.");
+}
+SqlError InvalidCursorScope(std::string_view scope) {
+  return E(16999, "Invalid cursor scope '" + S(scope) +
+                      "'. The scope must be 'local', 'global' or 'variable'.");
+}
+
+// ---- Data and schema statements ----
+
+SqlError ValuesDoNotMatchTable() {
+  return Batch(E(213, "Column name or number of supplied values does not match table definition."));
+}
+SqlError SelectIntoColumnWithoutName() {
+  // The parser's message for an empty name, here for a computed column without an alias.
+  SqlError empty = ZeroLengthName(0);
+  return Batch(E(empty.number(), empty.message(), empty.severity(), 4));
+}
+SqlError CannotFindObjectToIndex(std::string_view name) {
+  return E(1088, CannotFindObjectText(name), 16, 12);
+}
+SqlError CannotFindTableToTruncate(std::string_view name) {
+  return E(4701, CannotFindObjectText(name));
+}
+SqlError CannotFindTableToAlter(std::string_view name) {
+  return E(4902, CannotFindObjectText(name));
+}
+SqlError DuplicateColumnInIndex(std::string_view column) {
+  return E(1909,
+           "Cannot use duplicate column names in index. Column name '" + S(column) +
+               "' listed more than once.",
+           16, 2);
+}
+SqlError ExplicitDropOfConstraintIndex(std::string_view table_dot_index, bool primary_key) {
+  return E(3723,
+           "An explicit DROP INDEX is not allowed on index '" + S(table_dot_index) +
+               "'. It is being used for " + (primary_key ? "PRIMARY KEY" : "UNIQUE KEY") +
+               " constraint enforcement.",
+           16, 4);
+}
+SqlError SecondClusteredIndex(std::string_view table, std::string_view existing) {
+  return E(1902,
+           "Cannot create more than one clustered index on table '" + S(table) +
+               "'. Drop the existing clustered index '" + S(existing) +
+               "' before creating another.",
+           16, 3);
+}
+SqlError ColumnAlreadyHasDefault() {
+  return E(1781, "Column already has a DEFAULT bound to it.");
+}
+SqlError ForeignKeyRefTableInvalid(std::string_view fk, std::string_view table) {
+  return E(1767, "Foreign key '" + S(fk) + "' references invalid table '" + S(table) + "'.", 16, 0);
+}
+SqlError MultiplePrimaryKeys(std::string_view table) {
+  return E(8110, "Cannot add multiple PRIMARY KEY constraints to table '" + S(table) + "'.", 16, 0);
+}
+SqlError IdentityColumnTypeInvalid(std::string_view column) {
+  return E(2749,
+           "Identity column '" + S(column) +
+               "' must be of data type int, bigint, smallint, tinyint, or decimal or numeric "
+               "with a scale of 0, and constrained to be nonnullable.",
+           16, 2);
+}
+SqlError IdentityOnNullableColumn(std::string_view column, std::string_view table) {
+  return E(8147, "Could not create IDENTITY attribute on nullable column '" + S(column) +
+                     "', table '" + S(table) + "'.");
+}
+SqlError MultipleIdentityColumns(std::string_view table) {
+  return E(2744,
+           "Multiple identity columns specified for table '" + S(table) +
+               "'. Only one identity column per table is allowed.",
+           16, 2);
+}
+SqlError TooManyColumns() {
+  return E(4006, "CREATE TABLE failed because column count exceeds 1024.");
+}
+SqlError SchemaNotFound(std::string_view schema) {
+  return E(2760, "The specified schema name \"" + S(schema) +
+                     "\" either does not exist or you do not have permission to use it.");
+}
+SqlError CannotAlterIdentityColumn(std::string_view column) {
+  return E(4928, "Cannot alter column '" + S(column) + "' because it is 'IDENTITY'.");
+}
+SqlError CannotDropOnlyColumn(std::string_view column, std::string_view table) {
+  return E(4923, "ALTER TABLE DROP COLUMN failed because '" + S(column) +
+                     "' is the only data column in table '" + S(table) +
+                     "'. A table must have at least one data column.");
+}
+SqlError ConstraintReferencedByForeignKey(std::string_view constraint, std::string_view table,
+                                          std::string_view fk) {
+  return E(3725,
+           "The constraint '" + S(constraint) + "' is being referenced by table '" + S(table) +
+               "', foreign key constraint '" + S(fk) + "'.",
+           16, 0);
+}
+
+// ---- Views, routines and triggers ----
+
+SqlError ViewFewerColumnsThanList(std::string_view view) {
+  return E(8159, "'" + S(view) + "' has fewer columns than were specified in the column list.");
+}
+SqlError ViewColumnWithoutName(int column) {
+  return E(4511, "Create View or Function failed because no column name was specified for column " +
+                     std::to_string(column) + ".");
+}
+SqlError ViewColumnNameRepeated(std::string_view column, std::string_view view) {
+  return E(4506, "Column names in each view or function must be unique. Column name '" + S(column) +
+                     "' in view or function '" + S(view) + "' is specified more than once.");
+}
+SqlError ViewMoreNamesThanColumns(std::string_view view) {
+  return E(4502, "View or function '" + S(view) +
+                     "' has more column names specified than columns defined.");
+}
+SqlError TriggerTableInvalid(std::string_view table) {
+  return E(8197, "The object '" + S(table) + "' does not exist or is invalid for this operation.",
+           16, 6);
+}
+SqlError ParameterAlreadyDeclared(std::string_view name) {
+  return E(2714, VariableNotUnique(name), 16, 3);
+}
+SqlError NestingLevelExceeded() {
+  return E(217,
+           "Maximum stored procedure, function, trigger, or view nesting level exceeded (limit "
+           "32).");
+}
+SqlError TooFewFunctionArguments(std::string_view function) {
+  return Batch(E(313,
+                 "An insufficient number of arguments were supplied for the procedure or "
+                 "function " +
+                     S(function) + ".",
+                 16, 2));
+}
+SqlError TooManyFunctionArguments(std::string_view function) {
+  return Batch(E(8144, TooManyArgumentsText(function), 16, 2));
+}
+SqlError TooManyProcedureArguments(std::string_view procedure) {
+  return E(8144, TooManyArgumentsText(procedure), 16, 2);
+}
+SqlError ParameterNotSupplied(std::string_view routine, std::string_view parameter) {
+  return E(201,
+           "Procedure or function '" + S(routine) + "' expects parameter '" + S(parameter) +
+               "', which was not supplied.",
+           16, 4);
+}
+SqlError MustPassParametersByName(int number) {
+  return E(119,
+           "Must pass parameter number " + std::to_string(number) +
+               " and subsequent parameters as '@name = value'. After the form '@name = value' "
+               "has been used, all subsequent parameters must be passed in the form '@name = "
+               "value'.",
+           15);
+}
+SqlError NotAParameter(std::string_view parameter, std::string_view procedure) {
+  return E(8145, S(parameter) + " is not a parameter for procedure " + S(procedure) + ".", 16, 2);
+}
+SqlError StoredProcedureNotFound(std::string_view name) {
+  return E(2812, "Could not find stored procedure '" + S(name) + "'.", 16, 62);
+}
+
+// ---- Batches, transactions, errors and cursors ----
+
+SqlError CharactersAfterEndOfStatement() {
+  return Batch(E(3142, "Characters found after end of SQL statement."));
+}
+SqlError InvalidAccessStatement() {
+  return Batch(E(3129,
+                 "Invalid SQL statement; expected 'DELETE', 'INSERT', 'PROCEDURE', 'SELECT', or "
+                 "'UPDATE'."));
+}
+SqlError NotAllowedInTransaction(std::string_view statement) {
+  return E(226, S(statement) + " statement not allowed within multi-statement transaction.");
+}
+SqlError TerminatingAbnormally(std::string_view what) {
+  return E(3013, S(what) + " is terminating abnormally.");
+}
+SqlError BackupOrRestoreInTransaction(std::string_view what) {
+  SqlError e = TerminatingAbnormally(what);
+  e.add_preceding(
+      E(3021, "Cannot perform a backup or restore operation within a transaction.", 16, 0));
+  return e;
+}
+SqlError SaveWithoutTransaction() {
+  return E(628, "Cannot issue SAVE TRANSACTION when there is no active transaction.", 16, 0);
+}
+SqlError TransactionEndedInTrigger() {
+  return Batch(E(3609, "The transaction ended in the trigger. The batch has been aborted."));
+}
+SqlError RethrowOutsideCatch() {
+  return Batch(
+      E(10704, "To rethrow an error, a THROW statement must be used inside a CATCH block.", 15));
+}
+SqlError RaisedMessage(int severity, int state, std::string_view message) {
+  return E(50000, S(message), severity, state);
+}
+SqlError RaisedWithoutMessage(int number, int severity, int state) {
+  return E(number,
+           "Error " + std::to_string(number) + ", severity " + std::to_string(severity) +
+               ", state " + std::to_string(state) +
+               " was raised, but no message with that error number was found in sys.messages. "
+               "If error is larger than 50000, make sure the user-defined message is added using "
+               "sp_addmessage.",
+           severity, state);
+}
+SqlError Thrown(int number, int state, std::string_view message) {
+  return Batch(E(number, S(message), 16, state));
+}
+SqlError CursorDoesNotExist(std::string_view name) {
+  return E(16916, "A cursor with the name '" + S(name) + "' does not exist.");
+}
+SqlError CursorAlreadyExists(std::string_view name) {
+  return E(16915, "A cursor with the name '" + S(name) + "' already exists.");
+}
+SqlError CursorAlreadyOpen() {
+  return E(16905, "The cursor is already open.");
+}
+SqlError CursorNotOpen() {
+  return E(16917, "Cursor is not open.", 16, 2);
+}
+SqlError FetchIntoCountMismatch() {
+  return E(16924,
+           "Cursorfetch: The number of variables declared in the INTO list must match that of "
+           "selected columns.");
+}
+
 SqlError NotSupported(std::string_view what) {
   return Batch(E(40001, "The engine does not support " + S(what) + "."));
 }

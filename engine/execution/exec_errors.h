@@ -24,11 +24,6 @@ SqlError UnionColumnCountMismatch();                                   // 205
 SqlError UnknownFunction(std::string_view name);                       // 195
 SqlError WrongArgumentCount(std::string_view name, int min_args);      // 174
 SqlError InvalidDatePart(std::string_view fn, std::string_view part);  // 155
-SqlError CoalesceArgumentCount(std::string_view name);                 // 189
-SqlError InvalidSubstringLength();                                     // 537
-SqlError InvalidLengthParameter(std::string_view fn);                  // 536 (LEFT, RIGHT)
-SqlError InvalidFloatingPointOperation();                              // 3623
-SqlError InvalidCursorScope(std::string_view scope);                   // 16999
 SqlError NoColumnNameForDerived(int column, std::string_view alias);   // 8155
 SqlError InsertMoreColumnsThanValues();                                // 109
 SqlError InsertFewerColumnsThanValues();                               // 110
@@ -84,10 +79,90 @@ SqlError CannotDropIndex(std::string_view table_dot_index);                     
 SqlError TruncateReferenced(std::string_view table);                                // 4712
 SqlError DatabaseAlreadyExists(std::string_view name);                              // 1801
 SqlError DatabaseDoesNotExist(std::string_view name);                               // 911
-SqlError CannotDropDatabase(std::string_view name);  // 3701 (database)
-SqlError CommitWithoutBegin();                       // 3902
-SqlError RollbackWithoutBegin();                     // 3903
+SqlError BackupDatabaseDoesNotExist(std::string_view name);  // 911 (state 11, BACKUP)
+SqlError CannotDropDatabase(std::string_view name);          // 3701 (database)
+SqlError CannotDropLogin(std::string_view name);             // 15151
+SqlError CommitWithoutBegin();                               // 3902
+SqlError RollbackWithoutBegin();                             // 3903
 SqlError IndexColumnTypeInvalid(std::string_view column, std::string_view table);  // 1919
+// ---- Binding ----
+SqlError SubqueryNotIntroducedWithExists();                                           // 116
+SqlError CannotFindColumnOrFunction(std::string_view schema, std::string_view name);  // 4121
+SqlError OrderByNotInSelectListWithUnion();                                           // 104
+SqlError MustSpecifyTableToSelectFrom();                                              // 263
+SqlError OrderByPositionOutOfRange(std::string_view position);                        // 108
+SqlError AssignmentWithDataRetrieval();                                               // 141
+
+// ---- Built-in functions ----
+SqlError CoalesceArgumentCount(std::string_view function);  // 189
+SqlError InvalidSubstringLength();                           // 537
+SqlError InvalidLengthParameter(std::string_view function);  // 536 (LEFT, RIGHT, ...)
+SqlError InvalidFloatingPointOperation();                    // 3623
+SqlError InvalidCursorScope(std::string_view scope);         // 16999
+
+// ---- Data and schema statements ----
+SqlError ValuesDoNotMatchTable();                           // 213
+SqlError SelectIntoColumnWithoutName();                     // 1038 (state 4)
+SqlError CannotFindObjectToIndex(std::string_view name);    // 1088
+SqlError CannotFindTableToTruncate(std::string_view name);  // 4701
+SqlError CannotFindTableToAlter(std::string_view name);     // 4902
+SqlError DuplicateColumnInIndex(std::string_view column);   // 1909
+SqlError ExplicitDropOfConstraintIndex(std::string_view table_dot_index,
+                                       bool primary_key);                            // 3723
+SqlError SecondClusteredIndex(std::string_view table, std::string_view existing);    // 1902
+SqlError ColumnAlreadyHasDefault();                                                  // 1781
+SqlError ForeignKeyRefTableInvalid(std::string_view fk, std::string_view table);     // 1767
+SqlError MultiplePrimaryKeys(std::string_view table);                                // 8110
+SqlError IdentityColumnTypeInvalid(std::string_view column);                         // 2749
+SqlError IdentityOnNullableColumn(std::string_view column, std::string_view table);  // 8147
+SqlError MultipleIdentityColumns(std::string_view table);                            // 2744
+SqlError TooManyColumns();                                                           // 4006
+SqlError SchemaNotFound(std::string_view schema);                                    // 2760
+SqlError CannotAlterIdentityColumn(std::string_view column);                         // 4928
+SqlError CannotDropOnlyColumn(std::string_view column, std::string_view table);      // 4923
+SqlError ConstraintReferencedByForeignKey(std::string_view constraint, std::string_view table,
+                                          std::string_view fk);  // 3725
+
+// ---- Views, routines and triggers ----
+SqlError ViewFewerColumnsThanList(std::string_view view);                         // 8159
+SqlError ViewColumnWithoutName(int column);                                       // 4511
+SqlError ViewColumnNameRepeated(std::string_view column, std::string_view view);  // 4506
+SqlError ViewMoreNamesThanColumns(std::string_view view);                         // 4502
+SqlError TriggerTableInvalid(std::string_view table);                             // 8197
+SqlError ParameterAlreadyDeclared(std::string_view name);                         // 2714 (state 3)
+SqlError NestingLevelExceeded();                                                  // 217
+SqlError TooFewFunctionArguments(std::string_view function);                      // 313
+SqlError TooManyFunctionArguments(std::string_view function);                     // 8144
+// 8144 for EXEC; an empty name leaves the procedure unnamed, as sp_executesql's text does.
+SqlError TooManyProcedureArguments(std::string_view procedure);
+SqlError ParameterNotSupplied(std::string_view routine, std::string_view parameter);  // 201
+SqlError MustPassParametersByName(int number);                                        // 119
+SqlError NotAParameter(std::string_view parameter, std::string_view procedure);       // 8145
+SqlError StoredProcedureNotFound(std::string_view name);                              // 2812
+
+// ---- Batches, transactions, errors and cursors ----
+SqlError CharactersAfterEndOfStatement();  // 3142
+SqlError InvalidAccessStatement();         // 3129
+// 226; `statement` is "CREATE DATABASE" or "DROP DATABASE".
+SqlError NotAllowedInTransaction(std::string_view statement);
+// 3013: "BACKUP DATABASE is terminating abnormally."; `what` names the operation.
+SqlError TerminatingAbnormally(std::string_view what);
+// 3013 preceded by 3021: BACKUP or RESTORE inside a transaction.
+SqlError BackupOrRestoreInTransaction(std::string_view what);
+SqlError SaveWithoutTransaction();     // 628
+SqlError TransactionEndedInTrigger();  // 3609
+SqlError RethrowOutsideCatch();        // 10704
+// RAISERROR with a message text: error 50000 at the user's severity and state.
+SqlError RaisedMessage(int severity, int state, std::string_view message);
+// RAISERROR with a message number: this engine holds no user-defined messages.
+SqlError RaisedWithoutMessage(int number, int severity, int state);
+SqlError Thrown(int number, int state, std::string_view message);  // THROW with arguments
+SqlError CursorDoesNotExist(std::string_view name);                // 16916
+SqlError CursorAlreadyExists(std::string_view name);               // 16915
+SqlError CursorAlreadyOpen();                                      // 16905
+SqlError CursorNotOpen();                                          // 16917
+SqlError FetchIntoCountMismatch();                                 // 16924
+
 SqlError NotSupported(std::string_view what);  // 40000-range: ours
 SqlError Internal(std::string_view what);      // storage failures
 

@@ -290,7 +290,7 @@ class Lexer {
         ++pos_;
       }
     }
-    throw MissingEndCommentMark(line_);
+    throw errors::MissingEndCommentMark(line_);
   }
 
   // Reads a quoted run ending at `close`, where a doubled `close` stands for one.
@@ -298,7 +298,8 @@ class Lexer {
     pos_ = body_start;
     bool doubled = false;
     while (true) {
-      if (pos_ >= text_.size()) throw UnclosedQuotationMark(text_.substr(body_start), line_);
+      if (pos_ >= text_.size())
+        throw errors::UnclosedQuotationMark(text_.substr(body_start), line_);
       if (text_[pos_] == close) {
         if (At(pos_ + 1) == close) {
           doubled = true;
@@ -368,14 +369,14 @@ class Lexer {
       const std::size_t name_start = pos_;
       while (pos_ < text_.size() && IsWordChar(text_[pos_])) ++pos_;
       if (pos_ == name_start)
-        throw IncorrectSyntaxNear(text_.substr(t.offset, pos_ - t.offset), line_);
+        throw errors::IncorrectSyntaxNear(text_.substr(t.offset, pos_ - t.offset), line_);
     } else if (c == '\'') {
       t.kind = TokenKind::kString;
       ScanQuoted(t, pos_ + 1, '\'');
     } else if (c == '[' || c == '"') {
       t.kind = TokenKind::kQuotedIdentifier;
       ScanQuoted(t, pos_ + 1, c == '[' ? ']' : '"');
-      if (t.value.empty()) throw ZeroLengthName(line_);
+      if (t.value.empty()) throw errors::ZeroLengthName(line_);
     } else {
       ScanOperator(t);
     }
@@ -421,7 +422,7 @@ class Lexer {
       default:
         break;
     }
-    throw IncorrectSyntaxNear(text_.substr(pos_, 1), line_);
+    throw errors::IncorrectSyntaxNear(text_.substr(pos_, 1), line_);
   }
 
   void Take(std::size_t n) { pos_ += n; }

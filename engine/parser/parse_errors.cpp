@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace engine::parser {
+namespace engine::errors {
 namespace {
 
 SqlError Make(int number, std::string message, int line) {
@@ -50,4 +50,4 @@ SqlError NestedTooDeeply(int line) {
               line);
 }
 
-}  // namespace engine::parser
+}  // namespace engine::errors

@@ -7,7 +7,7 @@
 
 #include "engine/common/error.h"
 
-namespace engine::parser {
+namespace engine::errors {
 
 // 102: "Incorrect syntax near 'X'." (X: the token's text, identifiers and strings unquoted).
 SqlError IncorrectSyntaxNear(std::string_view token, int line);
@@ -32,4 +32,4 @@ SqlError ZeroLengthName(int line);
 // into smaller queries."
 SqlError NestedTooDeeply(int line);
 
-}  // namespace engine::parser
+}  // namespace engine::errors

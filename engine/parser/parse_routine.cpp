@@ -72,7 +72,7 @@ ast::StmtPtr Parser::ParseRoutine(bool top_level) {
   if (!top_level) FailAt(what);
   if (statements_seen_ > 0) {
     const std::string kind = what.Is("PROC") ? "PROCEDURE" : what.Upper();
-    throw MustBeFirstStatementInBatch(
+    throw errors::MustBeFirstStatementInBatch(
         kind == "PROCEDURE" ? "CREATE/ALTER PROCEDURE" : UpperAscii(first.text) + " " + kind,
         first.line);
   }

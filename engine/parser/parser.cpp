@@ -70,7 +70,7 @@ void Parser::ReleaseConsumed() {
 Parser::DepthGuard::DepthGuard(Parser& p) : p_(p) {
   if (++p_.depth_ > kMaxDepth) {
     --p_.depth_;
-    throw NestedTooDeeply(p_.Peek().line);
+    throw errors::NestedTooDeeply(p_.Peek().line);
   }
 }
 
@@ -150,11 +150,12 @@ void Parser::Fail() const {
 void Parser::FailAt(const Token& t) const {
   if (t.kind == TokenKind::kEnd) {
     // SQL Server names the last token of the batch when the text ends too early.
-    if (last_real_.kind == TokenKind::kEnd) throw IncorrectSyntaxNear("", t.line);
-    throw IncorrectSyntaxNear(last_real_.value, last_real_.line);
+    if (last_real_.kind == TokenKind::kEnd) throw errors::IncorrectSyntaxNear("", t.line);
+    throw errors::IncorrectSyntaxNear(last_real_.value, last_real_.line);
   }
-  if (t.kind == TokenKind::kWord && t.reserved) throw IncorrectSyntaxNearKeyword(t.text, t.line);
-  throw IncorrectSyntaxNear(t.value, t.line);
+  if (t.kind == TokenKind::kWord && t.reserved)
+    throw errors::IncorrectSyntaxNearKeyword(t.text, t.line);
+  throw errors::IncorrectSyntaxNear(t.value, t.line);
 }
 
 std::size_t Parser::LastEnd() const {

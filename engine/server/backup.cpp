@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "engine/common/error.h"
+#include "engine/execution/exec_errors.h"
+#include "engine/server/server_errors.h"
 
 namespace engine {
 
@@ -21,31 +23,6 @@ namespace {
 
 constexpr char kMagic[] = "SCHEMAUP BACKUP 1\n";
 constexpr size_t kDigest = 32;
-
-std::string OsErrorText(int err) {
-  switch (err) {
-    case ENOENT:
-      return "2(The system cannot find the file specified.)";
-    case EACCES:
-      return "5(Access is denied.)";
-    case ENOTDIR:
-      return "3(The system cannot find the path specified.)";
-    default:
-      return std::to_string(err) + "(" + std::strerror(err) + ")";
-  }
-}
-
-SqlError CannotOpen(const std::string& path, int err) {
-  return SqlError(
-      3201, 16, 1,
-      "Cannot open backup device '" + path + "'. Operating system error " + OsErrorText(err) + ".");
-}
-
-SqlError Malformed(const std::string& path) {
-  return SqlError(3241, 16, 0,
-                  "The media family on device '" + path +
-                      "' is incorrectly formed. SQL Server cannot process this media family.");
-}
 
 struct DigestDeleter {
   void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
@@ -97,11 +74,11 @@ void WriteBackup(void* handle, const BackupHeader& header, const std::string& pa
   fs::path tmp = fs::path(path).string() + ".tmp-" + std::to_string(::getpid());
   {
     std::ofstream probe(path, std::ios::binary | std::ios::app);
-    if (!probe) throw CannotOpen(path, errno ? errno : EACCES);
+    if (!probe) throw errors::CannotOpenBackupDevice(path, errno ? errno : EACCES);
   }
   sqlite3_stmt* st = nullptr;
   if (sqlite3_prepare_v2(db, "VACUUM INTO ?1", -1, &st, nullptr) != SQLITE_OK) {
-    throw SqlError(3013, 16, 1, "BACKUP DATABASE is terminating abnormally.");
+    throw errors::TerminatingAbnormally("BACKUP DATABASE");
   }
   std::string t = tmp.string();
   sqlite3_bind_text(st, 1, t.c_str(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
@@ -110,7 +87,7 @@ void WriteBackup(void* handle, const BackupHeader& header, const std::string& pa
   if (rc != SQLITE_DONE) {
     std::error_code ec;
     fs::remove(tmp, ec);
-    throw CannotOpen(path, EACCES);
+    throw errors::CannotOpenBackupDevice(path, EACCES);
   }
   std::string image;
   {
@@ -129,45 +106,47 @@ void WriteBackup(void* handle, const BackupHeader& header, const std::string& pa
   out += image;
   out += Sha256(out);
   std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  if (!f) throw CannotOpen(path, errno ? errno : EACCES);
+  if (!f) throw errors::CannotOpenBackupDevice(path, errno ? errno : EACCES);
   f.write(out.data(), static_cast<std::streamsize>(out.size()));
   f.flush();
-  if (!f) throw CannotOpen(path, EIO);
+  if (!f) throw errors::CannotOpenBackupDevice(path, EIO);
 }
 
 BackupHeader ReadBackup(const std::string& path, const fs::path* image_out) {
   std::ifstream f(path, std::ios::binary);
-  if (!f) throw CannotOpen(path, errno ? errno : ENOENT);
+  if (!f) throw errors::CannotOpenBackupDevice(path, errno ? errno : ENOENT);
   std::ostringstream ss;
   ss << f.rdbuf();
-  if (f.bad()) throw CannotOpen(path, EIO);
+  if (f.bad()) throw errors::CannotOpenBackupDevice(path, EIO);
   std::string data = ss.str();
   size_t magic = sizeof(kMagic) - 1;
-  if (data.size() < magic + kDigest || data.compare(0, magic, kMagic) != 0) throw Malformed(path);
+  if (data.size() < magic + kDigest || data.compare(0, magic, kMagic) != 0)
+    throw errors::MalformedMediaFamily(path);
   std::string body = data.substr(0, data.size() - kDigest);
-  if (Sha256(body) != data.substr(data.size() - kDigest)) throw Malformed(path);
+  if (Sha256(body) != data.substr(data.size() - kDigest)) throw errors::MalformedMediaFamily(path);
   BackupHeader h;
   size_t pos = magic;
   for (;;) {
     size_t nl = body.find('\n', pos);
-    if (nl == std::string::npos) throw Malformed(path);
+    if (nl == std::string::npos) throw errors::MalformedMediaFamily(path);
     std::string line = body.substr(pos, nl - pos);
     pos = nl + 1;
     if (line.empty()) break;
     size_t eq = line.find('=');
-    if (eq == std::string::npos) throw Malformed(path);
+    if (eq == std::string::npos) throw errors::MalformedMediaFamily(path);
     std::string key = line.substr(0, eq), value = Unescape(line.substr(eq + 1));
     if (key == "database") h.database = value;
     if (key == "server") h.server = value;
     if (key == "backup_date") h.backup_date = std::stoll(value);
     if (key == "image_size") h.image_size = std::stoull(value);
   }
-  if (body.size() - pos != h.image_size || h.database.empty()) throw Malformed(path);
+  if (body.size() - pos != h.image_size || h.database.empty())
+    throw errors::MalformedMediaFamily(path);
   if (image_out) {
     std::ofstream out(*image_out, std::ios::binary | std::ios::trunc);
     out.write(body.data() + pos, static_cast<std::streamsize>(h.image_size));
     out.flush();
-    if (!out) throw SqlError(3013, 16, 1, "RESTORE DATABASE is terminating abnormally.");
+    if (!out) throw errors::TerminatingAbnormally("RESTORE DATABASE");
   }
   return h;
 }

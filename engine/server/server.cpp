@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 
 #include "engine/catalog/catalog.h"
@@ -11,6 +12,7 @@
 #include "engine/parser/parser.h"
 #include "engine/server/backup.h"
 #include "engine/server/password.h"
+#include "engine/server/server_errors.h"
 #include "engine/types/operations.h"
 
 namespace engine {
@@ -145,8 +147,7 @@ void Instance::DropDatabase(const std::string& name) {
   if (!stored || CompareText(name, "master") == 0) throw errors::CannotDropDatabase(name);
   std::optional<DatabaseLock> lock = DatabaseLock::TryExclusive(*DatabaseFile(name));
   if (OpenCount(name) > 0 || !lock) {
-    throw SqlError(3702, 16, 4,
-                   "Cannot drop database \"" + *stored + "\" because it is currently in use.");
+    throw errors::DatabaseInUse(*stored);
   }
   std::optional<fs::path> file = DatabaseFile(name);
   SqliteFile m((dir_ / "master.sqlite").string(), false);
@@ -196,8 +197,7 @@ DatabaseLock DatabaseLock::Shared(const fs::path& db_file, const std::string& na
   if (fd < 0) return DatabaseLock(-1);  // a read-only folder: no one can restore over it anyway
   if (!OfdLock(fd, F_RDLCK)) {
     ::close(fd);
-    throw SqlError(927, 14, 2,
-                   "Database '" + name + "' cannot be opened. It is in the middle of a restore.");
+    throw errors::DatabaseBeingRestored(name);
   }
   return DatabaseLock(fd);
 }
@@ -244,7 +244,7 @@ void Instance::CreateLogin(const std::string& name, const std::string& password)
   find.BindText(1, CollationKey(name));
   bool exists = find.Step();
   find.Reset();
-  if (exists) throw SqlError(15025, 16, 2, "The server principal '" + name + "' already exists.");
+  if (exists) throw errors::LoginAlreadyExists(name);
   auto& ins = m.Prepare("INSERT INTO __logins(login_key, name, password_hash) VALUES (?1, ?2, ?3)");
   ins.BindText(1, CollationKey(name));
   ins.BindText(2, name);
@@ -259,9 +259,7 @@ void Instance::DropLogin(const std::string& name) {
   del.BindText(1, CollationKey(name));
   del.Run();
   if (sqlite3_changes(m.handle()) == 0) {
-    throw SqlError(15151, 16, 1,
-                   "Cannot drop the login '" + name +
-                       "', because it does not exist or you do not have permission.");
+    throw errors::CannotDropLogin(name);
   }
 }
 
@@ -284,7 +282,7 @@ std::optional<std::string> Instance::CheckLogin(const std::string& name,
 namespace {
 
 SqlError RestoreFailed(SqlError cause) {
-  SqlError e(3013, 16, 1, "RESTORE DATABASE is terminating abnormally.");
+  SqlError e = errors::TerminatingAbnormally("RESTORE DATABASE");
   e.add_preceding(std::move(cause));
   return e;
 }
@@ -301,22 +299,13 @@ std::vector<std::string> Instance::RestoreDatabase(const std::string& name, cons
   }
   std::optional<std::string> existing = DatabaseName(name);
   if (CompareText(name, "master") == 0) {
-    throw RestoreFailed(SqlError(3108, 16, 1,
-                                 "To restore the master database, the server must be running in "
-                                 "single-user mode."));
+    throw RestoreFailed(errors::RestoreMasterNeedsSingleUser());
   }
   if (existing && !replace && CompareText(header.database, *existing) != 0) {
-    throw RestoreFailed(SqlError(3154, 16, 4,
-                                 "The backup set holds a backup of a database other than the "
-                                 "existing '" +
-                                     *existing + "' database."));
+    throw RestoreFailed(errors::BackupOfOtherDatabase(*existing));
   }
   if (existing && CompareText(requester_db, *existing) == 0) {
-    throw RestoreFailed(SqlError(3102, 16, 1,
-                                 "RESTORE cannot process database '" + *existing +
-                                     "' because it is in use by this session. It is recommended "
-                                     "that the master database be used when performing this "
-                                     "operation."));
+    throw RestoreFailed(errors::DatabaseInUseBySession(*existing));
   }
   std::string stored_name = existing ? *existing : name;
   fs::path target;
@@ -333,9 +322,7 @@ std::vector<std::string> Instance::RestoreDatabase(const std::string& name, cons
   }
   std::optional<DatabaseLock> lock = DatabaseLock::TryExclusive(target);
   if (!lock || OpenCount(stored_name) > 0) {
-    throw RestoreFailed(SqlError(3101, 16, 1,
-                                 "Exclusive access could not be obtained because the database is "
-                                 "in use."));
+    throw RestoreFailed(errors::ExclusiveAccessNotObtained());
   }
   fs::path tmp = dir_ / ("restore-" + std::to_string(::getpid()) + ".tmp");
   std::error_code ec;
@@ -356,10 +343,7 @@ std::vector<std::string> Instance::RestoreDatabase(const std::string& name, cons
     fs::remove(tmp, ec);
     fs::remove(tmp.string() + "-wal", ec);
     fs::remove(tmp.string() + "-shm", ec);
-    throw RestoreFailed(SqlError(3241, 16, 0,
-                                 "The media family on device '" + path +
-                                     "' is incorrectly formed. SQL Server cannot process this "
-                                     "media family."));
+    throw RestoreFailed(errors::MalformedMediaFamily(path));
   }
   fs::remove(tmp.string() + "-wal", ec);
   fs::remove(tmp.string() + "-shm", ec);
@@ -376,9 +360,7 @@ std::vector<std::string> Instance::RestoreDatabase(const std::string& name, cons
   fs::rename(tmp, target, ec);
   if (ec) {
     fs::remove(tmp, ec);
-    throw RestoreFailed(SqlError(3201, 16, 1,
-                                 "Cannot open backup device '" + target.string() +
-                                     "'. Operating system error 5(Access is denied.)."));
+    throw RestoreFailed(errors::CannotOpenBackupDevice(target.string(), EACCES));
   }
   if (!existing) {
     SqliteFile m((dir_ / "master.sqlite").string(), false);
@@ -412,14 +394,13 @@ Session::Session(Instance& instance, const std::string& database, std::string se
     std::optional<std::string> login =
         instance_->CheckLogin(credentials->user, credentials->password);
     if (!login) {
-      throw SqlError(18456, 14, 1, "Login failed for user '" + credentials->user + "'.");
+      throw errors::LoginFailed(credentials->user);
     }
     state_.login = *login;
   }
   std::string db = database.empty() ? "master" : database;
   if (!instance_->DatabaseName(db)) {
-    throw SqlError(4060, 11, 1,
-                   "Cannot open database \"" + db + "\" requested by the login. The login failed.");
+    throw errors::CannotOpenRequestedDatabase(db);
   }
   current_ = OpenDatabase(db);
   state_.db = current_.get();
@@ -431,10 +412,7 @@ Session::Session(const fs::path& file, std::string_view password, Dialect dialec
   state_.dialect = dialect;
   bool exists = fs::exists(file);
   if (!exists && !create) {
-    throw SqlError(3044, 16, 1,
-                   "'" + file.string() +
-                       "' is not a valid path. Make sure that the path name is spelled correctly "
-                       "and that you are connected to the server on which the file resides.");
+    throw errors::NotAValidPath(file.string());
   }
   auto h = std::make_unique<DatabaseHandle>();
   h->name = file.stem().string();
@@ -450,7 +428,7 @@ Session::Session(const fs::path& file, std::string_view password, Dialect dialec
     if (st.Step() && st.ColumnType(0) != SQLITE_NULL) stored = std::string(st.ColumnText(0));
     st.Reset();
     if (!stored.empty() && !VerifyPassword(password, stored)) {
-      throw SqlError(3031, 16, 1, "Not a valid password.");
+      throw errors::NotAValidPassword();
     }
   }
   h->catalog = std::make_unique<Catalog>(h->file.get());
@@ -534,9 +512,7 @@ void Session::CreateDatabase(const std::string& name) {
 void Session::DropDatabase(const std::string& name) {
   if (!instance_) throw errors::CannotDropDatabase(name);
   if (current_ && CompareText(current_->name, name) == 0) {
-    throw SqlError(
-        3702, 16, 4,
-        "Cannot drop database \"" + current_->name + "\" because it is currently in use.");
+    throw errors::DatabaseInUse(current_->name);
   }
   instance_->DropDatabase(name);
 }
@@ -553,13 +529,10 @@ void Session::UseDatabase(const std::string& name) {
 
 void Session::Backup(const std::string& database, const std::string& path) {
   if (!instance_) throw errors::NotSupported("BACKUP of a database file");
-  SqlError terminating(3013, 16, 1, "BACKUP DATABASE is terminating abnormally.");
+  SqlError terminating = errors::TerminatingAbnormally("BACKUP DATABASE");
   std::optional<std::string> stored = instance_->DatabaseName(database);
   if (!stored) {
-    terminating.add_preceding(SqlError(911, 16, 11,
-                                       "Database '" + database +
-                                           "' does not exist. Make sure that the name is entered "
-                                           "correctly."));
+    terminating.add_preceding(errors::BackupDatabaseDoesNotExist(database));
     throw terminating;
   }
   std::unique_ptr<DatabaseHandle> other;
@@ -604,7 +577,7 @@ void Session::Restore(RestoreKind kind, const std::string& database, const std::
     std::string what = kind == RestoreKind::kHeaderOnly   ? "RESTORE HEADERONLY"
                        : kind == RestoreKind::kVerifyOnly ? "VERIFY DATABASE"
                                                           : "RESTORE FILELIST";
-    SqlError t(3013, 16, 1, what + " is terminating abnormally.");
+    SqlError t = errors::TerminatingAbnormally(what);
     t.add_preceding(std::move(e));
     throw t;
   }

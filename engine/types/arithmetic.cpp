@@ -110,7 +110,7 @@ Value CheckedInt(Int128 v, const SqlType& t) {
                : t.id == TypeId::kInt      ? std::numeric_limits<int32_t>::max()
                                            : std::numeric_limits<int64_t>::max();
   if (t.id == TypeId::kBit) return Value::Bit(v != 0);
-  if (v < lo || v > hi) throw ArithmeticOverflow("expression", t);
+  if (v < lo || v > hi) throw errors::ArithmeticOverflow("expression", t);
   return Value::Integer(t.id, static_cast<int64_t>(v));
 }
 
@@ -124,10 +124,10 @@ Value IntegerOp(ArithOp op, int64_t x, int64_t y, const SqlType& t) {
     case ArithOp::kMul:
       return CheckedInt(a * b, t);
     case ArithOp::kDiv:
-      if (b == 0) throw DivideByZero();
+      if (b == 0) throw errors::DivideByZero();
       return CheckedInt(a / b, t);
     case ArithOp::kMod:
-      if (b == 0) throw DivideByZero();
+      if (b == 0) throw errors::DivideByZero();
       return CheckedInt(a % b, t);
     case ArithOp::kBitAnd:
       return CheckedInt(x & y, t);
@@ -158,11 +158,11 @@ Value MoneyOp(ArithOp op, Int128 a, Int128 b, const SqlType& t) {
       break;
     }
     case ArithOp::kDiv:
-      if (b == 0) throw DivideByZero();
+      if (b == 0) throw errors::DivideByZero();
       r = a * 10000 / b;  // money division truncates to four decimals
       break;
     case ArithOp::kMod:
-      if (b == 0) throw DivideByZero();
+      if (b == 0) throw errors::DivideByZero();
       r = a % b;
       break;
     default:
@@ -170,7 +170,7 @@ Value MoneyOp(ArithOp op, Int128 a, Int128 b, const SqlType& t) {
   }
   Int128 limit = t.id == TypeId::kMoney ? Int128{std::numeric_limits<int64_t>::max()}
                                         : Int128{std::numeric_limits<int32_t>::max()};
-  if (r > limit || r < -limit - 1) throw ArithmeticOverflow("expression", t);
+  if (r > limit || r < -limit - 1) throw errors::ArithmeticOverflow("expression", t);
   return Value::Money(r, t.id);
 }
 
@@ -202,7 +202,7 @@ Value DecimalOp(ArithOp op, const dec::Decimal& a, const dec::Decimal& b, const 
           t.scale);
       break;
     case ArithOp::kDiv: {
-      if (b.magnitude.IsZero()) throw DivideByZero();
+      if (b.magnitude.IsZero()) throw errors::DivideByZero();
       // a / b at scale t.scale = (a * 10^(t.scale + sb - sa)) / b, truncated.
       int shift = t.scale + b.scale - a.scale;
       dec::Wide n = a.magnitude, d = b.magnitude;
@@ -217,7 +217,7 @@ Value DecimalOp(ArithOp op, const dec::Decimal& a, const dec::Decimal& b, const 
       break;
     }
     case ArithOp::kMod: {
-      if (b.magnitude.IsZero()) throw DivideByZero();
+      if (b.magnitude.IsZero()) throw errors::DivideByZero();
       int s = std::max(a.scale, b.scale);
       dec::Wide q, rem;
       dec::Wide::DivMod(dec::Rescale(a, s).magnitude, dec::Rescale(b, s).magnitude, &q, &rem);
@@ -228,7 +228,7 @@ Value DecimalOp(ArithOp op, const dec::Decimal& a, const dec::Decimal& b, const 
       break;
   }
   auto m = dec::ToMantissa(r, t.precision);
-  if (!m) throw ArithmeticOverflow("expression", t);
+  if (!m) throw errors::ArithmeticOverflow("expression", t);
   return Value::Decimal(*m, t.precision, t.scale);
 }
 
@@ -245,14 +245,14 @@ Value FloatOp(ArithOp op, double a, double b, const SqlType& t) {
       r = a * b;
       break;
     case ArithOp::kDiv:
-      if (b == 0) throw DivideByZero();
+      if (b == 0) throw errors::DivideByZero();
       r = a / b;
       break;
     default:
       break;
   }
   if (std::isinf(r) || std::isnan(r) || (t.id == TypeId::kReal && std::fabs(r) > FLT_MAX)) {
-    throw ArithmeticOverflow("expression", t);
+    throw errors::ArithmeticOverflow("expression", t);
   }
   return t.id == TypeId::kReal ? Value::Real(r) : Value::Float(r);
 }
@@ -263,19 +263,20 @@ int64_t OperandTicks(const Value& v) {
   if (t.IsDateTime()) return v.ticks();
   if (t.IsInteger()) {
     if (std::abs(v.int_value()) > 100'000'000)
-      throw ArithmeticOverflow("expression", SqlType::DateTime());
+      throw errors::ArithmeticOverflow("expression", SqlType::DateTime());
     return v.int_value() * kTicksPerDay;
   }
   if (t.IsExactNumeric()) {
     dec::Decimal d = dec::FromExactValue(v);
     d.magnitude = d.magnitude.Mul(dec::Wide::From(kTicksPerDay));
     auto ticks = dec::ToInt64Truncated(dec::Rescale(d, 0));
-    if (!ticks) throw ArithmeticOverflow("expression", SqlType::DateTime());
+    if (!ticks) throw errors::ArithmeticOverflow("expression", SqlType::DateTime());
     return *ticks;
   }
   if (t.IsApproxNumeric()) {
     double ticks = v.float_value() * static_cast<double>(kTicksPerDay);
-    if (!(std::fabs(ticks) < 1e18)) throw ArithmeticOverflow("expression", SqlType::DateTime());
+    if (!(std::fabs(ticks) < 1e18))
+      throw errors::ArithmeticOverflow("expression", SqlType::DateTime());
     return static_cast<int64_t>(std::llround(ticks));
   }
   return ConvertValue(v, SqlType::DateTime()).ticks();
@@ -287,7 +288,7 @@ Value DateTimeOp(ArithOp op, const Value& a, const Value& b, const SqlType& t) {
   bool small = t.id == TypeId::kSmallDateTime;
   if (small) r = datetime::RoundToMinute(r);
   if (r < datetime::MinTicks(small) || r > datetime::MaxTicks(small)) {
-    throw ArithmeticOverflow("expression", t);
+    throw errors::ArithmeticOverflow("expression", t);
   }
   return Value::DateTime(r, t.id);
 }
@@ -316,25 +317,25 @@ SqlType ArithmeticResultType(ArithOp op, const SqlType& a_in, const SqlType& b_i
   const SqlType& b = b_in.id == TypeId::kNull ? a_in : b_in;
   const char* name = OperatorName(op);
   if (a.IsLob() || b.IsLob()) {
-    if (a.id == b.id) throw OperandTypeInvalid(a, name);
-    throw TypesIncompatible(a_in, b_in, name);
+    if (a.id == b.id) throw errors::OperandTypeInvalid(a, name);
+    throw errors::TypesIncompatible(a_in, b_in, name);
   }
   const SqlType& high = a.Precedence() >= b.Precedence() ? a : b;
   const SqlType& low = a.Precedence() >= b.Precedence() ? b : a;
-  if (!CanConvertImplicitly(low, high)) throw TypesIncompatible(a_in, b_in, name);
+  if (!CanConvertImplicitly(low, high)) throw errors::TypesIncompatible(a_in, b_in, name);
   if (op == ArithOp::kAdd && IsCharOrBinary(a) && IsCharOrBinary(b)) return Concatenation(a, b);
   if (IsBitwise(op)) {
-    if (!high.IsInteger()) throw OperandTypeInvalid(high, name);
+    if (!high.IsInteger()) throw errors::OperandTypeInvalid(high, name);
     return SqlType::Of(high.id);
   }
   switch (convert::FamilyOf(high)) {
     case convert::Family::kBit:
-      throw OperandTypeInvalid(high, name);
+      throw errors::OperandTypeInvalid(high, name);
     case convert::Family::kInteger:
     case convert::Family::kMoney:
       return SqlType::Of(high.id);
     case convert::Family::kApprox:
-      if (op == ArithOp::kMod) throw OperandTypeInvalid(high, name);
+      if (op == ArithOp::kMod) throw errors::OperandTypeInvalid(high, name);
       return SqlType::Of(high.id);
     case convert::Family::kDecimal: {
       // A character operand takes part as the decimal operand's own type.
@@ -343,10 +344,10 @@ SqlType ArithmeticResultType(ArithOp op, const SqlType& a_in, const SqlType& b_i
       return DecimalResult(op, x, y);
     }
     case convert::Family::kDateTime:
-      if (op != ArithOp::kAdd && op != ArithOp::kSub) throw OperandTypeInvalid(high, name);
+      if (op != ArithOp::kAdd && op != ArithOp::kSub) throw errors::OperandTypeInvalid(high, name);
       return SqlType::Of(high.id);
     default:
-      throw OperandTypeInvalid(high, name);
+      throw errors::OperandTypeInvalid(high, name);
   }
 }
 
@@ -375,13 +376,13 @@ Value Arithmetic(ArithOp op, const Value& a, const Value& b) {
     default:
       break;
   }
-  throw OperandTypeInvalid(t, OperatorName(op));
+  throw errors::OperandTypeInvalid(t, OperatorName(op));
 }
 
 Value Negate(const Value& a) {
   const SqlType& t = a.type();
   if (t.id == TypeId::kNull) return Value::Null(SqlType::Int());
-  if (t.id == TypeId::kBit || !t.IsNumeric()) throw OperandTypeInvalid(t, "minus");
+  if (t.id == TypeId::kBit || !t.IsNumeric()) throw errors::OperandTypeInvalid(t, "minus");
   if (a.is_null()) return a;
   if (t.IsInteger()) return CheckedInt(-Int128{a.int_value()}, t);
   if (t.IsApproxNumeric())
@@ -393,7 +394,7 @@ Value Negate(const Value& a) {
 Value BitNot(const Value& a) {
   const SqlType& t = a.type();
   if (t.id == TypeId::kNull) return Value::Null(SqlType::Int());
-  if (!t.IsInteger()) throw OperandTypeInvalid(t, "bitwise NOT");
+  if (!t.IsInteger()) throw errors::OperandTypeInvalid(t, "bitwise NOT");
   if (a.is_null()) return a;
   if (t.id == TypeId::kBit) return Value::Bit(a.int_value() == 0);
   if (t.id == TypeId::kTinyInt) return Value::Integer(t.id, ~a.int_value() & 0xFF);

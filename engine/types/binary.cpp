@@ -146,12 +146,12 @@ std::string BytesOf(const Value& v, int style, const SqlType& to, bool* right_al
         std::string_view s = v.str();
         if (style == 1) {
           if (s.size() < 2 || s[0] != '0' || (s[1] != 'x' && s[1] != 'X')) {
-            throw ErrorConvertingDataType(t, to);
+            throw errors::ErrorConvertingDataType(t, to);
           }
           s.remove_prefix(2);
         }
         auto bytes = FromHex(s);
-        if (!bytes) throw ErrorConvertingDataType(t, to);
+        if (!bytes) throw errors::ErrorConvertingDataType(t, to);
         return *bytes;
       }
       std::string out;
@@ -249,11 +249,11 @@ Value FromBinary(const Value& v, const SqlType& to) {
       return Value::DateTime(days * kTicksPerDay + minutes * 60 * kTicksPerSecond, to.id);
     }
     case TypeId::kDecimal: {
-      if (data.size() < 4) throw ErrorConvertingDataType(v.type(), to);
+      if (data.size() < 4) throw errors::ErrorConvertingDataType(v.type(), to);
       int precision = static_cast<unsigned char>(data[0]);
       int scale = static_cast<unsigned char>(data[1]);
       if (precision < 1 || precision > 38 || scale > precision) {
-        throw ErrorConvertingDataType(v.type(), to);
+        throw errors::ErrorConvertingDataType(v.type(), to);
       }
       dec::UInt128 mag = 0;
       for (size_t i = std::min<size_t>(data.size(), 20); i-- > 4;) {
@@ -266,7 +266,7 @@ Value FromBinary(const Value& v, const SqlType& to) {
     default:
       break;
   }
-  throw ExplicitConversionNotAllowed(v.type(), to);
+  throw errors::ExplicitConversionNotAllowed(v.type(), to);
 }
 
 Value ToGuid(const Value& v) {
@@ -280,15 +280,15 @@ Value ToGuid(const Value& v) {
   }
   std::string_view s = v.str();
   if (!s.empty() && s[0] == '{') {
-    if (s.size() < 38 || s[37] != '}') throw UniqueIdentifierFromStringFailed();
+    if (s.size() < 38 || s[37] != '}') throw errors::UniqueIdentifierFromStringFailed();
     s = s.substr(1, 36);
   }
   // Text after the 36 characters of the form is ignored, as SQL Server does.
-  if (s.size() < 36) throw UniqueIdentifierFromStringFailed();
+  if (s.size() < 36) throw errors::UniqueIdentifierFromStringFailed();
   s = s.substr(0, 36);
   for (size_t i = 0; i < 36; ++i) {
     bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-    if (dash ? s[i] != '-' : Nibble(s[i]) < 0) throw UniqueIdentifierFromStringFailed();
+    if (dash ? s[i] != '-' : Nibble(s[i]) < 0) throw errors::UniqueIdentifierFromStringFailed();
   }
   std::string out(s);
   for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

@@ -66,12 +66,12 @@ int CompareSame(const Value& a, const Value& b) {
 }  // namespace
 
 SqlType ComparisonType(const SqlType& a, const SqlType& b) {
-  if (a.IsLob() || b.IsLob()) throw TypesIncompatible(a, b, "equal to");
+  if (a.IsLob() || b.IsLob()) throw errors::TypesIncompatible(a, b, "equal to");
   if (a.id == TypeId::kNull) return b;
   if (b.id == TypeId::kNull) return a;
   const SqlType& high = a.Precedence() >= b.Precedence() ? a : b;
   const SqlType& low = a.Precedence() >= b.Precedence() ? b : a;
-  if (!CanConvertImplicitly(low, high)) throw TypesIncompatible(a, b, "equal to");
+  if (!CanConvertImplicitly(low, high)) throw errors::TypesIncompatible(a, b, "equal to");
   if (a.IsCharacter() && b.IsCharacter()) {
     // Text compares under the collation whatever the lengths; say so with the longer type.
     SqlType t = high;

@@ -149,7 +149,7 @@ int64_t MaxOf(TypeId id) {
 
 Value CheckedInteger(int64_t v, const SqlType& to) {
   if (to.id == TypeId::kBit) return Value::Bit(v != 0);
-  if (v < MinOf(to.id) || v > MaxOf(to.id)) throw ArithmeticOverflow("expression", to);
+  if (v < MinOf(to.id) || v > MaxOf(to.id)) throw errors::ArithmeticOverflow("expression", to);
   return Value::Integer(to.id, v);
 }
 
@@ -180,7 +180,7 @@ Value TextToInteger(const Value& v, const SqlType& to) {
   }
   if (s.empty()) return Value::Integer(to.id, 0);
   auto parsed = ParseIntText(s);
-  if (!parsed) throw ConversionFailed(v.type(), v.str(), to);
+  if (!parsed) throw errors::ConversionFailed(v.type(), v.str(), to);
   if (to.id == TypeId::kBit) return Value::Bit(!parsed->digits.empty());
   bool fits = parsed->digits.size() <= 19;
   int64_t value = 0;
@@ -197,10 +197,10 @@ Value TextToInteger(const Value& v, const SqlType& to) {
   }
   if (!fits || value < MinOf(to.id) || value > MaxOf(to.id)) {
     if (to.id == TypeId::kTinyInt || to.id == TypeId::kSmallInt) {
-      throw TextOverflowedSmallInteger(v.type(), v.str(), to);
+      throw errors::TextOverflowedSmallInteger(v.type(), v.str(), to);
     }
-    if (to.id == TypeId::kInt) throw TextOverflowedInt(v.type(), v.str());
-    throw ErrorConvertingDataType(v.type(), to);
+    if (to.id == TypeId::kInt) throw errors::TextOverflowedInt(v.type(), v.str());
+    throw errors::ErrorConvertingDataType(v.type(), to);
   }
   return Value::Integer(to.id, value);
 }
@@ -221,7 +221,7 @@ Value ToInteger(const Value& v, const SqlType& to) {
       if (to.id == TypeId::kBit) return Value::Bit(!d.magnitude.IsZero());
       // money rounds to whole units; decimal truncates toward zero.
       auto i = dec::ToInt64Truncated(from.id == TypeId::kDecimal ? d : dec::Rescale(d, 0));
-      if (!i) throw ArithmeticOverflow("expression", to);
+      if (!i) throw errors::ArithmeticOverflow("expression", to);
       return CheckedInteger(*i, to);
     }
     case Family::kApprox: {
@@ -229,7 +229,7 @@ Value ToInteger(const Value& v, const SqlType& to) {
       if (to.id == TypeId::kBit) return Value::Bit(d != 0);
       double t = std::trunc(d);
       if (!(t >= -9223372036854775808.0 && t < 9223372036854775808.0)) {
-        throw ArithmeticOverflow("expression", to);
+        throw errors::ArithmeticOverflow("expression", to);
       }
       return CheckedInteger(static_cast<int64_t>(t), to);
     }
@@ -246,7 +246,7 @@ Value ToInteger(const Value& v, const SqlType& to) {
     default:
       break;
   }
-  throw ExplicitConversionNotAllowed(from, to);
+  throw errors::ExplicitConversionNotAllowed(from, to);
 }
 
 // A decimal of the given scale from any number or date; nullopt when far too large for any.
@@ -287,7 +287,7 @@ Value ToDecimal(const Value& v, const SqlType& to) {
   if (family == Family::kChar || family == Family::kNChar) {
     std::string_view s = text::TrimBlanks(v.str());
     auto parsed = dec::Parse(s, false);
-    if (parsed.status == dec::ParseStatus::kSyntax) throw ErrorConvertingDataType(from, to);
+    if (parsed.status == dec::ParseStatus::kSyntax) throw errors::ErrorConvertingDataType(from, to);
     if (parsed.status == dec::ParseStatus::kOk) d = dec::Rescale(parsed.value, to.scale);
   } else if (family == Family::kBinary) {
     return convert::FromBinary(v, to);
@@ -296,7 +296,7 @@ Value ToDecimal(const Value& v, const SqlType& to) {
   }
   std::optional<Int128> m;
   if (d) m = dec::ToMantissa(*d, to.precision);
-  if (!m) throw ArithmeticOverflow(from.Name(), to);
+  if (!m) throw errors::ArithmeticOverflow(from.Name(), to);
   return Value::Decimal(*m, to.precision, to.scale);
 }
 
@@ -313,7 +313,7 @@ Value ToMoney(const Value& v, const SqlType& to) {
     }
     if (cleaned.empty()) return Value::Money(0, to.id);
     auto parsed = dec::Parse(cleaned, false);
-    if (parsed.status == dec::ParseStatus::kSyntax) throw CannotConvertCharToMoney();
+    if (parsed.status == dec::ParseStatus::kSyntax) throw errors::CannotConvertCharToMoney();
     if (parsed.status == dec::ParseStatus::kOk) d = dec::Rescale(parsed.value, 4);
   } else if (family == Family::kBinary) {
     return convert::FromBinary(v, to);
@@ -324,7 +324,7 @@ Value ToMoney(const Value& v, const SqlType& to) {
   if (d) m = dec::ToMantissa(*d, 20);
   Int128 limit = to.id == TypeId::kMoney ? Int128{std::numeric_limits<int64_t>::max()}
                                          : Int128{std::numeric_limits<int32_t>::max()};
-  if (!m || *m > limit || *m < -limit - 1) throw ArithmeticOverflow("expression", to);
+  if (!m || *m > limit || *m < -limit - 1) throw errors::ArithmeticOverflow("expression", to);
   return Value::Money(*m, to.id);
 }
 
@@ -351,17 +351,17 @@ Value ToApprox(const Value& v, const SqlType& to) {
       std::string s(text::TrimBlanks(v.str()));
       if (s.empty()) break;
       if (dec::Parse(s, true).status == dec::ParseStatus::kSyntax) {
-        throw ErrorConvertingDataType(from, SqlType::Float());
+        throw errors::ErrorConvertingDataType(from, SqlType::Float());
       }
       d = std::strtod(s.c_str(), nullptr);
-      if (std::isinf(d)) throw ErrorConvertingDataType(from, SqlType::Float());
+      if (std::isinf(d)) throw errors::ErrorConvertingDataType(from, SqlType::Float());
       break;
     }
     default:
-      throw ExplicitConversionNotAllowed(from, to);
+      throw errors::ExplicitConversionNotAllowed(from, to);
   }
   if (to.id == TypeId::kReal) {
-    if (std::fabs(d) > FLT_MAX) throw ArithmeticOverflow("expression", to);
+    if (std::fabs(d) > FLT_MAX) throw errors::ArithmeticOverflow("expression", to);
     return Value::Real(d);
   }
   return Value::Float(d);
@@ -371,7 +371,7 @@ Value CheckedDateTime(int64_t ticks, const SqlType& to) {
   bool small = to.id == TypeId::kSmallDateTime;
   if (small) ticks = datetime::RoundToMinute(ticks);
   if (ticks < datetime::MinTicks(small) || ticks > datetime::MaxTicks(small)) {
-    throw ArithmeticOverflow("expression", to);
+    throw errors::ArithmeticOverflow("expression", to);
   }
   return Value::DateTime(ticks, to.id);
 }
@@ -384,7 +384,7 @@ Value ToDateTime(const Value& v, const SqlType& to, int style) {
   switch (convert::FamilyOf(from)) {
     case Family::kBit:
     case Family::kInteger:
-      if (std::abs(v.int_value()) > kLimitDays) throw ArithmeticOverflow("expression", to);
+      if (std::abs(v.int_value()) > kLimitDays) throw errors::ArithmeticOverflow("expression", to);
       return CheckedDateTime(v.int_value() * kTicksPerDay, to);
     case Family::kDecimal:
     case Family::kMoney: {
@@ -392,30 +392,30 @@ Value ToDateTime(const Value& v, const SqlType& to, int style) {
       d.magnitude = d.magnitude.Mul(dec::Wide::From(kTicksPerDay));
       auto ticks = dec::ToInt64Truncated(dec::Rescale(d, 0));
       if (!ticks || std::abs(*ticks) > kLimitDays * kTicksPerDay) {
-        throw ArithmeticOverflow("expression", to);
+        throw errors::ArithmeticOverflow("expression", to);
       }
       return CheckedDateTime(*ticks, to);
     }
     case Family::kApprox: {
       double days = v.float_value();
-      if (!(std::fabs(days) < kLimitDays)) throw ArithmeticOverflow("expression", to);
+      if (!(std::fabs(days) < kLimitDays)) throw errors::ArithmeticOverflow("expression", to);
       return CheckedDateTime(RoundHalfAway(days * static_cast<double>(kTicksPerDay)), to);
     }
     case Family::kDateTime: {
       int64_t ticks = small ? datetime::RoundToMinute(v.ticks()) : v.ticks();
       if (ticks < datetime::MinTicks(small) || ticks > datetime::MaxTicks(small)) {
-        throw DateTimeOutOfRange(from, to);
+        throw errors::DateTimeOutOfRange(from, to);
       }
       return Value::DateTime(ticks, to.id);
     }
     case Family::kChar:
     case Family::kNChar: {
       auto parsed = datetime::Parse(v.str(), style);
-      if (parsed.status == datetime::ParseStatus::kSyntax) throw DateTimeFromStringFailed();
+      if (parsed.status == datetime::ParseStatus::kSyntax) throw errors::DateTimeFromStringFailed();
       int64_t ticks = small ? datetime::RoundToMinute(parsed.ticks) : parsed.ticks;
       if (parsed.status == datetime::ParseStatus::kOutOfRange ||
           ticks < datetime::MinTicks(small) || ticks > datetime::MaxTicks(small)) {
-        throw DateTimeOutOfRange(from, to);
+        throw errors::DateTimeOutOfRange(from, to);
       }
       return Value::DateTime(ticks, to.id);
     }
@@ -424,7 +424,7 @@ Value ToDateTime(const Value& v, const SqlType& to, int style) {
     default:
       break;
   }
-  throw ExplicitConversionNotAllowed(from, to);
+  throw errors::ExplicitConversionNotAllowed(from, to);
 }
 
 }  // namespace
@@ -437,9 +437,9 @@ Value ConvertValue(const Value& v, const SqlType& to, ConversionKind kind, int s
   const SqlType& from = v.type();
   if (to.id == TypeId::kNull) return v;
   Permit permit = Permission(convert::FamilyOf(from), convert::FamilyOf(to));
-  if (permit == Permit::kNo) throw ExplicitConversionNotAllowed(from, to);
+  if (permit == Permit::kNo) throw errors::ExplicitConversionNotAllowed(from, to);
   if (permit == Permit::kExplicit && kind == ConversionKind::kImplicit) {
-    throw ImplicitConversionNotAllowed(from, to);
+    throw errors::ImplicitConversionNotAllowed(from, to);
   }
   if (v.is_null()) return Value::Null(to);
   if (from == to) return v;
@@ -479,18 +479,18 @@ Value NumericLiteral(std::string_view text) {
   bool has_exponent = text.find_first_of("eE") != std::string_view::npos;
   if (has_exponent) {
     double d = std::strtod(std::string(text).c_str(), nullptr);
-    if (std::isinf(d)) throw NumberOutOfRange(text);
+    if (std::isinf(d)) throw errors::NumberOutOfRange(text);
     return Value::Float(d);
   }
   auto parsed = dec::Parse(text, false);
-  if (parsed.status != dec::ParseStatus::kOk) throw NumberOutOfRange(text);
+  if (parsed.status != dec::ParseStatus::kOk) throw errors::NumberOutOfRange(text);
   const dec::Decimal& d = parsed.value;
   bool has_point = text.find('.') != std::string_view::npos;
   if (!has_point && d.magnitude.Compare(dec::Wide::From(2147483648u)) < 0) {
     return Value::Int(static_cast<int64_t>(d.magnitude.ToU128()));
   }
   int precision = std::max(dec::DigitCount(d.magnitude), std::max(d.scale, 1));
-  if (precision > 38) throw NumberOutOfRange(text);
+  if (precision > 38) throw errors::NumberOutOfRange(text);
   return Value::Decimal(*dec::ToMantissa(d, precision), precision, d.scale);
 }
 

@@ -133,7 +133,7 @@ int64_t AddMonths(int64_t months, int64_t ticks) {
   int64_t time_of_day = ticks - FloorDiv(ticks, kTicksPerDay) * kTicksPerDay;
   int64_t total = static_cast<int64_t>(p.year) * 12 + (p.month - 1) + months;
   int64_t y = FloorDiv(total, 12);
-  if (y < 1753 || y > 9999) throw DateAddOverflow();
+  if (y < 1753 || y > 9999) throw errors::DateAddOverflow();
   int m = static_cast<int>(total - y * 12) + 1;
   int d = std::min(p.day, DaysInMonth(static_cast<int>(y), m));
   return DateTimeTicks(static_cast<int>(y), m, d) + time_of_day;
@@ -210,7 +210,7 @@ int64_t DateAdd(DatePart part, int64_t n, int64_t ticks) {
       r = ticks + n * FixedTicks(part);
       break;
   }
-  if (r < datetime::MinTicks(false) || r > datetime::MaxTicks(false)) throw DateAddOverflow();
+  if (r < datetime::MinTicks(false) || r > datetime::MaxTicks(false)) throw errors::DateAddOverflow();
   return r;
 }
 

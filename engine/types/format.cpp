@@ -126,15 +126,15 @@ Value ToCharacter(const Value& v, const SqlType& to, int style) {
         case Family::kBit:
         case Family::kInteger:
         case Family::kApprox:
-          if (to.IsUnicode()) throw ArithmeticOverflow("expression", to);
+          if (to.IsUnicode()) throw errors::ArithmeticOverflow("expression", to);
           s = "*";
           break;
         case Family::kDecimal:
-          throw ArithmeticOverflow("numeric", to);
+          throw errors::ArithmeticOverflow("numeric", to);
         case Family::kMoney:
-          throw ArithmeticOverflow("expression", to);
+          throw errors::ArithmeticOverflow("expression", to);
         case Family::kGuid:
-          throw InsufficientSpaceForUniqueIdentifier();
+          throw errors::InsufficientSpaceForUniqueIdentifier();
         default:
           s = CharSubstr(s, 0, to.length);
           break;

@@ -1,6 +1,6 @@
 #include "engine/types/type_errors.h"
 
-namespace engine {
+namespace engine::errors {
 namespace {
 
 SqlError Error(int number, std::string message) {
@@ -132,4 +132,4 @@ SqlError DateDiffOverflow() {
                   "less precise datepart.");
 }
 
-}  // namespace engine
+}  // namespace engine::errors

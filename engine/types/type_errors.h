@@ -10,7 +10,7 @@
 #include "engine/common/error.h"
 #include "engine/types/value.h"
 
-namespace engine {
+namespace engine::errors {
 
 // ---- Type declarations ----
 // 131 The size (9000) given to the type 'varchar' exceeds the maximum allowed for any data type
@@ -71,7 +71,7 @@ SqlError TypesIncompatible(const SqlType& a, const SqlType& b, std::string_view 
 // ---- Date arithmetic ----
 // 517 Adding a value to a 'datetime' column caused an overflow.
 SqlError DateAddOverflow();
-// 535 The datediff function resulted in an overflow. ... (state 0)
+// 535 The datediff function resulted in an overflow. ... State 0.
 SqlError DateDiffOverflow();
 
-}  // namespace engine
+}  // namespace engine::errors

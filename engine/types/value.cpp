@@ -62,7 +62,7 @@ constexpr NameEntry kNames[] = {
 int64_t NumberArg(const std::string& arg) {
   if (arg.empty() || arg.size() > 12 ||
       !std::all_of(arg.begin(), arg.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-    throw InvalidLengthOrPrecision(arg);
+    throw errors::InvalidLengthOrPrecision(arg);
   }
   return std::stoll(arg);
 }
@@ -80,29 +80,31 @@ std::optional<SqlType> ParseType(std::string_view name, const std::vector<std::s
   }
   if (entry == nullptr) return std::nullopt;
   if (lower == "sysname") {
-    if (!args.empty()) throw CannotSpecifyWidth("sysname");
+    if (!args.empty()) throw errors::CannotSpecifyWidth("sysname");
     return SqlType::NVarChar(128);
   }
   SqlType t = SqlType::Of(entry->id);
   switch (entry->id) {
     case TypeId::kDecimal: {
-      if (args.size() > 2) throw InvalidLengthOrPrecision(args[2]);
+      if (args.size() > 2) throw errors::InvalidLengthOrPrecision(args[2]);
       if (args.empty()) return t;
       int64_t p = NumberArg(args[0]);
-      if (p < 1) throw InvalidLengthOrPrecision(args[0]);
-      if (p > 38) throw PrecisionTooLarge(static_cast<int>(std::min<int64_t>(p, 1 << 30)), 38);
+      if (p < 1) throw errors::InvalidLengthOrPrecision(args[0]);
+      if (p > 38)
+        throw errors::PrecisionTooLarge(static_cast<int>(std::min<int64_t>(p, 1 << 30)), 38);
       int64_t s = args.size() == 2 ? NumberArg(args[1]) : 0;
       if (s > p)
-        throw ScaleGreaterThanPrecision(static_cast<int>(std::min<int64_t>(s, 1 << 30)),
-                                        static_cast<int>(p));
+        throw errors::ScaleGreaterThanPrecision(static_cast<int>(std::min<int64_t>(s, 1 << 30)),
+                                                static_cast<int>(p));
       return SqlType::Decimal(static_cast<int>(p), static_cast<int>(s));
     }
     case TypeId::kFloat: {
       if (args.empty()) return t;
-      if (args.size() > 1) throw InvalidLengthOrPrecision(args[1]);
+      if (args.size() > 1) throw errors::InvalidLengthOrPrecision(args[1]);
       int64_t n = NumberArg(args[0]);
-      if (n < 1) throw InvalidLengthOrPrecision(args[0]);
-      if (n > 53) throw PrecisionTooLarge(static_cast<int>(std::min<int64_t>(n, 1 << 30)), 53);
+      if (n < 1) throw errors::InvalidLengthOrPrecision(args[0]);
+      if (n > 53)
+        throw errors::PrecisionTooLarge(static_cast<int>(std::min<int64_t>(n, 1 << 30)), 53);
       return n <= 24 ? SqlType::Of(TypeId::kReal) : t;
     }
     case TypeId::kChar:
@@ -114,7 +116,7 @@ std::optional<SqlType> ParseType(std::string_view name, const std::vector<std::s
       bool variable = entry->id == TypeId::kVarChar || entry->id == TypeId::kNVarChar ||
                       entry->id == TypeId::kVarBinary;
       int maximum = t.IsUnicode() ? 4000 : 8000;
-      if (args.size() > 1) throw InvalidLengthOrPrecision(args[1]);
+      if (args.size() > 1) throw errors::InvalidLengthOrPrecision(args[1]);
       if (args.empty()) {
         t.length = default_length;
         return t;
@@ -124,13 +126,13 @@ std::optional<SqlType> ParseType(std::string_view name, const std::vector<std::s
         return t;
       }
       int64_t n = NumberArg(args[0]);
-      if (n < 1) throw InvalidLengthOrPrecision(args[0]);
-      if (n > maximum) throw SizeExceedsMaximum(n, Lower(name), maximum);
+      if (n < 1) throw errors::InvalidLengthOrPrecision(args[0]);
+      if (n > maximum) throw errors::SizeExceedsMaximum(n, Lower(name), maximum);
       t.length = static_cast<int32_t>(n);
       return t;
     }
     default:
-      if (!args.empty()) throw CannotSpecifyWidth(t.Name());
+      if (!args.empty()) throw errors::CannotSpecifyWidth(t.Name());
       return t;
   }
 }

@@ -1,7 +1,9 @@
 #include "engine/execution/binding/binder.h"
 
 #include "engine/common/date_part_functions.h"
+#include "engine/common/scope_guard.h"
 #include "engine/execution/exec_errors.h"
+#include "engine/types/type_errors.h"
 
 namespace engine {
 
@@ -366,9 +368,7 @@ BoundExprPtr Binder::BindExpr(const ast::Expr& e, Scope* scope) {
         s->args.push_back(BindExpr(*in.operand, scope));
         s->source = BindQuery(*in.subquery, scope);
         if (s->source->columns.size() != 1) {
-          throw SqlError(116, 16, 1,
-                         "Only one expression can be specified in the select list when the "
-                         "subquery is not introduced with EXISTS.");
+          throw errors::SubqueryNotIntroducedWithExists();
         }
         ComparisonType(s->args[0]->type, s->source->columns[0].type);
         s->correlated = last_query_correlated_;
@@ -396,9 +396,7 @@ BoundExprPtr Binder::BindExpr(const ast::Expr& e, Scope* scope) {
     case ast::ExprKind::kSubquery: {
       std::unique_ptr<RowSource> src = BindQuery(*e.As<ast::SubqueryExpr>().query, scope);
       if (src->columns.size() != 1) {
-        throw SqlError(116, 16, 1,
-                       "Only one expression can be specified in the select list when the subquery "
-                       "is not introduced with EXISTS.");
+        throw errors::SubqueryNotIntroducedWithExists();
       }
       auto s = std::make_unique<SubqueryExpr>(BoundKind::kScalarSubquery, src->columns[0].type);
       s->source = std::move(src);
@@ -522,22 +520,12 @@ BoundExprPtr Binder::BindAggregate(const ast::FunctionCall& f, Scope* scope) {
     if (name != "COUNT" && name != "COUNT_BIG") throw errors::NotSupported(name + "(*)");
     agg.kind = AggKind::kCountStar;
   } else {
-    scope->in_aggregate_arg = true;
-    try {
-      agg.arg = BindExpr(*f.args[0], scope);
-    } catch (...) {
-      scope->in_aggregate_arg = false;
-      throw;
-    }
-    scope->in_aggregate_arg = false;
+    ScopedValue<bool> in_argument(scope->in_aggregate_arg, true);
+    agg.arg = BindExpr(*f.args[0], scope);
   }
   const SqlType at = agg.arg ? agg.arg->type : SqlType::Int();
   auto invalid = [&]() {
-    SqlError e(8117, 16, 1,
-               "Operand data type " + at.Name() + " is invalid for " +
-                   (name == "SUM" ? std::string("sum") : std::string("avg")) + " operator.");
-    e.set_aborts_batch(true);
-    return e;
+    return errors::OperandTypeInvalid(at, name == "SUM" ? "sum" : "avg").set_aborts_batch(true);
   };
   if (name == "COUNT") {
     if (!star) agg.kind = AggKind::kCount;
@@ -614,11 +602,7 @@ BoundExprPtr Binder::BindFunction(const ast::FunctionCall& f, Scope* scope) {
       return BindUserFunction(*this, *o, std::move(args));
     }
   }
-  throw SqlError(4121, 16, 1,
-                 "Cannot find either column \"" + f.name.schema +
-                     "\" or the user-defined function or aggregate \"" + f.name.schema + "." +
-                     f.name.name + "\", or the name is ambiguous.")
-      .set_aborts_batch(true);
+  throw errors::CannotFindColumnOrFunction(f.name.schema, f.name.name);
 }
 
 // ---- Queries ----------------------------------------------------------------------------------
@@ -676,10 +660,7 @@ std::unique_ptr<RowSource> Binder::BindQuery(const ast::QueryExpr& q, Scope* out
         }
       }
       if (col < 0 || col >= static_cast<int>(so->columns.size())) {
-        throw SqlError(104, 16, 1,
-                       "ORDER BY items must appear in the select list if the statement contains a "
-                       "UNION, INTERSECT or EXCEPT operator.")
-            .set_aborts_batch(true);
+        throw errors::OrderByNotInSelectListWithUnion();
       }
       so->order.push_back({col, item.descending});
     }
@@ -740,7 +721,7 @@ std::unique_ptr<SpecSource> Binder::BindSpec(const ast::QuerySpec& s,
       }
       if (!any) {
         if (star.qualifier.empty()) {
-          throw SqlError(263, 16, 1, "Must specify table to select from.").set_aborts_batch(true);
+          throw errors::MustSpecifyTableToSelectFrom();
         }
         throw errors::MultiPartNotBound(star.qualifier.back());
       }
@@ -767,10 +748,7 @@ std::unique_ptr<SpecSource> Binder::BindSpec(const ast::QuerySpec& s,
           oe.As<ast::Literal>().type == ast::Literal::Type::kNumber) {
         col = OrderPosition(oe.As<ast::Literal>().text) - 1;
         if (col < 0 || col >= static_cast<int>(src->columns.size())) {
-          throw SqlError(108, 16, 1,
-                         "The ORDER BY position number " + oe.As<ast::Literal>().text +
-                             " is out of range of the number of items in the select list.")
-              .set_aborts_batch(true);
+          throw errors::OrderByPositionOutOfRange(oe.As<ast::Literal>().text);
         }
       } else if (oe.kind() == ast::ExprKind::kColumn && oe.As<ast::ColumnRef>().parts.size() == 1) {
         const std::string& n = oe.As<ast::ColumnRef>().column();

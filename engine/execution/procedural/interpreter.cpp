@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 
+#include "engine/common/scope_guard.h"
 #include "engine/execution/exec_errors.h"
 #include "engine/parser/parser.h"
 #include "engine/storage/sqlite_file.h"
@@ -57,8 +58,7 @@ void CheckAccessStatement(const ast::Batch& batch) {
     if (st->kind() != ast::StmtKind::kEmpty) real.push_back(st.get());
   }
   if (real.size() > 1) {
-    throw SqlError(3142, 16, 1, "Characters found after end of SQL statement.")
-        .set_aborts_batch(true);
+    throw errors::CharactersAfterEndOfStatement();
   }
   if (real.empty()) return;
   switch (real[0]->kind()) {
@@ -77,10 +77,7 @@ void CheckAccessStatement(const ast::Batch& batch) {
     default:
       break;
   }
-  throw SqlError(3129, 16, 1,
-                 "Invalid SQL statement; expected 'DELETE', 'INSERT', 'PROCEDURE', 'SELECT', or "
-                 "'UPDATE'.")
-      .set_aborts_batch(true);
+  throw errors::InvalidAccessStatement();
 }
 
 std::string PrintText(const Value& v) {
@@ -113,6 +110,12 @@ void Interpreter::Report(const SqlError& e) {
   if (EndsWithStatementTerminated(e.number())) {
     s_.sink->Message(errors::StatementTerminated().message());
   }
+}
+
+void Interpreter::ReportOrRethrow(SqlError& e, int line) {
+  e.set_line_if_unset(line);
+  if (PropagatesAll() || e.aborts_batch()) throw;
+  Report(e);
 }
 
 void Interpreter::DeclareParameter(const std::string& name, const Value& value) {
@@ -175,8 +178,7 @@ bool Interpreter::RunText(std::string_view text) {
         ast::Batch one;
         one.statements.push_back(std::move(st));
         if (++count > 1) {
-          throw SqlError(3142, 16, 1, "Characters found after end of SQL statement.")
-              .set_aborts_batch(true);
+          throw errors::CharactersAfterEndOfStatement();
         }
         CheckAccessStatement(one);
         return true;
@@ -325,9 +327,7 @@ Interpreter::Flow Interpreter::Exec(const ast::Stmt& s) {
       try {
         cond = EvalCondition(*i.condition);
       } catch (SqlError& e) {
-        e.set_line_if_unset(s.line);
-        if (PropagatesAll() || e.aborts_batch()) throw;
-        Report(e);
+        ReportOrRethrow(e, s.line);
         return Flow::kNormal;
       }
       if (cond) return Exec(*i.then_stmt);
@@ -341,21 +341,15 @@ Interpreter::Flow Interpreter::Exec(const ast::Stmt& s) {
         try {
           cond = EvalCondition(*w.condition);
         } catch (SqlError& e) {
-          e.set_line_if_unset(s.line);
-          if (PropagatesAll() || e.aborts_batch()) throw;
-          Report(e);
+          ReportOrRethrow(e, s.line);
           return Flow::kNormal;
         }
         if (!cond) break;
-        ++loop_depth_;
         Flow f;
-        try {
+        {
+          ScopedIncrement in_loop(loop_depth_);
           f = Exec(*w.body);
-        } catch (...) {
-          --loop_depth_;
-          throw;
         }
-        --loop_depth_;
         if (f == Flow::kBreak) break;
         if (f == Flow::kReturn) return f;
       }
@@ -371,34 +365,22 @@ Interpreter::Flow Interpreter::Exec(const ast::Stmt& s) {
         try {
           return_value_ = EvalScalar(*r.value);
         } catch (SqlError& e) {
-          e.set_line_if_unset(s.line);
-          if (PropagatesAll() || e.aborts_batch()) throw;
-          Report(e);
+          ReportOrRethrow(e, s.line);
         }
       }
       return Flow::kReturn;
     }
     case ast::StmtKind::kTryCatch: {
       const auto& t = s.As<ast::TryCatchStmt>();
-      ++try_depth_;
       try {
-        Flow f = ExecList(t.try_body);
-        --try_depth_;
-        return f;
+        ScopedIncrement in_try(try_depth_);
+        return ExecList(t.try_body);
       } catch (SqlError& e) {
-        --try_depth_;
         e.set_line_if_unset(s.line);
         s_.error = e.number();
         s_.catch_stack.push_back(e);
-        Flow f;
-        try {
-          f = ExecList(t.catch_body);
-        } catch (...) {
-          s_.catch_stack.pop_back();
-          throw;
-        }
-        s_.catch_stack.pop_back();
-        return f;
+        ScopeExit leave_catch([this] { s_.catch_stack.pop_back(); });
+        return ExecList(t.catch_body);
       }
     }
     case ast::StmtKind::kEmpty:
@@ -409,9 +391,7 @@ Interpreter::Flow Interpreter::Exec(const ast::Stmt& s) {
   try {
     return ExecSimple(s);
   } catch (SqlError& e) {
-    e.set_line_if_unset(s.line);
-    if (PropagatesAll() || e.aborts_batch()) throw;
-    Report(e);
+    ReportOrRethrow(e, s.line);
     return Flow::kNormal;
   } catch (const StorageError& e) {
     SqlError err = errors::Internal(e.what());
@@ -617,8 +597,7 @@ void Interpreter::ExecTransaction(const ast::TransactionStmt& s) {
       break;
     case ast::TransactionOp::kSave:
       if (s_.trancount == 0) {
-        throw SqlError(628, 16, 0,
-                       "Cannot issue SAVE TRANSACTION when there is no active transaction.");
+        throw errors::SaveWithoutTransaction();
       }
       file.Savepoint("sp_" + CollationKey(s.name).substr(0, 0) +
                      std::to_string(savepoints_.size()));
@@ -627,9 +606,7 @@ void Interpreter::ExecTransaction(const ast::TransactionStmt& s) {
     case ast::TransactionOp::kRollback: {
       if (mode_ == Mode::kTrigger) {
         s_.rollback_in_trigger = true;
-        throw SqlError(3609, 16, 1,
-                       "The transaction ended in the trigger. The batch has been aborted.")
-            .set_aborts_batch(true);
+        throw errors::TransactionEndedInTrigger();
       }
       if (s_.trancount == 0) throw errors::RollbackWithoutBegin();
       if (!s.name.empty()) {
@@ -702,38 +679,31 @@ void Interpreter::ExecRaiserror(const ast::RaiserrorStmt& s) {
   if (vals.size() < 3) throw errors::NotSupported("RAISERROR without severity and state");
   int severity = static_cast<int>(ConvertValue(vals[1], SqlType::Int()).int_value());
   int state = static_cast<int>(ConvertValue(vals[2], SqlType::Int()).int_value());
-  int number = 50000;
-  std::string message;
-  if (vals[0].type().IsCharacter()) {
-    message = FormatRaiserror(vals[0].str(), std::vector<Value>(vals.begin() + 3, vals.end()));
-  } else {
-    number = static_cast<int>(ConvertValue(vals[0], SqlType::Int()).int_value());
-    message = "Error " + std::to_string(number) + ", severity " + std::to_string(severity) +
-              ", state " + std::to_string(state) +
-              " was raised, but no message with that error "
-              "number was found in sys.messages. If error is larger than 50000, make sure the "
-              "user-defined message is added using sp_addmessage.";
-  }
+  SqlError e =
+      vals[0].type().IsCharacter()
+          ? errors::RaisedMessage(
+                severity, state,
+                FormatRaiserror(vals[0].str(), std::vector<Value>(vals.begin() + 3, vals.end())))
+          : errors::RaisedWithoutMessage(
+                static_cast<int>(ConvertValue(vals[0], SqlType::Int()).int_value()), severity,
+                state);
   if (severity <= 10) {
-    s_.sink->Message(message);
+    s_.sink->Message(e.message());
     return;
   }
   if (mode_ == Mode::kTrigger && try_depth_ == 0) {
     // RAISERROR does not stop a trigger: the error is reported and the trigger goes on.
-    SqlError e(number, severity, state, message);
     e.set_line(s.line);
     Report(e);
     return;
   }
-  throw SqlError(number, severity, state, message);
+  throw e;
 }
 
 void Interpreter::ExecThrow(const ast::ThrowStmt& s) {
   if (s.args.empty()) {
     if (s_.catch_stack.empty()) {
-      throw SqlError(10704, 15, 1,
-                     "To rethrow an error, a THROW statement must be used inside a CATCH block.")
-          .set_aborts_batch(true);
+      throw errors::RethrowOutsideCatch();
     }
     throw s_.catch_stack.back();
   }
@@ -742,9 +712,7 @@ void Interpreter::ExecThrow(const ast::ThrowStmt& s) {
   int number = static_cast<int>(ConvertValue(vals.at(0), SqlType::Int()).int_value());
   std::string message = PrintText(vals.at(1));
   int state = static_cast<int>(ConvertValue(vals.at(2), SqlType::Int()).int_value());
-  SqlError e(number, 16, state, message);
-  e.set_aborts_batch(true);
-  throw e;
+  throw errors::Thrown(number, state, message);
 }
 
 // ---- Cursors ----------------------------------------------------------------------------------
@@ -752,7 +720,7 @@ void Interpreter::ExecThrow(const ast::ThrowStmt& s) {
 Cursor& Interpreter::FindCursor(const std::string& name) {
   auto it = s_.cursors.find(CollationKey(name));
   if (it == s_.cursors.end()) {
-    throw SqlError(16916, 16, 1, "A cursor with the name '" + name + "' does not exist.");
+    throw errors::CursorDoesNotExist(name);
   }
   return *it->second;
 }
@@ -760,7 +728,7 @@ Cursor& Interpreter::FindCursor(const std::string& name) {
 void Interpreter::ExecDeclareCursor(const ast::DeclareCursorStmt& s) {
   std::string key = CollationKey(s.name);
   if (s_.cursors.count(key)) {
-    throw SqlError(16915, 16, 1, "A cursor with the name '" + s.name + "' already exists.");
+    throw errors::CursorAlreadyExists(s.name);
   }
   auto c = std::make_unique<Cursor>();
   c->name = s.name;
@@ -773,7 +741,7 @@ void Interpreter::ExecCursorOp(const ast::CursorOpStmt& s) {
   Cursor& c = FindCursor(s.cursor);
   switch (s.op) {
     case ast::CursorOp::kOpen: {
-      if (c.open) throw SqlError(16905, 16, 1, "The cursor is already open.");
+      if (c.open) throw errors::CursorAlreadyOpen();
       ast::Batch q = ParseBatch(c.query);
       const auto& sel = q.statements.at(0)->As<ast::SelectStmt>();
       Binder binder(ctx_, vars_);
@@ -793,7 +761,7 @@ void Interpreter::ExecCursorOp(const ast::CursorOpStmt& s) {
       break;
     }
     case ast::CursorOp::kClose:
-      if (!c.open) throw SqlError(16917, 16, 2, "Cursor is not open.");
+      if (!c.open) throw errors::CursorNotOpen();
       c.open = false;
       c.rows.clear();
       break;
@@ -806,7 +774,7 @@ void Interpreter::ExecCursorOp(const ast::CursorOpStmt& s) {
 
 void Interpreter::ExecFetch(const ast::FetchStmt& s) {
   Cursor& c = FindCursor(s.cursor);
-  if (!c.open) throw SqlError(16917, 16, 2, "Cursor is not open.");
+  if (!c.open) throw errors::CursorNotOpen();
   std::string dir = Upper(s.direction);
   int64_t n = static_cast<int64_t>(c.rows.size());
   if (dir == "NEXT") {
@@ -833,9 +801,7 @@ void Interpreter::ExecFetch(const ast::FetchStmt& s) {
     return;
   }
   if (s.into.size() != row.size()) {
-    throw SqlError(16924, 16, 1,
-                   "Cursorfetch: The number of variables declared in the INTO list must match that "
-                   "of selected columns.");
+    throw errors::FetchIntoCountMismatch();
   }
   for (size_t i = 0; i < row.size(); ++i) {
     int idx = vars_.Find(s.into[i]);

@@ -77,6 +77,10 @@ class Interpreter {
   bool EvalCondition(const ast::Expr& e);
   Value EvalScalar(const ast::Expr& e);
   bool PropagatesAll() const;
+  // A statement's error: rethrown when the batch ends or a caller handles it (PropagatesAll, or
+  // an error that aborts the batch), else reported, and the batch goes on. The line is the
+  // statement's when the error has none. REQUIRES: called in the handler that caught `e`.
+  void ReportOrRethrow(SqlError& e, int line);
 
   void ExecDeclare(const ast::DeclareStmt& s);
   void ExecSetVariable(const ast::SetVariableStmt& s);

@@ -1,9 +1,9 @@
 // Views, scalar functions, procedures and triggers: creating them (with the checks SQL Server
 // makes when it compiles them), and the definitions parsed once per text.
-#include "engine/execution/statements/dml_common.h"
 #include "engine/execution/exec_errors.h"
 #include "engine/execution/procedural/interpreter.h"
 #include "engine/execution/procedural/prepared.h"
+#include "engine/execution/statements/dml_common.h"
 #include "engine/parser/parser.h"
 
 namespace engine {
@@ -139,10 +139,7 @@ void DeclareAll(VariableTable& vars, const std::vector<ast::StmtPtr>& body) {
 void DeclareParams(VariableTable& vars, const std::vector<ast::ParameterDef>& params) {
   for (const auto& p : params) {
     if (vars.Find(p.name) >= 0) {
-      throw SqlError(2714, 16, 3,
-                     "The variable name '" + p.name +
-                         "' has already been declared. Variable names must be unique within a "
-                         "query batch or stored procedure.");
+      throw errors::ParameterAlreadyDeclared(p.name);
     }
     std::optional<SqlType> t = SqlType::FromName(p.type.name, p.type.args);
     if (!t) throw errors::TypeNotFound(p.type.name);
@@ -154,18 +151,13 @@ std::vector<std::string> ViewColumnNames(const ast::CreateViewStmt& v, const Row
   std::vector<std::string> names;
   if (!v.columns.empty()) {
     if (v.columns.size() != src.columns.size()) {
-      throw SqlError(
-          8159, 16, 1,
-          "'" + v.name.name + "' has fewer columns than were specified in the column list.");
+      throw errors::ViewFewerColumnsThanList(v.name.name);
     }
     names = v.columns;
   } else {
     for (size_t i = 0; i < src.columns.size(); ++i) {
       if (src.columns[i].name.empty()) {
-        throw SqlError(4511, 16, 1,
-                       "Create View or Function failed because no column name was specified for "
-                       "column " +
-                           std::to_string(i + 1) + ".");
+        throw errors::ViewColumnWithoutName(static_cast<int>(i + 1));
       }
       names.push_back(src.columns[i].name);
     }
@@ -173,10 +165,7 @@ std::vector<std::string> ViewColumnNames(const ast::CreateViewStmt& v, const Row
   for (size_t i = 0; i < names.size(); ++i) {
     for (size_t j = 0; j < i; ++j) {
       if (CompareText(names[i], names[j]) == 0) {
-        throw SqlError(4506, 16, 1,
-                       "Column names in each view or function must be unique. Column name '" +
-                           names[i] + "' in view or function '" + v.name.name +
-                           "' is specified more than once.");
+        throw errors::ViewColumnNameRepeated(names[i], v.name.name);
       }
     }
   }
@@ -196,9 +185,7 @@ std::unique_ptr<RowSource> BindView(Binder& binder, const ObjectInfo& o,
   std::optional<std::vector<std::string>> kept = binder.ctx().catalog().ViewColumns(o.object_id);
   if (kept) {
     if (src->columns.size() < kept->size()) {
-      throw SqlError(4502, 16, 1,
-                     "View or function '" + o.name +
-                         "' has more column names specified than columns defined.");
+      throw errors::ViewMoreNamesThanColumns(o.name);
     }
     src->columns.resize(kept->size());
     *names = *kept;
@@ -241,9 +228,7 @@ void ExecCreateModule(Context& ctx, const ast::Stmt& s) {
       throw errors::Internal("not a module");
   }
   if (!name->schema.empty() && CompareText(name->schema, "dbo") != 0) {
-    throw SqlError(2760, 16, 1,
-                   "The specified schema name \"" + name->schema +
-                       "\" either does not exist or you do not have permission to use it.");
+    throw errors::SchemaNotFound(name->schema);
   }
   Catalog& cat = ctx.catalog();
   const ObjectInfo* existing = cat.FindObject(name->name);
@@ -292,9 +277,7 @@ void ExecCreateModule(Context& ctx, const ast::Stmt& s) {
       const auto& t = s.As<ast::CreateTriggerStmt>();
       const TableDef* table = cat.FindTable(t.table.name);
       if (!table) {
-        throw SqlError(
-            8197, 16, 6,
-            "The object '" + t.table.name + "' does not exist or is invalid for this operation.");
+        throw errors::TriggerTableInvalid(t.table.name);
       }
       info.parent_id = table->object_id;
       std::vector<std::vector<Value>> none;

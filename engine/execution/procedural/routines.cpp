@@ -1,5 +1,6 @@
 // Calls of routines: scalar user functions inside expressions, EXEC of procedures (positional and
 // named arguments, defaults, OUTPUT, return codes), EXEC of dynamic SQL and sp_executesql.
+#include "engine/common/scope_guard.h"
 #include "engine/execution/exec_errors.h"
 #include "engine/execution/procedural/interpreter.h"
 #include "engine/parser/parser.h"
@@ -9,12 +10,6 @@ namespace engine {
 namespace {
 
 constexpr int kMaxNesting = 32;
-
-SqlError NestingExceeded() {
-  return SqlError(217, 16, 1,
-                  "Maximum stored procedure, function, trigger, or view nesting level exceeded "
-                  "(limit 32).");
-}
 
 PlanCache* RoutinePlans(ModuleEntry& m) {
   if (m.active > 0) return nullptr;  // a recursive call keeps plans of its own
@@ -40,7 +35,7 @@ class UserFunctionExpr : public BoundExpr {
     const ObjectInfo* o = ctx.catalog().ObjectById(object_id);
     if (!o) throw errors::InvalidObjectName(name);
     SessionState& s = *ctx.session;
-    if (s.nest_level >= kMaxNesting) throw NestingExceeded();
+    if (s.nest_level >= kMaxNesting) throw errors::NestingLevelExceeded();
     ModuleEntry& m = ctx.db().Module(*o);
     std::shared_ptr<ast::Batch> batch = m.batch;
     const auto& f = batch->statements.at(0)->As<ast::CreateFunctionStmt>();
@@ -50,19 +45,12 @@ class UserFunctionExpr : public BoundExpr {
       int idx = interp.vars().Declare(f.params[i].name, pt);
       interp.vars().vars[static_cast<size_t>(idx)].value = ConvertValue(vals[i], pt);
     }
-    ++m.active;
-    ++s.nest_level;
     Value r;
-    try {
+    {
+      ScopedIncrement active(m.active), nesting(s.nest_level);
       interp.Predeclare(f.body->body);
       r = interp.RunBody(f.body->body);
-    } catch (...) {
-      --m.active;
-      --s.nest_level;
-      throw;
     }
-    --m.active;
-    --s.nest_level;
     return ConvertValue(r, type);
   }
 
@@ -77,16 +65,10 @@ BoundExprPtr BindUserFunction(Binder& binder, const ObjectInfo& o, std::vector<B
   const auto& f = m.batch->statements.at(0)->As<ast::CreateFunctionStmt>();
   std::string qualified = "dbo." + o.name;
   if (args.size() < f.params.size()) {
-    throw SqlError(313, 16, 2,
-                   "An insufficient number of arguments were supplied for the procedure or "
-                   "function " +
-                       qualified + ".")
-        .set_aborts_batch(true);
+    throw errors::TooFewFunctionArguments(qualified);
   }
   if (args.size() > f.params.size()) {
-    throw SqlError(8144, 16, 2,
-                   "Procedure or function " + qualified + " has too many arguments specified.")
-        .set_aborts_batch(true);
+    throw errors::TooManyFunctionArguments(qualified);
   }
   std::optional<SqlType> rt = SqlType::FromName(f.returns.name, f.returns.args);
   if (!rt) throw errors::TypeNotFound(f.returns.name);
@@ -102,7 +84,7 @@ void RunDynamic(Interpreter& caller, const std::string& text,
                 const std::vector<std::pair<ast::VariableDecl*, Value>>& params,
                 std::vector<std::pair<std::string, std::string>>* outputs) {
   SessionState& s = *caller.ctx().session;
-  if (s.nest_level >= kMaxNesting) throw NestingExceeded();
+  if (s.nest_level >= kMaxNesting) throw errors::NestingLevelExceeded();
   ast::Batch batch;
   try {
     batch = ParseBatch(text);
@@ -117,17 +99,15 @@ void RunDynamic(Interpreter& caller, const std::string& text,
     int idx = interp.vars().Declare(decl->name, *t);
     interp.vars().vars[static_cast<size_t>(idx)].value = ConvertValue(value, *t);
   }
-  ++s.nest_level;
   try {
+    ScopedIncrement nesting(s.nest_level);
     interp.Predeclare(batch.statements);
     interp.RunBody(batch.statements);
   } catch (SqlError& e) {
-    --s.nest_level;
     if (caller.in_try() || e.aborts_batch()) throw;
     caller.Report(e);
     return;
   }
-  --s.nest_level;
   if (outputs) {
     for (auto& [inner, outer] : *outputs) {
       int from = interp.vars().Find(inner);
@@ -141,9 +121,7 @@ void RunDynamic(Interpreter& caller, const std::string& text,
 
 void ExecSpExecuteSql(Interpreter& caller, const ast::ExecStmt& s) {
   if (s.args.empty()) {
-    throw SqlError(201, 16, 4,
-                   "Procedure or function 'sp_executesql' expects parameter '@statement', which "
-                   "was not supplied.");
+    throw errors::ParameterNotSupplied("sp_executesql", "@statement");
   }
   std::string text = PrintText(caller.Evaluate(*s.args[0].value));
   std::vector<std::pair<ast::VariableDecl*, Value>> params;
@@ -188,7 +166,7 @@ void ExecSpExecuteSql(Interpreter& caller, const ast::ExecStmt& s) {
       target = declared[positional++];
     }
     if (!target) {
-      throw SqlError(8144, 16, 2, "Procedure or function has too many arguments specified.");
+      throw errors::TooManyProcedureArguments("");
     }
     Value v = a.value ? caller.Evaluate(*a.value) : Value();
     params.emplace_back(target, v);
@@ -215,10 +193,10 @@ void ExecExecute(Interpreter& caller, const ast::ExecStmt& s) {
   Context& ctx = caller.ctx();
   const ObjectInfo* o = ctx.catalog().FindObject(s.procedure.name);
   if (!o || o->type != ObjectType::kProcedure) {
-    throw SqlError(2812, 16, 62, "Could not find stored procedure '" + s.procedure.name + "'.");
+    throw errors::StoredProcedureNotFound(s.procedure.name);
   }
   SessionState& ss = *ctx.session;
-  if (ss.nest_level >= kMaxNesting) throw NestingExceeded();
+  if (ss.nest_level >= kMaxNesting) throw errors::NestingLevelExceeded();
   ModuleEntry& m = ctx.db().Module(*o);
   std::shared_ptr<ast::Batch> batch = m.batch;
   const auto& p = batch->statements.at(0)->As<ast::CreateProcedureStmt>();
@@ -231,16 +209,11 @@ void ExecExecute(Interpreter& caller, const ast::ExecStmt& s) {
     size_t index;
     if (a.name.empty()) {
       if (named_seen) {
-        throw SqlError(119, 15, 1,
-                       "Must pass parameter number " + std::to_string(next + 1) +
-                           " and subsequent parameters as '@name = value'. After the form '@name "
-                           "= value' has been used, all subsequent parameters must be passed in "
-                           "the form '@name = value'.");
+        throw errors::MustPassParametersByName(static_cast<int>(next + 1));
       }
       index = next++;
       if (index >= p.params.size()) {
-        throw SqlError(8144, 16, 2,
-                       "Procedure or function " + o->name + " has too many arguments specified.");
+        throw errors::TooManyProcedureArguments(o->name);
       }
     } else {
       named_seen = true;
@@ -249,7 +222,7 @@ void ExecExecute(Interpreter& caller, const ast::ExecStmt& s) {
         if (CompareText(p.params[k].name, a.name) == 0) index = k;
       }
       if (index == p.params.size()) {
-        throw SqlError(8145, 16, 2, a.name + " is not a parameter for procedure " + o->name + ".");
+        throw errors::NotAParameter(a.name, o->name);
       }
     }
     if (a.value) values[index] = caller.Evaluate(*a.value);
@@ -267,27 +240,20 @@ void ExecExecute(Interpreter& caller, const ast::ExecStmt& s) {
       v = caller.Evaluate(*p.params[k].default_value);
     } else {
       // Also an OUTPUT parameter: without a default it must be passed.
-      throw SqlError(201, 16, 4,
-                     "Procedure or function '" + o->name + "' expects parameter '" +
-                         p.params[k].name + "', which was not supplied.");
+      throw errors::ParameterNotSupplied(o->name, p.params[k].name);
     }
     int idx = interp.vars().Declare(p.params[k].name, t);
     interp.vars().vars[static_cast<size_t>(idx)].value = ConvertValue(v, t);
   }
-  ++m.active;
-  ++ss.nest_level;
   Value ret;
   try {
+    ScopedIncrement active(m.active), nesting(ss.nest_level);
     interp.Predeclare(p.body);
     ret = interp.RunBody(p.body);
   } catch (SqlError& e) {
-    --m.active;
-    --ss.nest_level;
     if (e.procedure().empty()) e.set_procedure(o->name);
     throw;
   }
-  --m.active;
-  --ss.nest_level;
   for (size_t k = 0; k < p.params.size(); ++k) {
     if (out_targets[k].empty() || !p.params[k].output) continue;
     int to = caller.vars().Find(out_targets[k]);

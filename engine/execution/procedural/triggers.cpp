@@ -1,5 +1,6 @@
 #include "engine/execution/procedural/triggers.h"
 
+#include "engine/common/scope_guard.h"
 #include "engine/execution/exec_errors.h"
 #include "engine/execution/procedural/interpreter.h"
 
@@ -47,33 +48,30 @@ void FireTriggers(Context& ctx, const TableDef& t, ast::TriggerEvent event,
     const ObjectInfo* o = ctx.catalog().ObjectById(id);
     if (!o) continue;
     if (s.nest_level >= kMaxNesting) {
-      throw SqlError(217, 16, 1,
-                     "Maximum stored procedure, function, trigger, or view nesting level exceeded "
-                     "(limit 32).");
+      throw errors::NestingLevelExceeded();
     }
     ModuleEntry& m = ctx.db().Module(*o);
     std::shared_ptr<ast::Batch> batch = m.batch;  // keeps the tree alive while it runs
     const auto& tr = batch->statements.at(0)->As<ast::CreateTriggerStmt>();
     TriggerRows rows{&t, &inserted, &deleted};
     std::string name = o->name;
-    ++s.nest_level;
     // A trigger always runs inside a transaction: the statement's own, when no other is open.
     bool implicit = s.trancount == 0;
     if (implicit) s.trancount = 1;
     try {
+      ScopedIncrement nesting(s.nest_level);
+      ScopeExit end_implicit([&] {
+        if (implicit) s.trancount = 0;
+      });
       Interpreter interp(s, Interpreter::Mode::kTrigger);
       interp.ctx().trigger = &rows;
       s.rowcount = rowcount;
       interp.Predeclare(tr.body);
       interp.RunBody(tr.body);
     } catch (SqlError& e) {
-      --s.nest_level;
-      if (implicit && s.trancount > 0) s.trancount = 0;
       if (e.procedure().empty()) e.set_procedure(name);
       throw;
     }
-    --s.nest_level;
-    if (implicit) s.trancount = 0;
   }
   s.rowcount = rowcount;
 }

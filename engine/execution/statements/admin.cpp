@@ -12,19 +12,14 @@ namespace {
 // CREATE and DROP DATABASE cannot run inside a user transaction (226).
 void RefuseDatabaseChangeInTransaction(const Context& ctx, const std::string& statement) {
   if (ctx.session->trancount > 0) {
-    throw SqlError(226, 16, 1,
-                   statement + " statement not allowed within multi-statement transaction.");
+    throw errors::NotAllowedInTransaction(statement);
   }
 }
 
 // Neither can BACKUP or RESTORE (3021, then 3013 naming the statement).
 void RefuseBackupOrRestoreInTransaction(const Context& ctx, const std::string& statement) {
   if (ctx.session->trancount > 0) {
-    SqlError e(3013, 16, 1, statement + " is terminating abnormally.");
-    e.add_preceding(SqlError(3021, 16, 0,
-                             "Cannot perform a backup or restore operation within a "
-                             "transaction."));
-    throw e;
+    throw errors::BackupOrRestoreInTransaction(statement);
   }
 }
 

@@ -1,21 +1,15 @@
 // ALTER TABLE: ADD columns and constraints, ALTER COLUMN, DROP COLUMN, DROP CONSTRAINT.
 #include "engine/catalog/table_storage.h"
-#include "engine/execution/statements/ddl_common.h"
-#include "engine/execution/statements/dml_common.h"
 #include "engine/execution/exec_errors.h"
 #include "engine/execution/procedural/interpreter.h"
+#include "engine/execution/statements/ddl_common.h"
+#include "engine/execution/statements/dml_common.h"
 
 namespace engine {
 
 ColumnDef MakeColumn(const ast::ColumnDefinition& cd, TableDef* def);
 
 namespace {
-
-SqlError CannotFindObject(const std::string& name) {
-  return SqlError(4902, 16, 1,
-                  "Cannot find the object \"" + name +
-                      "\" because it does not exist or you do not have permissions.");
-}
 
 // An object that depends on a column; a plain index (no key constraint behind it) is named
 // "The index '...'" in the error, every other object "The object '...'".
@@ -94,9 +88,7 @@ void AddColumns(Context& ctx, Binder& binder, TableDef* def, const ast::AlterTab
       if (con.kind == ast::ConstraintKind::kDefault) dflt = &con;
     }
     if (c.identity && def->IdentityPos() >= 0) {
-      throw SqlError(2744, 16, 2,
-                     "Multiple identity columns specified for table '" + def->name +
-                         "'. Only one identity column per table is allowed.");
+      throw errors::MultipleIdentityColumns(def->name);
     }
     if (!c.nullable && !c.identity && !dflt && has_rows) {
       throw errors::AddNotNullColumnToNonEmpty(c.name, def->name);
@@ -160,7 +152,7 @@ void AlterColumn(Context& ctx, TableDef* def, const ast::ColumnDefinition& cd) {
     if (!allowed) throw DependencyError(deps, col.name, false);
   }
   if (col.identity && !same_type) {
-    throw SqlError(4928, 16, 1, "Cannot alter column '" + col.name + "' because it is 'IDENTITY'.");
+    throw errors::CannotAlterIdentityColumn(col.name);
   }
   // Convert every row; NOT NULL fails on a null.
   ColumnDef target = col;
@@ -195,10 +187,7 @@ void DropColumns(Context& ctx, TableDef* def, const std::vector<std::string>& na
     std::vector<Dependent> deps = Dependents(ctx, *def, col.column_id, true, &pk_dep, &index_only);
     if (!deps.empty()) throw DependencyError(deps, col.name, true);
     if (def->columns.size() == 1) {
-      throw SqlError(4923, 16, 1,
-                     "ALTER TABLE DROP COLUMN failed because '" + col.name +
-                         "' is the only data column in table '" + def->name +
-                         "'. A table must have at least one data column.");
+      throw errors::CannotDropOnlyColumn(col.name, def->name);
     }
     int id = col.column_id;
     def->columns.erase(def->columns.begin() + pos);
@@ -224,10 +213,7 @@ void DropConstraints(Context& ctx, TableDef* def, const std::vector<std::string>
           }
           if (same) {
             SqlError e = errors::CouldNotDropConstraint();
-            e.add_preceding(SqlError(3725, 16, 0,
-                                     "The constraint '" + ix.name +
-                                         "' is being referenced by table '" + other.name +
-                                         "', foreign key constraint '" + fk.name + "'."));
+            e.add_preceding(errors::ConstraintReferencedByForeignKey(ix.name, other.name, fk.name));
             throw e;
           }
         }
@@ -271,7 +257,7 @@ void DropConstraints(Context& ctx, TableDef* def, const std::vector<std::string>
 void ExecAlterTable(Context& ctx, VariableTable& vars, const ast::AlterTableStmt& s) {
   Binder binder(ctx, vars);
   const TableDef* t = binder.FindTable(s.table);
-  if (!t) throw CannotFindObject(s.table.name);
+  if (!t) throw errors::CannotFindTableToAlter(s.table.name);
   TableDef def = *t;
   switch (s.action) {
     case ast::AlterAction::kAdd:

@@ -1,8 +1,8 @@
 // CREATE TABLE.
 #include "engine/catalog/table_storage.h"
-#include "engine/execution/statements/ddl_common.h"
 #include "engine/execution/exec_errors.h"
 #include "engine/execution/procedural/interpreter.h"
+#include "engine/execution/statements/ddl_common.h"
 
 namespace engine {
 
@@ -18,10 +18,7 @@ void CheckIdentityType(const ColumnDef& c) {
   bool ok = c.type.IsInteger() && c.type.id != TypeId::kBit;
   ok |= c.type.id == TypeId::kDecimal && c.type.scale == 0;
   if (!ok) {
-    throw SqlError(2749, 16, 2,
-                   "Identity column '" + c.name +
-                       "' must be of data type int, bigint, smallint, tinyint, or decimal or "
-                       "numeric with a scale of 0, and constrained to be nonnullable.");
+    throw errors::IdentityColumnTypeInvalid(c.name);
   }
 }
 
@@ -39,9 +36,7 @@ ColumnDef MakeColumn(const ast::ColumnDefinition& cd, TableDef* def) {
     c.increment = std::stoll(cd.identity_increment);
     CheckIdentityType(c);
     if (cd.nullable.value_or(false)) {
-      throw SqlError(8147, 16, 1,
-                     "Could not create IDENTITY attribute on nullable column '" + c.name +
-                         "', table '" + def->name + "'.");
+      throw errors::IdentityOnNullableColumn(c.name, def->name);
     }
   }
   bool pk = false;
@@ -60,9 +55,7 @@ void ExecCreateTable(Context& ctx, VariableTable& vars, const ast::CreateTableSt
     throw errors::CreateTableNoColumns(s.name.name);
   }
   if (!s.name.schema.empty() && CompareText(s.name.schema, "dbo") != 0) {
-    throw SqlError(2760, 16, 1,
-                   "The specified schema name \"" + s.name.schema +
-                       "\" either does not exist or you do not have permission to use it.");
+    throw errors::SchemaNotFound(s.name.schema);
   }
   CheckNameFree(ctx, s.name.name);
   TableDef def;
@@ -73,14 +66,12 @@ void ExecCreateTable(Context& ctx, VariableTable& vars, const ast::CreateTableSt
     def.columns.push_back(MakeColumn(cd, &def));
   }
   if (def.columns.size() > 1024) {
-    throw SqlError(4006, 16, 1, "CREATE TABLE failed because column count exceeds 1024.");
+    throw errors::TooManyColumns();
   }
   int identities = 0;
   for (const auto& c : def.columns) identities += c.identity;
   if (identities > 1) {
-    throw SqlError(2744, 16, 2,
-                   "Multiple identity columns specified for table '" + def.name +
-                       "'. Only one identity column per table is allowed.");
+    throw errors::MultipleIdentityColumns(def.name);
   }
   // Table-level PRIMARY KEY columns become NOT NULL unless declared NULL.
   for (const auto& con : s.constraints) {
@@ -102,8 +93,7 @@ void ExecCreateTable(Context& ctx, VariableTable& vars, const ast::CreateTableSt
   for (const auto& con : s.constraints) pks += con.kind == ast::ConstraintKind::kPrimaryKey;
   if (pks > 1) {
     SqlError e = errors::CouldNotCreateConstraint();
-    e.add_preceding(SqlError(
-        8110, 16, 0, "Cannot add multiple PRIMARY KEY constraints to table '" + def.name + "'."));
+    e.add_preceding(errors::MultiplePrimaryKeys(def.name));
     throw e;
   }
   ctx.catalog().CreateTable(def, ctx.session->Now());

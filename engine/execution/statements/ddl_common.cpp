@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "engine/catalog/table_storage.h"
-#include "engine/execution/statements/dml_common.h"
 #include "engine/execution/exec_errors.h"
+#include "engine/execution/statements/dml_common.h"
 
 namespace engine {
 
@@ -56,12 +56,8 @@ void AddIndex(Context& ctx, TableDef* def, IndexDef ix, bool for_constraint) {
   if (ix.clustered) {
     for (const auto& other : def->indexes) {
       if (other.clustered) {
-        throw WithConstraintFailure(
-            SqlError(1902, 16, 3,
-                     "Cannot create more than one clustered index on table '" + def->name +
-                         "'. Drop the existing clustered index '" + other.name +
-                         "' before creating another."),
-            for_constraint);
+        throw WithConstraintFailure(errors::SecondClusteredIndex(def->name, other.name),
+                                    for_constraint);
       }
     }
     ix.index_id = 1;
@@ -178,9 +174,7 @@ void AddForeignKey(Context& ctx, TableDef* def, const ast::ConstraintDef& c,
                                ? def
                                : ctx.catalog().FindTable(c.ref_table.name);
   if (!parent) {
-    throw fail(SqlError(
-        1767, 16, 0,
-        "Foreign key '" + fk.name + "' references invalid table '" + c.ref_table.name + "'."));
+    throw fail(errors::ForeignKeyRefTableInvalid(fk.name, c.ref_table.name));
   }
   fk.ref_table_id = parent->object_id;
   if (c.ref_columns.empty()) {
@@ -297,7 +291,7 @@ void AddConstraint(Context& ctx, Binder& binder, TableDef* def, const ast::Const
       ColumnDef& cd = def->columns[static_cast<size_t>(pos)];
       if (cd.default_object_id) {
         SqlError e = errors::CouldNotCreateConstraint();
-        e.add_preceding(SqlError(1781, 16, 1, "Column already has a DEFAULT bound to it."));
+        e.add_preceding(errors::ColumnAlreadyHasDefault());
         throw e;
       }
       int id = ctx.catalog().NewObjectId();

@@ -221,12 +221,7 @@ void SelectInto(Context& ctx, const ast::ObjectName& name, RowSource& src) {
   def.name = name.name;
   for (const auto& col : src.columns) {
     if (col.name.empty()) {
-      throw SqlError(1038, 15, 4,
-                     "An object or column name is missing or empty. For SELECT INTO statements, "
-                     "verify each column has a name. For other statements, look for empty alias "
-                     "names. Aliases defined as \"\" or [] are not allowed. Change the alias to a "
-                     "valid name.")
-          .set_aborts_batch(true);
+      throw errors::SelectIntoColumnWithoutName();
     }
     ColumnDef c;
     c.column_id = def.next_column_id++;

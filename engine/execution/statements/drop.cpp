@@ -82,9 +82,7 @@ void ExecDrop(Context& ctx, const ast::DropStmt& s) {
 void ExecTruncate(Context& ctx, const ast::TruncateStmt& s) {
   const TableDef* t = ctx.catalog().FindTable(s.table.name);
   if (!t) {
-    throw SqlError(4701, 16, 1,
-                   "Cannot find the object \"" + s.table.name +
-                       "\" because it does not exist or you do not have permissions.");
+    throw errors::CannotFindTableToTruncate(s.table.name);
   }
   std::string fk;
   if (ReferencedBy(ctx, *t, &fk)) throw errors::TruncateReferenced(t->name);

@@ -1,17 +1,15 @@
 // CREATE INDEX and DROP INDEX.
 #include "engine/catalog/table_storage.h"
-#include "engine/execution/statements/ddl_common.h"
 #include "engine/execution/exec_errors.h"
 #include "engine/execution/procedural/interpreter.h"
+#include "engine/execution/statements/ddl_common.h"
 
 namespace engine {
 
 void ExecCreateIndex(Context& ctx, const ast::CreateIndexStmt& s) {
   const TableDef* t = ctx.catalog().FindTable(s.table.name);
   if (!t) {
-    throw SqlError(1088, 16, 12,
-                   "Cannot find the object \"" + s.table.name +
-                       "\" because it does not exist or you do not have permissions.");
+    throw errors::CannotFindObjectToIndex(s.table.name);
   }
   TableDef def = *t;
   if (def.FindIndex(s.name)) throw errors::IndexAlreadyExists(s.name, def.name);
@@ -30,9 +28,7 @@ void ExecCreateIndex(Context& ctx, const ast::CreateIndexStmt& s) {
     int id = def.columns[static_cast<size_t>(pos)].column_id;
     for (const auto& k : ix.keys) {
       if (k.column_id == id) {
-        throw SqlError(1909, 16, 2,
-                       "Cannot use duplicate column names in index. Column name '" + name +
-                           "' listed more than once.");
+        throw errors::DuplicateColumnInIndex(name);
       }
     }
     ix.included.push_back(id);
@@ -51,11 +47,7 @@ void ExecDropIndex(Context& ctx, const ast::DropIndexStmt& s) {
       const IndexDef& ix = def.indexes[i];
       if (CompareText(ix.name, target.index) != 0) continue;
       if (ix.constraint_object_id) {
-        throw SqlError(3723, 16, 4,
-                       "An explicit DROP INDEX is not allowed on index '" + label +
-                           "'. It is being used for " +
-                           (ix.primary_key ? "PRIMARY KEY" : "UNIQUE KEY") +
-                           " constraint enforcement.");
+        throw errors::ExplicitDropOfConstraintIndex(label, ix.primary_key);
       }
       DropStorageIndex(ctx.file(), def, ix);
       def.indexes.erase(def.indexes.begin() + static_cast<long>(i));

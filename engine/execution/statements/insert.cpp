@@ -1,22 +1,15 @@
 // INSERT: VALUES rows, INSERT ... SELECT and DEFAULT VALUES, with identity numbering, defaults and
 // the checks of every constraint.
 #include "engine/catalog/table_storage.h"
-#include "engine/execution/statements/dml_common.h"
 #include "engine/execution/exec_errors.h"
 #include "engine/execution/procedural/interpreter.h"
 #include "engine/execution/procedural/prepared.h"
 #include "engine/execution/procedural/triggers.h"
+#include "engine/execution/statements/dml_common.h"
 
 namespace engine {
 
 namespace {
-
-SqlError ValuesDoNotMatchTable() {
-  SqlError e(213, 16, 1,
-             "Column name or number of supplied values does not match table definition.");
-  e.set_aborts_batch(true);
-  return e;
-}
 
 class PreparedInsert : public Prepared {
  public:
@@ -137,7 +130,7 @@ std::unique_ptr<Prepared> PrepareInsert(Context& ctx, VariableTable& vars,
   } else if (s.select) {
     p->select = binder.BindQuery(*s.select, nullptr);
     if (p->select->columns.size() != p->targets.size()) {
-      if (s.columns.empty()) throw ValuesDoNotMatchTable();
+      if (s.columns.empty()) throw errors::ValuesDoNotMatchTable();
       throw errors::InsertSelectColumnMismatch(p->select->columns.size() < p->targets.size());
     }
   } else if (s.exec) {
@@ -146,7 +139,8 @@ std::unique_ptr<Prepared> PrepareInsert(Context& ctx, VariableTable& vars,
     for (const auto& vrow : s.values) {
       // Without a column list the values must match the table's columns (213); with one, the
       // list (109/110).
-      if (vrow.size() != p->targets.size() && s.columns.empty()) throw ValuesDoNotMatchTable();
+      if (vrow.size() != p->targets.size() && s.columns.empty())
+        throw errors::ValuesDoNotMatchTable();
       if (vrow.size() > p->targets.size()) throw errors::InsertFewerColumnsThanValues();
       if (vrow.size() < p->targets.size()) throw errors::InsertMoreColumnsThanValues();
     }

@@ -1,8 +1,8 @@
 // SELECT statements: result sets, variable assignment (SELECT @v = ...) and SELECT ... INTO.
-#include "engine/execution/statements/dml_common.h"
 #include "engine/execution/exec_errors.h"
 #include "engine/execution/procedural/interpreter.h"
 #include "engine/execution/procedural/prepared.h"
+#include "engine/execution/statements/dml_common.h"
 
 namespace engine {
 
@@ -65,10 +65,7 @@ std::unique_ptr<Prepared> PrepareSelect(Context& ctx, VariableTable& vars,
   if (assigns) {
     for (const auto& item : first->items) {
       if (item.assign_variable.empty()) {
-        throw SqlError(141, 15, 1,
-                       "A SELECT statement that assigns a value to a variable must not be combined "
-                       "with data-retrieval operations.")
-            .set_aborts_batch(true);
+        throw errors::AssignmentWithDataRetrieval();
       }
       int idx = vars.Find(item.assign_variable);
       if (idx < 0) throw errors::MustDeclareScalarVariable(item.assign_variable);

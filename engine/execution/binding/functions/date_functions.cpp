@@ -63,7 +63,7 @@ Value DateDiffFn(Context& ctx, const FunctionExpr& f) {
   if (a.is_null() || b.is_null()) return Value::Null(f.type);
   int64_t d = DateDiff(f.date_part, a.ticks(), b.ticks());
   if (kBig) return Value::BigInt(d);
-  if (d > INT32_MAX || d < INT32_MIN) throw DateDiffOverflow();
+  if (d > INT32_MAX || d < INT32_MIN) throw errors::DateDiffOverflow();
   return Value::Int(d);
 }
 
