@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/common/ascii.h"
 #include "engine/execution/binding/bound_expr.h"
 #include "engine/execution/operators/plan.h"
 #include "engine/parser/ast.h"
@@ -123,7 +124,9 @@ BoundExprPtr BindUserFunction(Binder& binder, const ObjectInfo& o, std::vector<B
 std::unique_ptr<RowSource> BindView(Binder& binder, const ObjectInfo& o,
                                     std::vector<std::string>* names);
 
-// Upper-cases ASCII letters.
-std::string Upper(std::string_view s);
+// UpperAscii (engine/common/ascii.h) under the name the built-in functions' file still uses.
+inline std::string Upper(std::string_view s) {
+  return UpperAscii(s);
+}
 
 }  // namespace engine
