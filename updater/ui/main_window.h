@@ -1,5 +1,5 @@
-// TForm1 (unit Unit1): the updater's main window. The user picks the product and the kind of
-// database, starts the upgrade run, opens the query console and follows the progress.
+// MainWindow: the updater's main window (object name Form1). The user picks the product and the
+// kind of database, starts the upgrade run, opens the query console and follows the progress.
 //
 // The window is the run's progress port and file-dialog port: the labels and gauges repaint at
 // once as the run changes them, since the run keeps the user-interface thread busy until it ends.
@@ -33,7 +33,7 @@
 
 namespace updater::ui {
 
-class TFQuery;
+class QueryConsole;
 
 // What the main window works with besides its controls.
 struct MainWindowSetup {
@@ -51,15 +51,15 @@ inline constexpr int kOuterHeight = 440;
 // "DataBase Files(*.mdb)|*.mdb" as a file dialog's name filter: "DataBase Files (*.mdb)".
 QString NameFilter(std::string_view vcl_filter);
 
-class TForm1 : public QWidget, public Progress, public FileDialogPort {
+class MainWindow : public QWidget, public Progress, public FileDialogPort {
   Q_OBJECT
 
  public:
-  explicit TForm1(MainWindowSetup setup, QWidget* parent = nullptr);
-  ~TForm1() override;
+  explicit MainWindow(MainWindowSetup setup, QWidget* parent = nullptr);
+  ~MainWindow() override;
 
-  // The query console that SpeedButton1 opens. REQUIRES: `console` outlives the window's use.
-  void SetQueryConsole(TFQuery* console) { query_console_ = console; }
+  // The query console that console_button_ opens. REQUIRES: `console` outlives the window's use.
+  void SetQueryConsole(QueryConsole* console) { query_console_ = console; }
   MainState& state() { return *state_; }
 
   // Progress
@@ -74,39 +74,40 @@ class TForm1 : public QWidget, public Progress, public FileDialogPort {
   void showEvent(QShowEvent* event) override;
 
  private:
-  void FormCreate();
-  void BitBtn2Click();
-  void SpeedButton1Click();
+  void SetInitialState();
+  void StartClicked();
+  void OpenConsoleClicked();
   // What the controls say now.
   Selection ReadControls() const;
 
-  QGroupBox* GroupBox2;
-  std::array<QLabel*, 7> Images{};  // Image1..Image7
-  RadioGroup* RadioGroup1;
-  QToolButton* SpeedButton1;
-  QCheckBox* CheckWeb;
-  QCheckBox* CheckBox9;
-  QCheckBox* CheckBox1;
-  QPushButton* BitBtn2;
-  QPushButton* BitBtn3;
-  QGroupBox* GroupBox1;
-  QRadioButton* RadioButton1;
-  QRadioButton* RadioButton2;
-  QRadioButton* RadioButton3;
-  RadioGroup* RadioGroup3;
-  RadioGroup* RadioGroup2;
-  QFrame* Bevel1;
-  QLabel* LNameTable;
-  QLabel* LNameField;
-  GaugeWidget* Gauge2;
-  GaugeWidget* Gauge1;
-  QLabel* Label9;
-  QLabel* Label10;
-  QAction* Action1;
+  // The controls, each with its object name (what tests and screenshots find it by).
+  QGroupBox* product_box_;                     // GroupBox2: holds the product pictures
+  std::array<QLabel*, 7> product_pictures_{};  // Image1..Image7
+  RadioGroup* product_group_;                  // RadioGroup1: the products
+  QToolButton* console_button_;                // SpeedButton1: opens the query console
+  QCheckBox* web_check_;                       // CheckWeb
+  QCheckBox* local_check_;                     // CheckBox9
+  QCheckBox* autonum_check_;                   // CheckBox1: Autonum to Number
+  QPushButton* start_button_;                  // BitBtn2: starts the upgrade run
+  QPushButton* exit_button_;                   // BitBtn3
+  QGroupBox* kind_box_;                        // GroupBox1: the kind of database
+  QRadioButton* access_radio_;                 // RadioButton1
+  QRadioButton* sql_server_radio_;             // RadioButton2
+  QRadioButton* oracle_radio_;                 // RadioButton3
+  RadioGroup* oracle_version_group_;           // RadioGroup3
+  RadioGroup* sql_version_group_;              // RadioGroup2: SQL Server versions
+  QFrame* label_bevel_;                        // Bevel1: the frame of the two labels below
+  QLabel* table_label_;                        // LNameTable: the table being upgraded
+  QLabel* column_label_;                       // LNameField: the column being upgraded
+  GaugeWidget* column_gauge_;                  // Gauge2: the columns of the current table
+  GaugeWidget* step_gauge_;                    // Gauge1: the steps of the list
+  QLabel* version_caption_;                    // Label9
+  QLabel* version_label_;                      // Label10
+  QAction* escape_action_;                     // Action1: Esc closes the window
 
   ListLookup lookup_;
   std::unique_ptr<MainState> state_;
-  TFQuery* query_console_ = nullptr;
+  QueryConsole* query_console_ = nullptr;
   bool placed_ = false;
 };
 

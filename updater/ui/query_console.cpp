@@ -1,15 +1,15 @@
-#include "updater/ui/uquery.h"
+#include "updater/ui/query_console.h"
 
 #include "platform/keyboard_layout.h"
+#include "ui_text/message_box.h"
 #include "updater/console/console.h"
 #include "updater/ui/appearance.h"
 #include "updater/ui/glyphs.h"
-#include "updater/ui/message_box.h"
 #include "updater/ui/texts.h"
 
 namespace updater::ui {
 
-TFQuery::TFQuery(client::Connection& connection, QWidget* parent)
+QueryConsole::QueryConsole(client::Connection& connection, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
@@ -22,45 +22,45 @@ TFQuery::TFQuery(client::Connection& connection, QWidget* parent)
   setFont(PersianFont(13));
   setFixedSize(638, 225);
 
-  Memo1 = new QPlainTextEdit(this);
-  Memo1->setObjectName(QStringLiteral("Memo1"));
-  Memo1->setGeometry(8, 8, 625, 177);
+  sql_edit_ = new QPlainTextEdit(this);
+  sql_edit_->setObjectName(QStringLiteral("Memo1"));
+  sql_edit_->setGeometry(8, 8, 625, 177);
   QFont sql_font(QStringLiteral("DejaVu Sans Mono"));
   sql_font.setStyleHint(QFont::Monospace);
   sql_font.setPixelSize(13);
-  Memo1->setFont(sql_font);
-  Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+  sql_edit_->setFont(sql_font);
+  sql_edit_->setLineWrapMode(QPlainTextEdit::NoWrap);
 
-  BitBtn2 = new QPushButton(FromUtf8(kConsoleExecuteCaption), this);
-  BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-  BitBtn2->setGeometry(88, 192, 75, 30);
-  BitBtn2->setIcon(StartGlyph());
-  BitBtn2->setAutoDefault(false);
-  BitBtn1 = new QPushButton(FromUtf8(kConsoleExitCaption), this);
-  BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-  BitBtn1->setGeometry(8, 192, 75, 30);
-  BitBtn1->setIcon(ExitGlyph());
-  BitBtn1->setAutoDefault(false);
+  execute_button_ = new QPushButton(FromUtf8(kConsoleExecuteCaption), this);
+  execute_button_->setObjectName(QStringLiteral("BitBtn2"));
+  execute_button_->setGeometry(88, 192, 75, 30);
+  execute_button_->setIcon(StartGlyph());
+  execute_button_->setAutoDefault(false);
+  exit_button_ = new QPushButton(FromUtf8(kConsoleExitCaption), this);
+  exit_button_->setObjectName(QStringLiteral("BitBtn1"));
+  exit_button_->setGeometry(8, 192, 75, 30);
+  exit_button_->setIcon(ExitGlyph());
+  exit_button_->setAutoDefault(false);
 
-  connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
-  connect(BitBtn1, &QPushButton::clicked, this, [this] { close(); });
+  connect(execute_button_, &QPushButton::clicked, this, [this] { ExecuteClicked(); });
+  connect(exit_button_, &QPushButton::clicked, this, [this] { close(); });
 }
 
-void TFQuery::showEvent(QShowEvent* event) {
+void QueryConsole::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  Memo1->clear();
+  sql_edit_->clear();
   platform::ActivateKeyboardLayout(platform::kUsEnglishLayout);
-  Memo1->setFocus();
+  sql_edit_->setFocus();
 }
 
-void TFQuery::BitBtn2Click() {
-  const QStringList lines = Memo1->toPlainText().split(QLatin1Char('\n'));
+void QueryConsole::ExecuteClicked() {
+  const QStringList lines = sql_edit_->toPlainText().split(QLatin1Char('\n'));
   std::vector<std::string> text;
   // An empty memo has no lines at all.
   if (!(lines.size() == 1 && lines.front().isEmpty())) {
     for (const QString& line : lines) text.push_back(ToUtf8(line));
   }
-  ShowMessage(this, console::Execute(connection_, console::CommandText(text)));
+  ui_text::ShowMessage(this, console::Execute(connection_, console::CommandText(text)));
 }
 
 }  // namespace updater::ui
