@@ -1,14 +1,11 @@
 #include "client/connection_string.h"
 
 #include "client/provider_error.h"
+#include "engine/common/ascii.h"
 
 namespace client {
 
 namespace {
-
-char Lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 std::string_view TrimBlanks(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -21,7 +18,7 @@ std::string_view TrimBlanks(std::string_view s) {
 bool EqualsNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
-    if (Lower(a[i]) != Lower(b[i])) return false;
+    if (engine::LowerAsciiChar(a[i]) != engine::LowerAsciiChar(b[i])) return false;
   }
   return true;
 }

@@ -5,8 +5,9 @@
 
 namespace platform {
 
-// The host name up to its first dot, in upper case (ASCII letters only), or empty text when the
-// system cannot tell it.
+// The host name up to its first dot, ASCII letters in upper case; "LOCALHOST" when the system
+// cannot tell it. The engine's own rule (engine/common/computer_name.h), so that a server name
+// the programs build from it denotes this machine to the embedded engine.
 std::string ComputerName();
 
 }  // namespace platform

@@ -1,6 +1,5 @@
 #include "restorer/restore_run.h"
 
-#include "engine/server/server.h"
 #include "platform/computer_name.h"
 #include "platform/executable.h"
 #include "restorer/restore_statement.h"

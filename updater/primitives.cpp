@@ -1,22 +1,11 @@
 #include "updater/primitives.h"
 
+#include "client/connection_string.h"
 #include "client/provider_error.h"
 
 namespace updater {
 
 namespace {
-
-char FoldAscii(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-  }
-  return true;
-}
 
 bool SqlServerChosen(const MainState& state) {
   return state.selection.kind == DatabaseKind::kSqlServer;
@@ -47,7 +36,7 @@ auto Logged(MainState& state, std::string_view text, Send&& send) -> decltype(se
 
 bool NameInList(std::string_view name, const std::vector<std::string>& list) {
   for (const auto& entry : list) {
-    if (SameName(name, entry)) return true;
+    if (client::EqualsNoCase(name, entry)) return true;
   }
   return false;
 }

@@ -44,7 +44,7 @@ struct ConnectionSettings {
 // The file beside the executable whose first line names the SQL Server instance.
 inline constexpr const char* kServerNameFile = "ServerName.txt";
 
-// This machine's name, or empty text when it cannot be read.
+// This machine's name (platform::ComputerName: "LOCALHOST" when it cannot be read).
 std::string LocalComputerName();
 
 // Fills ProductKey, ComputerName, ServerInstance and DataSourcePart from `selection` and the

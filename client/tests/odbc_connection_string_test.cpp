@@ -1,4 +1,5 @@
 #include "client/odbc_connection_string.h"
+#include "engine/common/ascii.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +19,7 @@ std::map<std::string, std::string> ReadOdbc(const std::string& text) {
       ADD_FAILURE() << "no '=' after " << text.substr(i);
       break;
     }
-    std::string key = text.substr(i, eq - i);
-    for (char& c : key) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    std::string key = engine::UpperAscii(text.substr(i, eq - i));
     std::string value;
     i = eq + 1;
     if (i < text.size() && text[i] == '{') {

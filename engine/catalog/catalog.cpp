@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "engine/catalog/table_storage.h"
+#include "engine/common/ascii.h"
 #include "engine/types/operations.h"
 
 namespace engine {
@@ -64,9 +65,7 @@ std::string_view ObjectTypeDesc(ObjectType t) {
 int TableDef::ColumnPos(std::string_view n) const {
   // Names whose first characters are ASCII and differ (letter case aside) differ: most columns
   // are passed over without the full comparison.
-  const auto fold = [](unsigned char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c;
-  };
+  const auto fold = [](unsigned char c) { return LowerAsciiChar(static_cast<char>(c)); };
   const unsigned char first = n.empty() ? 0x80 : static_cast<unsigned char>(n[0]);
   for (size_t i = 0; i < columns.size(); ++i) {
     const std::string& column = columns[i].name;

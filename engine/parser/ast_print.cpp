@@ -23,7 +23,7 @@ std::string Quote(std::string_view name) {
   // Words that open special syntax when written bare are bracketed too.
   static constexpr std::string_view kContextWords[] = {"CAST", "THROW", "GLOBAL", "OUTPUT", "OUT"};
   if (!parser::IsRegularIdentifier(name)) return Bracket(name);
-  const std::string upper = parser::UpperAscii(name);
+  const std::string upper = UpperAscii(name);
   for (std::string_view w : kContextWords)
     if (upper == w) return Bracket(name);
   return std::string(name);

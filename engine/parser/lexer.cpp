@@ -490,12 +490,6 @@ std::vector<Token> Tokenize(std::string_view text) {
   return Lexer(text).Run();
 }
 
-std::string UpperAscii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = UpperAsciiChar(c);
-  return out;
-}
-
 std::string Token::Upper() const {
   return kind == TokenKind::kWord ? UpperAscii(text) : std::string();
 }

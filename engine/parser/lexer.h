@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/common/ascii.h"
+
 namespace engine::parser {
 
 enum class TokenKind {
@@ -27,12 +29,6 @@ enum class TokenKind {
   kBinary,            // 0x1F
   kOperator,          // punctuation and operators: ( ) , . ; = <> <= += ...
 };
-
-// ASCII upper case: keywords and names compare in any letter case.
-inline char UpperAsciiChar(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-std::string UpperAscii(std::string_view s);
 
 struct Token {
   TokenKind kind = TokenKind::kEnd;

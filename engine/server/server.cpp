@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "engine/catalog/catalog.h"
+#include "engine/common/ascii.h"
 #include "engine/execution/exec_errors.h"
 #include "engine/execution/procedural/interpreter.h"
 #include "engine/parser/parser.h"
@@ -28,18 +29,6 @@ fs::path DefaultDataRoot() {
   return fs::temp_directory_path() / "schemaup-engine";
 }
 
-std::string ComputerName() {
-  char buf[256] = {};
-  if (gethostname(buf, sizeof buf - 1) != 0) return "LOCALHOST";
-  std::string s(buf);
-  size_t dot = s.find('.');
-  if (dot != std::string::npos) s.resize(dot);
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  }
-  return s;
-}
-
 std::optional<fs::path> ResolveServerName(std::string_view server, const fs::path& data_root) {
   std::string host(server), instance = "MSSQLSERVER";
   size_t slash = host.find('\\');
@@ -53,9 +42,7 @@ std::optional<fs::path> ResolveServerName(std::string_view server, const fs::pat
                CompareText(host, "localhost") == 0 || host == "127.0.0.1" ||
                CompareText(host, ComputerName()) == 0;
   if (!local || instance.empty()) return std::nullopt;
-  for (char& c : instance) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  }
+  instance = UpperAscii(instance);
   for (char c : instance) {
     bool ok = (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$' || c == '-';
     if (!ok) return std::nullopt;

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/common/computer_name.h"
 #include "engine/execution/result_sink.h"
 #include "engine/execution/runtime.h"
 
@@ -22,9 +23,6 @@ namespace engine {
 // The default data root: $SCHEMAUP_DATA_ROOT, else $XDG_DATA_HOME/schemaup-engine, else
 // ~/.local/share/schemaup-engine.
 std::filesystem::path DefaultDataRoot();
-
-// This computer's name as clients write it (upper case host name).
-std::string ComputerName();
 
 // The instance directory a server name reaches, or nullopt when the name does not denote this
 // machine. "(local)", ".", "localhost", "127.0.0.1" and this computer's name denote it, with an

@@ -5,9 +5,9 @@
 // UTF-16LE), left-aligned. datetime is 4 bytes of days and 4 of ticks; decimal is precision,
 // scale, a zero byte, sign (1 positive) and the little-endian mantissa.
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 
+#include "engine/common/ascii.h"
 #include "engine/types/convert_internal.h"
 #include "engine/types/decimal_math.h"
 #include "engine/types/operations.h"
@@ -54,7 +54,7 @@ int IntegerBytes(TypeId id) {
 
 int Nibble(char c) {
   if (c >= '0' && c <= '9') return c - '0';
-  c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  c = LowerAsciiChar(c);
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   return -1;
 }
@@ -290,9 +290,7 @@ Value ToGuid(const Value& v) {
     bool dash = i == 8 || i == 13 || i == 18 || i == 23;
     if (dash ? s[i] != '-' : Nibble(s[i]) < 0) throw errors::UniqueIdentifierFromStringFailed();
   }
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return Value::String(std::move(out), to);
+  return Value::String(UpperAscii(s), to);
 }
 
 }  // namespace engine::convert

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/common/ascii.h"
 #include "engine/types/convert_internal.h"
 #include "engine/types/datetime_text.h"
 #include "engine/types/decimal_math.h"
@@ -173,8 +174,7 @@ std::optional<IntText> ParseIntText(std::string_view s) {
 Value TextToInteger(const Value& v, const SqlType& to) {
   std::string_view s = text::TrimBlanks(v.str());
   if (to.id == TypeId::kBit) {
-    std::string lower(s);
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string lower = LowerAscii(s);
     if (lower == "true") return Value::Bit(true);
     if (lower == "false") return Value::Bit(false);
   }

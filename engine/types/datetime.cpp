@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/common/ascii.h"
 #include "engine/types/datetime_text.h"
 #include "engine/types/operations.h"
 #include "engine/types/type_errors.h"
@@ -269,9 +270,7 @@ std::vector<Token> Tokenize(std::string_view s) {
       out.push_back({Token::kNumber, std::string(s.substr(i, j - i))});
     } else if (std::isalpha(c)) {
       while (j < s.size() && std::isalpha(static_cast<unsigned char>(s[j]))) ++j;
-      std::string w(s.substr(i, j - i));
-      for (char& ch : w) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-      out.push_back({Token::kWord, w});
+      out.push_back({Token::kWord, LowerAscii(s.substr(i, j - i))});
     } else if (c == ' ' || c == '\t') {
       while (j < s.size() && (s[j] == ' ' || s[j] == '\t')) ++j;
       out.push_back({Token::kSep, " "});

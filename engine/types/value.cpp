@@ -1,18 +1,12 @@
 #include "engine/types/value.h"
 
 #include <algorithm>
-#include <cctype>
 
+#include "engine/common/ascii.h"
 #include "engine/types/type_errors.h"
 
 namespace engine {
 namespace {
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 struct NameEntry {
   const char* name;
@@ -68,12 +62,12 @@ int64_t NumberArg(const std::string& arg) {
 }
 
 bool IsMaxArg(const std::string& arg) {
-  return Lower(arg) == "max";
+  return LowerAscii(arg) == "max";
 }
 
 std::optional<SqlType> ParseType(std::string_view name, const std::vector<std::string>& args,
                                  int32_t default_length) {
-  std::string lower = Lower(name);
+  std::string lower = LowerAscii(name);
   const NameEntry* entry = nullptr;
   for (const auto& e : kNames) {
     if (lower == e.name) entry = &e;
@@ -127,7 +121,7 @@ std::optional<SqlType> ParseType(std::string_view name, const std::vector<std::s
       }
       int64_t n = NumberArg(args[0]);
       if (n < 1) throw errors::InvalidLengthOrPrecision(args[0]);
-      if (n > maximum) throw errors::SizeExceedsMaximum(n, Lower(name), maximum);
+      if (n > maximum) throw errors::SizeExceedsMaximum(n, LowerAscii(name), maximum);
       t.length = static_cast<int32_t>(n);
       return t;
     }

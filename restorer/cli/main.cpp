@@ -1,13 +1,23 @@
-// restorer: the backup restore tool. Without arguments it opens its window; with arguments it
-// restores from the terminal (see restorer/README.md).
+// restorer: the backup restore tool. Without arguments it opens its window (built without windows,
+// it says so and exits with 2); with arguments it restores from the terminal (see
+// restorer/README.md).
 #include <iostream>
 
 #include "platform/executable.h"
 #include "restorer/cli/run_cli.h"
+#if SCHEMAUP_WINDOWS
 #include "restorer/ui/program.h"
+#endif
 
 int main(int argc, char** argv) {
-  if (argc <= 1) return restorer::ui::RunProgram(argc, argv);
+  if (argc <= 1) {
+#if SCHEMAUP_WINDOWS
+    return restorer::ui::RunProgram(argc, argv);
+#else
+    std::cerr << "restorer: built without windows; give arguments to run from the terminal\n";
+    return 2;
+#endif
+  }
   std::vector<std::string> args(argv + 1, argv + argc);
   std::filesystem::path tool_dir;
   try {

@@ -15,6 +15,7 @@
 #include "restorer/products.h"
 #include "restorer/restore_run.h"
 #include "restorer/restore_statement.h"
+#include "updater/tests/start_without_arguments.h"
 
 namespace restorer {
 namespace {
@@ -253,6 +254,14 @@ TEST_F(RestoreTest, CommandLineExitStatusAndMessages) {
   // The restore into "network2" above came from the product text "Linkup_net".
   client::Connection c(Client());
   EXPECT_NO_THROW(c.Open("Provider=SQLOLEDB.1;Initial Catalog=network2;Data Source=."));
+}
+
+TEST(RestorerBinaryTest, WithoutArgumentsSaysWhyNoWindowOpens) {
+  // Without arguments the tool opens its window, which needs a display: with none it says so
+  // (built without windows, it says that).
+  const testing_programs::Outcome bare = testing_programs::StartWithoutDisplay(RESTORER_BINARY, "");
+  EXPECT_EQ(bare.exit_status, 2);
+  EXPECT_EQ(bare.error_text, testing_programs::NoWindowText("restorer"));
 }
 
 }  // namespace

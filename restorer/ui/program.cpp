@@ -5,8 +5,9 @@
 
 #include "client/config.h"
 #include "platform/executable.h"
-#include "restorer/ui/boxes.h"
-#include "restorer/ui/urestore.h"
+#include "restorer/ui/restore_window.h"
+#include "ui_text/message_box.h"
+#include "ui_text/text.h"
 #include "ui_text/window.h"
 
 namespace restorer::ui {
@@ -19,7 +20,7 @@ int RunProgram(int argc, char** argv) {
   }
   QApplication app(argc, argv);
   QApplication::setLayoutDirection(Qt::RightToLeft);
-  app.setFont(PersianFont(13));
+  app.setFont(ui_text::PersianFont(13));
 
   RestoreWindowSetup setup;
   try {
@@ -27,12 +28,12 @@ int RunProgram(int argc, char** argv) {
     std::filesystem::path conf = setup.tool_dir / kSettingsFileName;
     if (std::filesystem::exists(conf)) setup.config = platform::Settings::Load(conf);
   } catch (const std::exception& e) {
-    ShowErrorBox(nullptr, e);
+    ui_text::ShowErrorBox(nullptr, e);
     return 2;
   }
   setup.client = client::SettingsFrom(setup.config);
 
-  TFRestore window(std::move(setup));
+  RestoreWindow window(std::move(setup));
   window.show();
   return QApplication::exec();
 }

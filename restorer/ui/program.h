@@ -1,4 +1,4 @@
-// The restore tool's program entry for its window: the application, the window FRestore and the
+// The restore tool's program entry for its window: the application, the RestoreWindow and the
 // message loop.
 //
 // Thread safety: the user-interface thread.

@@ -21,14 +21,14 @@
 
 #include "client/connection.h"
 #include "engine/server/server.h"
-#include "restorer/ui/urestore.h"
+#include "restorer/ui/restore_window.h"
 #include "updater/catalogue/catalogue.h"
 #include "updater/ui/appearance.h"
 #include "updater/ui/gauge_widget.h"
 #include "updater/ui/program.h"
+#include "updater/ui/query_console.h"
 #include "updater/ui/radio_group.h"
 #include "updater/ui/tests/modal_answers.h"
-#include "updater/ui/uquery.h"
 
 namespace {
 
@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
   setup.client.data_root = data_root;
   setup.exe_dir = program_dir;
   setup.lookup = updater::catalogue::ListFor;
-  std::unique_ptr<updater::ui::TForm1> form = updater::ui::CreateWindows(std::move(setup));
+  std::unique_ptr<updater::ui::MainWindow> form = updater::ui::CreateWindows(std::move(setup));
   form->show();
   if (!QTest::qWaitForWindowExposed(form.get())) return 1;
   Settle(500);
@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
   // The query console over the product without a list.
   products->button(3)->click();
   form->findChild<QAbstractButton*>(QStringLiteral("CheckBox9"))->click();
-  modals.When<updater::ui::TFQuery>([&](updater::ui::TFQuery* q) {
+  modals.When<updater::ui::QueryConsole>([&](updater::ui::QueryConsole* q) {
     auto* memo = q->findChild<QPlainTextEdit*>(QStringLiteral("Memo1"));
     memo->setPlainText(QStringLiteral(
         "CREATE TABLE Designs (ID int PRIMARY KEY, Name nvarchar(50))\nSELECT * FROM Designs"));
@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
   restorer::ui::RestoreWindowSetup restore_setup;
   restore_setup.client.data_root = data_root;
   restore_setup.tool_dir = program_dir;
-  restorer::ui::TFRestore restore(std::move(restore_setup));
+  restorer::ui::RestoreWindow restore(std::move(restore_setup));
   auto* combo = restore.findChild<QComboBox*>(QStringLiteral("ComboBox1"));
   combo->setCurrentIndex(3);
   emit combo->activated(3);

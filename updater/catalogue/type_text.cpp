@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "engine/common/ascii.h"
 #include "engine/common/error.h"
 #include "engine/types/value.h"
 
@@ -19,20 +20,12 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-std::string Upper(std::string_view s) {
-  std::string u(s);
-  for (char& c : u) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return u;
-}
-
 // The constraint words after the type, as one upper-case word list; empty when they are fine.
 std::string ConstraintFault(std::string_view rest) {
   std::vector<std::string> words;
   while (!(rest = Trim(rest)).empty()) {
     size_t end = rest.find(' ');
-    words.push_back(Upper(rest.substr(0, end)));
+    words.push_back(engine::UpperAscii(rest.substr(0, end)));
     rest = end == std::string_view::npos ? std::string_view() : rest.substr(end);
   }
   for (size_t i = 0; i < words.size(); ++i) {

@@ -2,7 +2,6 @@
 
 #include "client/config.h"
 #include "client/provider_error.h"
-#include "engine/server/server.h"
 #include "platform/executable.h"
 #include "platform/settings.h"
 #include "updater/catalogue/catalogue.h"

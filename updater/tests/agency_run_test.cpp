@@ -8,6 +8,7 @@
 #include <set>
 
 #include "client/provider_error.h"
+#include "engine/common/ascii.h"
 #include "test_env.h"
 #include "updater/catalogue/catalogue.h"
 #include "updater/upgrade_run.h"
@@ -108,7 +109,7 @@ TEST_F(AgencyRunTest, CompleteRunThenASecondRunThatReplacesEveryObjectAndAddsNot
     for (const auto& s : Logged()) {
       if (s.table == name) creation = s.sql;
     }
-    for (char& c : creation) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    creation = engine::LowerAscii(creation);
     EXPECT_NE(creation.find("create "), std::string::npos) << name << ": " << creation;
   }
   EXPECT_EQ(ObjectsPresent(), 17);

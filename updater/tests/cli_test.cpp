@@ -10,6 +10,7 @@
 
 #include "engine/server/server.h"
 #include "updater/cli/text_progress.h"
+#include "updater/tests/start_without_arguments.h"
 #include "updater/upgrade_run.h"
 
 namespace updater::cli {
@@ -159,14 +160,15 @@ TEST(TextProgressTest, PlainLinesOffATerminalBarsRedrawnOnOne) {
 }
 
 TEST(SchemaupBinaryTest, WithoutArgumentsOrWithAnUnknownOptionExitsWith2) {
-  // Without arguments the program opens its window, which needs a display: with none it says so.
-  for (const char* args : {"", " --no-such-option"}) {
-    int status = std::system(("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " +
-                              std::string(SCHEMAUP_BINARY) + args + " >/dev/null 2>&1")
-                                 .c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 2) << args;
-  }
+  // Without arguments the program opens its window, which needs a display: with none it says so
+  // (built without windows, it says that).
+  const testing_programs::Outcome bare = testing_programs::StartWithoutDisplay(SCHEMAUP_BINARY, "");
+  EXPECT_EQ(bare.exit_status, 2);
+  EXPECT_EQ(bare.error_text, testing_programs::NoWindowText("schemaup"));
+  const testing_programs::Outcome unknown =
+      testing_programs::StartWithoutDisplay(SCHEMAUP_BINARY, " --no-such-option");
+  EXPECT_EQ(unknown.exit_status, 2);
+  EXPECT_NE(unknown.error_text, testing_programs::NoWindowText("schemaup"));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "engine/common/ascii.h"
 #include "test_env.h"
 #include "updater/catalogue/catalogue.h"
 #include "updater/primitives.h"
@@ -17,15 +18,10 @@ namespace {
 using catalogue::Clause;
 using testing::UpdaterTest;
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  return s;
-}
-
 // "nvarchar(50) NOT NULL" -> "nvarchar(50)"; "integer PRIMARY KEY" -> "int"; "MONEY" -> "money",
 // the way INFORMATION_SCHEMA names the type and its length.
 std::string TypeOf(const std::string& type_text) {
-  std::string t = Lower(type_text);
+  std::string t = engine::LowerAscii(type_text);
   const size_t end = t.find_first_of(" ");
   t = t.substr(0, end);
   if (t == "integer") t = "int";
@@ -57,7 +53,8 @@ class ProductsTest : public UpdaterTest, public ::testing::WithParamInterface<Pr
       if (const auto* n = std::get_if<int64_t>(&row[3])) {
         type += "(" + (*n == -1 ? std::string("max") : std::to_string(*n)) + ")";
       }
-      out[Lower(std::get<std::string>(row[0]))][Lower(std::get<std::string>(row[1]))] = type;
+      out[engine::LowerAscii(std::get<std::string>(row[0]))]
+         [engine::LowerAscii(std::get<std::string>(row[1]))] = type;
     }
     return out;
   }
@@ -73,7 +70,8 @@ TEST_P(ProductsTest, EmptyDatabaseGetsEveryColumnWithItsTypeAndASecondRunAddsNot
   std::map<std::string, std::map<std::string, std::string>> want;
   for (const auto& step : list->steps) {
     for (const Clause& c : step.clauses) {
-      const std::string table = Lower(step.table), column = Lower(ProbeName(c.column));
+      const std::string table = engine::LowerAscii(step.table),
+                        column = engine::LowerAscii(ProbeName(c.column));
       if (c.kind == Clause::Kind::kCreate || c.kind == Clause::Kind::kAdd) {
         want[table].emplace(column, TypeOf(c.type));
       } else if (c.kind == Clause::Kind::kAlter) {
@@ -101,7 +99,7 @@ TEST_P(ProductsTest, EmptyDatabaseGetsEveryColumnWithItsTypeAndASecondRunAddsNot
   progress_ = {};
   ASSERT_EQ(Run(), RunOutcome::kCompleted);
   for (const auto& s : Logged()) {
-    if (Lower(s.table) == Lower(list->drop_table_first)) continue;
+    if (engine::LowerAscii(s.table) == engine::LowerAscii(list->drop_table_first)) continue;
     EXPECT_EQ(s.sql.find("create table"), std::string::npos) << s.sql;
     EXPECT_EQ(s.sql.find(" ADD "), std::string::npos) << s.sql;
   }

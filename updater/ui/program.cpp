@@ -5,21 +5,20 @@
 #include <optional>
 
 #include "client/config.h"
-#include "engine/server/server.h"
 #include "platform/executable.h"
 #include "platform/keyboard_layout.h"
+#include "ui_text/message_box.h"
 #include "ui_text/window.h"
 #include "updater/catalogue/catalogue.h"
 #include "updater/ui/appearance.h"
-#include "updater/ui/message_box.h"
-#include "updater/ui/uquery.h"
+#include "updater/ui/query_console.h"
 
 namespace updater::ui {
 
-std::unique_ptr<TForm1> CreateWindows(MainWindowSetup setup) {
-  auto form = std::make_unique<TForm1>(std::move(setup));
+std::unique_ptr<MainWindow> CreateWindows(MainWindowSetup setup) {
+  auto form = std::make_unique<MainWindow>(std::move(setup));
   platform::SetRightToLeftKeyboardLayout(platform::kPersianLayout);
-  auto* console = new TFQuery(form->state().connection, form.get());
+  auto* console = new QueryConsole(form->state().connection, form.get());
   console->hide();
   form->SetQueryConsole(console);
   return form;
@@ -40,13 +39,13 @@ int RunProgram(int argc, char** argv) {
     std::filesystem::path conf = setup.exe_dir / platform::kSettingsFileName;
     if (std::filesystem::exists(conf)) setup.config = platform::Settings::Load(conf);
   } catch (const std::exception& e) {
-    ShowErrorBox(nullptr, e);
+    ui_text::ShowErrorBox(nullptr, e);
     return 2;
   }
   setup.client = client::SettingsFrom(setup.config);
   setup.lookup = catalogue::ListFor;
 
-  std::unique_ptr<TForm1> form = CreateWindows(std::move(setup));
+  std::unique_ptr<MainWindow> form = CreateWindows(std::move(setup));
   form->show();
   return QApplication::exec();
 }

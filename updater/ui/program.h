@@ -6,13 +6,13 @@
 
 #include <memory>
 
-#include "updater/ui/unit1.h"
+#include "updater/ui/main_window.h"
 
 namespace updater::ui {
 
-// Creates the main window Form1, asks for the Persian layout for right-to-left input, then creates
-// the query console FQuery, hidden, and hands it to the main window.
-std::unique_ptr<TForm1> CreateWindows(MainWindowSetup setup);
+// Creates the MainWindow, asks for the Persian layout for right-to-left input, then creates
+// the QueryConsole, hidden, and hands it to the main window.
+std::unique_ptr<MainWindow> CreateWindows(MainWindowSetup setup);
 
 // The whole program with its windows; returns the process's exit status. ServerName.txt and
 // schemaup.conf are looked for beside the executable.

@@ -7,14 +7,6 @@
 
 namespace engine {
 
-std::string Upper(std::string_view s) {
-  std::string r(s);
-  for (char& c : r) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return r;
-}
-
 int VariableTable::Find(std::string_view name) const {
   auto it = index.find(CollationKey(name));
   return it == index.end() ? -1 : it->second;
@@ -35,7 +27,7 @@ bool ContainsAggregate(const ast::Expr& e) {
   switch (e.kind()) {
     case ast::ExprKind::kFunction: {
       const auto& f = e.As<ast::FunctionCall>();
-      if (f.name.schema.empty() && IsAggregateName(Upper(f.name.name))) return true;
+      if (f.name.schema.empty() && IsAggregateName(UpperAscii(f.name.name))) return true;
       for (const auto& a : f.args) {
         if (a && ContainsAggregate(*a)) return true;
       }
@@ -187,7 +179,7 @@ BoundExprPtr Binder::BindExpr(const ast::Expr& e, Scope* scope) {
     case ast::ExprKind::kVariable: {
       const std::string& n = e.As<ast::VariableRef>().name;
       if (n.size() > 1 && n[1] == '@') {
-        std::string u = Upper(n);
+        std::string u = UpperAscii(n);
         GlobalVar g;
         SqlType t = SqlType::Int();
         if (u == "@@ROWCOUNT")
@@ -449,7 +441,7 @@ BoundExprPtr Binder::BindExpr(const ast::Expr& e, Scope* scope) {
     }
     case ast::ExprKind::kFunction: {
       const auto& f = e.As<ast::FunctionCall>();
-      if (f.name.schema.empty() && IsAggregateName(Upper(f.name.name))) {
+      if (f.name.schema.empty() && IsAggregateName(UpperAscii(f.name.name))) {
         out = BindAggregate(f, scope);
       } else {
         out = BindFunction(f, scope);
@@ -510,9 +502,9 @@ BoundExprPtr Binder::BindColumn(const ast::ColumnRef& c, Scope* scope) {
 }
 
 BoundExprPtr Binder::BindAggregate(const ast::FunctionCall& f, Scope* scope) {
-  std::string name = Upper(f.name.name);
+  std::string name = UpperAscii(f.name.name);
   if (!scope || !scope->aggregate_mode || scope->in_aggregate_arg) throw errors::AggregateInWhere();
-  if (f.args.size() != 1) throw errors::WrongArgumentCount(Upper(f.name.name), 1);
+  if (f.args.size() != 1) throw errors::WrongArgumentCount(UpperAscii(f.name.name), 1);
   AggregateSpec agg;
   agg.distinct = f.distinct;
   bool star = f.args[0]->kind() == ast::ExprKind::kStar;
@@ -572,7 +564,7 @@ BoundExprPtr Binder::BindAggregate(const ast::FunctionCall& f, Scope* scope) {
 }
 
 BoundExprPtr Binder::BindFunction(const ast::FunctionCall& f, Scope* scope) {
-  std::string name = Upper(f.name.name);
+  std::string name = UpperAscii(f.name.name);
   std::string datepart;
   std::vector<BoundExprPtr> args;
   bool takes_datepart = f.name.schema.empty() && IsDatePartFunction(name);

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/common/ascii.h"
 #include "engine/execution/binding/bound_expr.h"
 #include "engine/execution/operators/plan.h"
 #include "engine/parser/ast.h"
@@ -127,8 +128,5 @@ BoundExprPtr BindUserFunction(Binder& binder, const ObjectInfo& o, std::vector<B
 // A view as a row source; its column names in `names`.
 std::unique_ptr<RowSource> BindView(Binder& binder, const ObjectInfo& o,
                                     std::vector<std::string>* names);
-
-// Upper-cases ASCII letters.
-std::string Upper(std::string_view s);
 
 }  // namespace engine

@@ -459,7 +459,7 @@ Interpreter::Flow Interpreter::ExecSimple(const ast::Stmt& s) {
     case ast::StmtKind::kSetOption: {
       const auto& o = s.As<ast::SetOptionStmt>();
       for (const auto& name : o.options) {
-        if (Upper(name) == "NOCOUNT") s_.nocount = Upper(o.value) == "ON";
+        if (UpperAscii(name) == "NOCOUNT") s_.nocount = UpperAscii(o.value) == "ON";
       }
       break;
     }
@@ -733,7 +733,7 @@ void Interpreter::ExecDeclareCursor(const ast::DeclareCursorStmt& s) {
   auto c = std::make_unique<Cursor>();
   c->name = s.name;
   c->query = s.query->ToString();
-  for (const auto& o : s.options) c->scroll |= Upper(o) == "SCROLL";
+  for (const auto& o : s.options) c->scroll |= UpperAscii(o) == "SCROLL";
   s_.cursors.emplace(key, std::move(c));
 }
 
@@ -775,7 +775,7 @@ void Interpreter::ExecCursorOp(const ast::CursorOpStmt& s) {
 void Interpreter::ExecFetch(const ast::FetchStmt& s) {
   Cursor& c = FindCursor(s.cursor);
   if (!c.open) throw errors::CursorNotOpen();
-  std::string dir = Upper(s.direction);
+  std::string dir = UpperAscii(s.direction);
   int64_t n = static_cast<int64_t>(c.rows.size());
   if (dir == "NEXT") {
     c.position = std::min(c.position + 1, n);

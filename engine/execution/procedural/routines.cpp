@@ -131,7 +131,7 @@ void ExecSpExecuteSql(Interpreter& caller, const ast::ExecStmt& s) {
     std::string d = PrintText(caller.Evaluate(*s.args[1].value));
     if (!d.empty()) {
       // "@a int, @b nvarchar(10) OUTPUT": the OUTPUT words are noted, then dropped for parsing.
-      std::string upper = Upper(d);
+      std::string upper = UpperAscii(d);
       size_t pos = 0;
       while ((pos = upper.find("OUTPUT", pos)) != std::string::npos) {
         d.replace(pos, 6, "      ");

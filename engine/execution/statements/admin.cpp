@@ -2,6 +2,7 @@
 // FILELISTONLY) and CREATE / DROP LOGIN: statements on the server rather than on the current
 // database. Each is handed to the server through the session's hooks, which write files of their
 // own; none runs inside the statement savepoint.
+#include "engine/common/ascii.h"
 #include "engine/execution/exec_errors.h"
 #include "engine/execution/procedural/interpreter.h"
 
@@ -65,7 +66,7 @@ void ExecBackup(Interpreter& caller, const ast::BackupStmt& s) {
 void ExecRestore(Interpreter& caller, const ast::RestoreStmt& s) {
   RefuseBackupOrRestoreInTransaction(caller.ctx(), "RESTORE DATABASE");
   bool replace = false;
-  for (const auto& o : s.options) replace |= Upper(o) == "REPLACE";
+  for (const auto& o : s.options) replace |= UpperAscii(o) == "REPLACE";
   caller.ctx().session->hooks->Restore(HookKind(s.restore), s.database,
                                        PrintText(caller.Evaluate(*s.disk)), replace);
 }

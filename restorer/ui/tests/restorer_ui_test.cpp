@@ -19,9 +19,9 @@
 #include "client/connection.h"
 #include "engine/server/server.h"
 #include "restorer/products.h"
-#include "restorer/ui/boxes.h"
+#include "restorer/ui/restore_window.h"
 #include "restorer/ui/texts.h"
-#include "restorer/ui/urestore.h"
+#include "ui_text/text.h"
 #include "updater/ui/tests/modal_answers.h"
 
 namespace restorer::ui {
@@ -34,7 +34,7 @@ class RestorerUiTest : public QObject {
  private:
   fs::path root_;
   std::string zephyr_backup_, other_backup_;
-  std::unique_ptr<TFRestore> window_;
+  std::unique_ptr<RestoreWindow> window_;
   std::unique_ptr<uitest::ModalAnswers> modals_;
 
   template <typename W>
@@ -90,7 +90,7 @@ class RestorerUiTest : public QObject {
     setup.client = Client();
     setup.tool_dir = root_ / "bin";
     modals_ = std::make_unique<uitest::ModalAnswers>();
-    window_ = std::make_unique<TFRestore>(std::move(setup));
+    window_ = std::make_unique<RestoreWindow>(std::move(setup));
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
   }
@@ -103,14 +103,14 @@ class RestorerUiTest : public QObject {
   }
 
   void startUpState() {
-    QCOMPARE(window_->windowTitle(), FromUtf8(kWindowTitle));
+    QCOMPARE(window_->windowTitle(), ui_text::FromUtf8(kWindowTitle));
     QCOMPARE(window_->size(), QSize(kClientWidth, kClientHeight));
     QCOMPARE(window_->minimumSize(), window_->maximumSize());
     QCOMPARE(window_->layoutDirection(), Qt::RightToLeft);
     QVERIFY(Child<QRadioButton>("RadioGroup1_item2")->isChecked());
     for (int i = 0; i < 4; ++i) {
       QCOMPARE(Child<QRadioButton>(qPrintable(QStringLiteral("RadioGroup1_item%1").arg(i)))->text(),
-               FromUtf8(kServerKindCaptions[static_cast<size_t>(i)]));
+               ui_text::FromUtf8(kServerKindCaptions[static_cast<size_t>(i)]));
     }
     auto* combo = Child<QComboBox>("ComboBox1");
     QCOMPARE(combo->count(), 8);
@@ -118,16 +118,16 @@ class RestorerUiTest : public QObject {
     QCOMPARE(combo->currentIndex(), 7);
     QCOMPARE(combo->currentText(), QStringLiteral("Zephyr"));
     QCOMPARE(window_->databaseName(), std::string("Zephyr"));
-    QCOMPARE(Description(), FromUtf8(kProducts[7].description));
+    QCOMPARE(Description(), ui_text::FromUtf8(kProducts[7].description));
     QCOMPARE(Child<QLabel>("Label4")->size(), QSize(405, 62));
     QVERIFY(Child<QLabel>("Label4")->wordWrap());
     QVERIFY(!Child<QCheckBox>("CheckBox1")->isChecked());
     QCOMPARE(Child<QLineEdit>("Edit1")->layoutDirection(), Qt::LeftToRight);
-    QCOMPARE(Child<QPushButton>("BitBtn2")->text(), FromUtf8(kRestoreCaption));
-    QCOMPARE(Child<QPushButton>("BitBtn1")->text(), FromUtf8(kExitCaption));
-    QCOMPARE(Child<QCheckBox>("CheckBox1")->text(), FromUtf8(kReplaceCaption));
-    QCOMPARE(Child<QLabel>("Label2")->text(), FromUtf8(kProductLabel));
-    QCOMPARE(Child<QLabel>("Label1")->text(), FromUtf8(kPathLabel));
+    QCOMPARE(Child<QPushButton>("BitBtn2")->text(), ui_text::FromUtf8(kRestoreCaption));
+    QCOMPARE(Child<QPushButton>("BitBtn1")->text(), ui_text::FromUtf8(kExitCaption));
+    QCOMPARE(Child<QCheckBox>("CheckBox1")->text(), ui_text::FromUtf8(kReplaceCaption));
+    QCOMPARE(Child<QLabel>("Label2")->text(), ui_text::FromUtf8(kProductLabel));
+    QCOMPARE(Child<QLabel>("Label1")->text(), ui_text::FromUtf8(kPathLabel));
     // Laid out right to left: the labels stand to the right of their boxes.
     QVERIFY(Child<QLabel>("Label2")->x() > Child<QComboBox>("ComboBox1")->x());
     QVERIFY(Child<QLabel>("Label1")->x() > Child<QLineEdit>("Edit1")->x());
@@ -149,7 +149,7 @@ class RestorerUiTest : public QObject {
     QFETCH(QString, database);
     Pick(item);
     QCOMPARE(QString::fromStdString(window_->databaseName()), database);
-    QCOMPARE(Description(), FromUtf8(kProducts[static_cast<size_t>(item)].description));
+    QCOMPARE(Description(), ui_text::FromUtf8(kProducts[static_cast<size_t>(item)].description));
     QCOMPARE(Description().isEmpty(), item == 4);  // Folio empties the label
   }
 
@@ -182,7 +182,7 @@ class RestorerUiTest : public QObject {
     Child<QCheckBox>("CheckBox1")->setChecked(replace);
     QTest::mouseClick(Child<QPushButton>("BitBtn2"), Qt::LeftButton);
     QCOMPARE(modals_->boxes.size(), size_t(1));
-    QCOMPARE(modals_->boxes[0].text, FromUtf8(kRestoredMessage));
+    QCOMPARE(modals_->boxes[0].text, ui_text::FromUtf8(kRestoredMessage));
     QCOMPARE(focus_at_box, Child<QWidget>("BitBtn1"));
     const std::string quoted = (root_ / "bin" / "data" / "AutoBackups" / "zephyr''s.bak").string();
     QCOMPARE(
@@ -194,7 +194,7 @@ class RestorerUiTest : public QObject {
   void missingFileClosesAfterItsMessage() {
     Restore((root_ / "none.bak").string(), false);
     QCOMPARE(modals_->boxes.size(), size_t(1));
-    QCOMPARE(modals_->boxes[0].text, FromUtf8(kFileMissingMessage));
+    QCOMPARE(modals_->boxes[0].text, ui_text::FromUtf8(kFileMissingMessage));
     QCOMPARE(window_->restorer().last_statement(), std::string());
     QVERIFY(!window_->isVisible());
   }
@@ -211,7 +211,7 @@ class RestorerUiTest : public QObject {
     // Another attempt, with replacement, goes through and closes the tool.
     Restore(other_backup_, true);
     QCOMPARE(modals_->boxes.size(), size_t(2));
-    QCOMPARE(modals_->boxes[1].text, FromUtf8(kRestoredMessage));
+    QCOMPARE(modals_->boxes[1].text, ui_text::FromUtf8(kRestoredMessage));
     QVERIFY(!window_->isVisible());
   }
 
@@ -237,7 +237,7 @@ class RestorerUiTest : public QObject {
       d->reject();
     });
     QTest::keyClick(window_.get(), Qt::Key_F3);
-    QCOMPARE(title, FromUtf8(kDialogTitle));
+    QCOMPARE(title, ui_text::FromUtf8(kDialogTitle));
     QCOMPARE(folder, QString::fromStdString((root_ / "bin" / "data" / "AutoBackups").string()));
     QCOMPARE(Child<QLineEdit>("Edit1")->text(), QString());
 

@@ -1,6 +1,7 @@
 // The compiled-in product lists: their shape, the departures from the plain step, and the exact
 // texts of the statements the steps send themselves.
 #include "updater/catalogue/catalogue.h"
+#include "engine/common/ascii.h"
 
 #include <gtest/gtest.h>
 
@@ -66,11 +67,6 @@ TEST(CatalogueTest, KeysMatchExactlyAndGemmaHasNoList) {
   EXPECT_EQ(ListFor("touchpos"), nullptr);
   EXPECT_EQ(ListFor("NETWORK2"), nullptr);
   EXPECT_EQ(ListFor(""), nullptr);
-}
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  return s;
 }
 
 bool Among(int n, std::initializer_list<int> set) {
@@ -147,9 +143,9 @@ TEST(CatalogueTest, AgencyObjectsAreReplacedAndPlainStepsSendNothingOfTheirOwn) 
     ASSERT_GE(own.size(), 2u);
     // The drops before the creation (step 42 also drops the view an older version had).
     std::string guard;
-    for (size_t i = 0; i + 1 < own.size(); ++i) guard += Lower(own[i]->text);
-    const std::string create = Lower(own.back()->text);
-    const std::string name = Lower(s.table);
+    for (size_t i = 0; i + 1 < own.size(); ++i) guard += engine::LowerAscii(own[i]->text);
+    const std::string create = engine::LowerAscii(own.back()->text);
+    const std::string name = engine::LowerAscii(s.table);
     EXPECT_NE(guard.find("object_id"), std::string::npos) << guard;
     EXPECT_NE(guard.find(name), std::string::npos) << guard;
     EXPECT_NE(guard.find("drop "), std::string::npos) << guard;

@@ -23,10 +23,10 @@
 #include "updater/ui/appearance.h"
 #include "updater/ui/gauge_widget.h"
 #include "updater/ui/program.h"
+#include "updater/ui/query_console.h"
 #include "updater/ui/radio_group.h"
 #include "updater/ui/tests/modal_answers.h"
 #include "updater/ui/texts.h"
-#include "updater/ui/uquery.h"
 #include "updater/upgrade_run.h"
 
 namespace updater::ui {
@@ -51,7 +51,7 @@ class UpdaterUiTest : public QObject {
 
  private:
   fs::path root_;
-  std::unique_ptr<TForm1> form_;
+  std::unique_ptr<MainWindow> form_;
   std::unique_ptr<uitest::ModalAnswers> modals_;
   catalogue::ProductList failing_;  // a list whose second step sends a statement that fails
   catalogue::ProductList tables_;   // three table steps with a reconnect
@@ -214,7 +214,7 @@ class UpdaterUiTest : public QObject {
     QCOMPARE(Child<QRadioButton>("RadioButton3")->text(), FromUtf8(kOracleCaption));
 
     // The console exists, hidden; the Persian layout was asked for right-to-left input.
-    auto* console = form_->findChild<TFQuery*>(QStringLiteral("FQuery"));
+    auto* console = form_->findChild<QueryConsole*>(QStringLiteral("FQuery"));
     QVERIFY(console);
     QVERIFY(!console->isVisible());
     QCOMPARE(QString::fromStdString(platform::RightToLeftKeyboardLayout()),
@@ -332,12 +332,12 @@ class UpdaterUiTest : public QObject {
     }
     QCOMPARE(form_->state().connection.open_count(), 0);
     QVERIFY(modals_->boxes.empty());
-    QVERIFY(!form_->findChild<TFQuery*>()->isVisible());
+    QVERIFY(!form_->findChild<QueryConsole*>()->isVisible());
 
     // SQL Server again: the console opens.
     Child<QRadioButton>("RadioButton2")->click();
     bool opened = false;
-    modals_->When<TFQuery>([&](TFQuery* q) {
+    modals_->When<QueryConsole>([&](QueryConsole* q) {
       opened = true;
       q->close();
     });
@@ -348,12 +348,12 @@ class UpdaterUiTest : public QObject {
   void console() {
     Choose(3);  // Gemma
     platform::ActivateKeyboardLayout(platform::kPersianLayout);
-    auto* query = form_->findChild<TFQuery*>();
+    auto* query = form_->findChild<QueryConsole*>();
     auto* memo = query->findChild<QPlainTextEdit*>(QStringLiteral("Memo1"));
     memo->setPlainText(QStringLiteral("left from before"));
     QString memo_at_show;
     std::string layout_at_show;
-    modals_->When<TFQuery>([&](TFQuery* q) {
+    modals_->When<QueryConsole>([&](QueryConsole* q) {
       memo_at_show = memo->toPlainText();
       layout_at_show = platform::ActiveKeyboardLayout();
       QVERIFY(q->isModal());

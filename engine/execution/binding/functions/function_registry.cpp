@@ -1,5 +1,6 @@
 // The table of built-in functions, and binding a call through it.
 #include "engine/execution/binding/functions/function_registry.h"
+#include "engine/common/ascii.h"
 
 #include <array>
 #include <unordered_map>
@@ -14,14 +15,6 @@ namespace {
 
 using Table = std::unordered_map<std::string_view, const BuiltinFunction*>;
 
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 Table BuildTable() {
   Table table;
   for (auto family : {StringFunctions(), DateFunctions(), MathFunctions(), ConversionFunctions(),
@@ -35,7 +28,7 @@ Table BuildTable() {
 
 const BuiltinFunction* FindBuiltinFunction(std::string_view name) {
   static const Table kTable = BuildTable();
-  auto it = kTable.find(Upper(name));
+  auto it = kTable.find(UpperAscii(name));
   return it == kTable.end() ? nullptr : it->second;
 }
 
@@ -50,7 +43,7 @@ BoundExprPtr BindBuiltinFunction(const std::string& upper_name, std::vector<Boun
   DatePart part{};
   if (IsDatePartFunction(upper_name)) {
     std::optional<DatePart> parsed = ParseDatePart(date_part);
-    if (!parsed) throw errors::InvalidDatePart(Lower(upper_name), date_part);
+    if (!parsed) throw errors::InvalidDatePart(LowerAscii(upper_name), date_part);
     part = *parsed;
   }
   SqlType type = row->result_type(args);

@@ -1,5 +1,6 @@
 // Metadata functions: OBJECT_ID, OBJECT_NAME, OBJECT_DEFINITION, COL_LENGTH, IDENT_CURRENT,
 // DB_NAME. Names are looked up in the current database's catalogue, schema dbo.
+#include "engine/common/ascii.h"
 #include "engine/execution/binding/binder.h"
 #include "engine/execution/binding/functions/function_registry.h"
 
@@ -62,7 +63,7 @@ Value ObjectId(Context& ctx, const FunctionExpr& f) {
   if (f.args.size() > 1) {
     Value t = Arg(ctx, f, 1);
     if (!t.is_null()) {
-      std::string want = TrimRight(Upper(Text(t)));
+      std::string want = TrimRight(UpperAscii(Text(t)));
       std::string have = TrimRight(ObjectTypeCode(o->type));
       if (want != have) return Value::Null(SqlType::Int());
     }

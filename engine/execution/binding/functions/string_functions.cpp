@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/common/ascii.h"
 #include "engine/execution/binding/functions/function_registry.h"
 #include "engine/execution/exec_errors.h"
 
@@ -68,8 +69,7 @@ Value ChangeCase(Context& ctx, const FunctionExpr& f) {
   std::string s = Text(a);
   for (size_t i = 0; i < s.size(); ++i) {
     char& c = s[i];
-    if (kUpper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    if (!kUpper && c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    c = kUpper ? UpperAsciiChar(c) : LowerAsciiChar(c);
     if (static_cast<unsigned char>(c) == 0xC3 && i + 1 < s.size()) {
       auto b = static_cast<unsigned char>(s[i + 1]);
       if (kUpper && b >= 0xA0 && b <= 0xBE && b != 0xB7) s[i + 1] = static_cast<char>(b - 0x20);

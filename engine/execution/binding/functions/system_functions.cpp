@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <random>
 
+#include "engine/common/ascii.h"
 #include "engine/execution/binding/binder.h"
 #include "engine/execution/binding/functions/function_registry.h"
 #include "engine/execution/exec_errors.h"
@@ -52,7 +53,7 @@ Value CursorStatus(Context& ctx, const FunctionExpr& f) {
   Value scope = Arg(ctx, f, 0);
   Value name = Arg(ctx, f, 1);
   if (scope.is_null() || name.is_null()) return Value::Null(f.type);
-  std::string s = TrimRight(Upper(Text(scope)));
+  std::string s = TrimRight(UpperAscii(Text(scope)));
   if (s != "LOCAL" && s != "GLOBAL" && s != "VARIABLE") {
     throw errors::InvalidCursorScope(Text(scope));
   }

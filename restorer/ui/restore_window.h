@@ -1,5 +1,5 @@
-// TFRestore (unit URestore): the restore tool's window. The user picks the server kind, the
-// product (which names the database) and the backup file, may tick replacement, and restores.
+// RestoreWindow: the restore tool's window (object name FRestore). The user picks the server kind,
+// the product (which names the database) and the backup file, may tick replacement, and restores.
 //
 // A restore attempt that gets past opening the connection closes the window after its message;
 // one that fails before or at the server shows the error and leaves the window open.
@@ -33,38 +33,39 @@ struct RestoreWindowSetup {
 inline constexpr int kClientWidth = 552;
 inline constexpr int kClientHeight = 374;
 
-class TFRestore : public QWidget {
+class RestoreWindow : public QWidget {
   Q_OBJECT
 
  public:
-  explicit TFRestore(RestoreWindowSetup setup, QWidget* parent = nullptr);
+  explicit RestoreWindow(RestoreWindowSetup setup, QWidget* parent = nullptr);
 
   // DatabaseName as last derived.
   const std::string& databaseName() const { return database_name_; }
   Restorer& restorer() { return restorer_; }
 
  private:
-  void FormCreate();
+  void SetInitialState();
   // The user picked an item (`item` >= 0) or typed a text (`item` == -1).
   void ProductChanged(int item);
   void DeriveDatabaseName();
-  void BitBtn3Click();
-  void BitBtn2Click();
+  void BrowseClicked();
+  void RestoreClicked();
   ServerKind SelectedKind() const;
 
-  QGroupBox* RadioGroup1;
-  QButtonGroup* kind_buttons_;
-  QGroupBox* GroupBox1;
-  QLabel* Label2;
-  QComboBox* ComboBox1;
-  QLabel* Label4;
-  QLabel* Label1;
-  QLineEdit* Edit1;
-  QPushButton* BitBtn3;
-  QLabel* Label3;
-  QCheckBox* CheckBox1;
-  QPushButton* BitBtn2;
-  QPushButton* BitBtn1;
+  // The controls, each with its object name (what tests and screenshots find it by).
+  QGroupBox* kind_group_;        // RadioGroup1: the server kinds
+  QButtonGroup* kind_buttons_;   // its items RadioGroup1_item0..3
+  QGroupBox* restore_box_;       // GroupBox1
+  QLabel* product_caption_;      // Label2
+  QComboBox* product_combo_;     // ComboBox1: the product, which names the database
+  QLabel* description_label_;    // Label4: the product's description
+  QLabel* path_caption_;         // Label1
+  QLineEdit* path_edit_;         // Edit1: the backup file
+  QPushButton* browse_button_;   // BitBtn3 (F3)
+  QLabel* browse_key_label_;     // Label3
+  QCheckBox* replace_check_;     // CheckBox1: restore with replacement
+  QPushButton* restore_button_;  // BitBtn2 (F2)
+  QPushButton* exit_button_;     // BitBtn1
 
   std::filesystem::path tool_dir_;
   Restorer restorer_;

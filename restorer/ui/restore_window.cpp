@@ -1,4 +1,4 @@
-#include "restorer/ui/urestore.h"
+#include "restorer/ui/restore_window.h"
 
 #include <QAction>
 #include <QFileDialog>
@@ -7,8 +7,9 @@
 #include <QScreen>
 
 #include "restorer/products.h"
-#include "restorer/ui/boxes.h"
 #include "restorer/ui/texts.h"
+#include "ui_text/message_box.h"
+#include "ui_text/text.h"
 #include "ui_text/window.h"
 
 namespace restorer::ui {
@@ -60,70 +61,71 @@ QIcon ExitGlyph() {
 
 }  // namespace
 
-TFRestore::TFRestore(RestoreWindowSetup setup, QWidget* parent)
+RestoreWindow::RestoreWindow(RestoreWindowSetup setup, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       tool_dir_(setup.tool_dir),
       restorer_(setup.config, std::move(setup.client), setup.tool_dir) {
   setObjectName(QStringLiteral("FRestore"));
-  setWindowTitle(FromUtf8(kWindowTitle));
+  setWindowTitle(ui_text::FromUtf8(kWindowTitle));
   setWindowIcon(RestoreGlyph());
   setLayoutDirection(Qt::RightToLeft);
-  setFont(PersianFont(13));
+  setFont(ui_text::PersianFont(13));
   setFixedSize(kClientWidth, kClientHeight);
 
-  RadioGroup1 = Make<QGroupBox>(this, "RadioGroup1", FromUtf8(kServerKindCaption));
-  Place(RadioGroup1, 8, 8, 536, 56);
-  kind_buttons_ = new QButtonGroup(RadioGroup1);
+  kind_group_ = Make<QGroupBox>(this, "RadioGroup1", ui_text::FromUtf8(kServerKindCaption));
+  Place(kind_group_, 8, 8, 536, 56);
+  kind_buttons_ = new QButtonGroup(kind_group_);
   for (int i = 0; i < static_cast<int>(kServerKindCaptions.size()); ++i) {
-    auto* b = new QRadioButton(FromUtf8(kServerKindCaptions[static_cast<size_t>(i)]), RadioGroup1);
+    auto* b = new QRadioButton(ui_text::FromUtf8(kServerKindCaptions[static_cast<size_t>(i)]),
+                               kind_group_);
     b->setObjectName(QStringLiteral("RadioGroup1_item%1").arg(i));
     Place(b, 8 + i * 130, 24, 126, 24);
     kind_buttons_->addButton(b, i);
   }
 
-  GroupBox1 = Make<QGroupBox>(this, "GroupBox1", FromUtf8(kGroupCaption));
-  Place(GroupBox1, 8, 72, 536, 240);
-  Label2 = Make<QLabel>(GroupBox1, "Label2", FromUtf8(kProductLabel));
-  Place(Label2, 16, 32, 100, 24);
-  ComboBox1 = Make<QComboBox>(GroupBox1, "ComboBox1");
-  Place(ComboBox1, 120, 30, 240, 28);
-  ComboBox1->setEditable(true);
-  ComboBox1->setInsertPolicy(QComboBox::NoInsert);
-  ComboBox1->setCompleter(nullptr);
-  for (const Product& product : kProducts) ComboBox1->addItem(FromUtf8(product.text));
-  Label4 = Make<QLabel>(GroupBox1, "Label4");
-  Place(Label4, 120, 64, 405, 62);
-  Label4->setWordWrap(true);
-  Label4->setAlignment(Qt::AlignLeading | Qt::AlignTop);
-  Label4->setForegroundRole(QPalette::Link);
+  restore_box_ = Make<QGroupBox>(this, "GroupBox1", ui_text::FromUtf8(kGroupCaption));
+  Place(restore_box_, 8, 72, 536, 240);
+  product_caption_ = Make<QLabel>(restore_box_, "Label2", ui_text::FromUtf8(kProductLabel));
+  Place(product_caption_, 16, 32, 100, 24);
+  product_combo_ = Make<QComboBox>(restore_box_, "ComboBox1");
+  Place(product_combo_, 120, 30, 240, 28);
+  product_combo_->setEditable(true);
+  product_combo_->setInsertPolicy(QComboBox::NoInsert);
+  product_combo_->setCompleter(nullptr);
+  for (const Product& product : kProducts) product_combo_->addItem(ui_text::FromUtf8(product.text));
+  description_label_ = Make<QLabel>(restore_box_, "Label4");
+  Place(description_label_, 120, 64, 405, 62);
+  description_label_->setWordWrap(true);
+  description_label_->setAlignment(Qt::AlignLeading | Qt::AlignTop);
+  description_label_->setForegroundRole(QPalette::Link);
 
-  Label1 = Make<QLabel>(GroupBox1, "Label1", FromUtf8(kPathLabel));
-  Place(Label1, 16, 142, 100, 24);
-  Edit1 = Make<QLineEdit>(GroupBox1, "Edit1");
-  Place(Edit1, 120, 140, 330, 28);
-  Edit1->setLayoutDirection(Qt::LeftToRight);  // a path reads left to right
-  BitBtn3 = Make<QPushButton>(GroupBox1, "BitBtn3", QStringLiteral("..."));
-  Place(BitBtn3, 456, 140, 34, 28);
-  Label3 = Make<QLabel>(GroupBox1, "Label3", QStringLiteral("F3"));
-  Place(Label3, 496, 142, 30, 24);
-  CheckBox1 = Make<QCheckBox>(GroupBox1, "CheckBox1", FromUtf8(kReplaceCaption));
-  Place(CheckBox1, 120, 186, 300, 26);
+  path_caption_ = Make<QLabel>(restore_box_, "Label1", ui_text::FromUtf8(kPathLabel));
+  Place(path_caption_, 16, 142, 100, 24);
+  path_edit_ = Make<QLineEdit>(restore_box_, "Edit1");
+  Place(path_edit_, 120, 140, 330, 28);
+  path_edit_->setLayoutDirection(Qt::LeftToRight);  // a path reads left to right
+  browse_button_ = Make<QPushButton>(restore_box_, "BitBtn3", QStringLiteral("..."));
+  Place(browse_button_, 456, 140, 34, 28);
+  browse_key_label_ = Make<QLabel>(restore_box_, "Label3", QStringLiteral("F3"));
+  Place(browse_key_label_, 496, 142, 30, 24);
+  replace_check_ = Make<QCheckBox>(restore_box_, "CheckBox1", ui_text::FromUtf8(kReplaceCaption));
+  Place(replace_check_, 120, 186, 300, 26);
 
-  BitBtn2 = Make<QPushButton>(this, "BitBtn2", FromUtf8(kRestoreCaption));
-  Place(BitBtn2, 8, 322, 180, 42);
-  BitBtn2->setIcon(RestoreGlyph());
-  BitBtn2->setIconSize({24, 24});
-  BitBtn1 = Make<QPushButton>(this, "BitBtn1", FromUtf8(kExitCaption));
-  Place(BitBtn1, 364, 322, 180, 42);
-  BitBtn1->setIcon(ExitGlyph());
-  BitBtn1->setIconSize({24, 24});
+  restore_button_ = Make<QPushButton>(this, "BitBtn2", ui_text::FromUtf8(kRestoreCaption));
+  Place(restore_button_, 8, 322, 180, 42);
+  restore_button_->setIcon(RestoreGlyph());
+  restore_button_->setIconSize({24, 24});
+  exit_button_ = Make<QPushButton>(this, "BitBtn1", ui_text::FromUtf8(kExitCaption));
+  Place(exit_button_, 364, 322, 180, 42);
+  exit_button_->setIcon(ExitGlyph());
+  exit_button_->setIconSize({24, 24});
 
   // The keys of the action list.
-  const std::pair<Qt::Key, void (TFRestore::*)()> keys[] = {
-      {Qt::Key_F2, &TFRestore::BitBtn2Click},
-      {Qt::Key_F3, &TFRestore::BitBtn3Click},
+  const std::pair<Qt::Key, void (RestoreWindow::*)()> keys[] = {
+      {Qt::Key_F2, &RestoreWindow::RestoreClicked},
+      {Qt::Key_F3, &RestoreWindow::BrowseClicked},
   };
   for (const auto& [key, handler] : keys) {
     auto* action = new QAction(this);
@@ -138,13 +140,13 @@ TFRestore::TFRestore(RestoreWindowSetup setup, QWidget* parent)
   addAction(escape);
   connect(escape, &QAction::triggered, this, [this] { close(); });
 
-  connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
-  connect(BitBtn3, &QPushButton::clicked, this, [this] { BitBtn3Click(); });
-  connect(BitBtn1, &QPushButton::clicked, this, [this] { close(); });
-  connect(ComboBox1, &QComboBox::activated, this, [this](int item) { ProductChanged(item); });
-  connect(ComboBox1->lineEdit(), &QLineEdit::textEdited, this, [this] { ProductChanged(-1); });
+  connect(restore_button_, &QPushButton::clicked, this, [this] { RestoreClicked(); });
+  connect(browse_button_, &QPushButton::clicked, this, [this] { BrowseClicked(); });
+  connect(exit_button_, &QPushButton::clicked, this, [this] { close(); });
+  connect(product_combo_, &QComboBox::activated, this, [this](int item) { ProductChanged(item); });
+  connect(product_combo_->lineEdit(), &QLineEdit::textEdited, this, [this] { ProductChanged(-1); });
 
-  FormCreate();
+  SetInitialState();
   // Centred on the screen.
   if (QScreen* screen = this->screen()) {
     QRect outer(QPoint(), size());
@@ -153,67 +155,69 @@ TFRestore::TFRestore(RestoreWindowSetup setup, QWidget* parent)
   }
 }
 
-void TFRestore::FormCreate() {
+void RestoreWindow::SetInitialState() {
   kind_buttons_->button(kStartServerKindItem)->setChecked(true);
-  ComboBox1->setCurrentIndex(kStartProductItem);
+  product_combo_->setCurrentIndex(kStartProductItem);
   try {
     ProductChanged(kStartProductItem);
     DeriveDatabaseName();
   } catch (const std::exception& e) {
-    ShowErrorBox(this, e);
+    ui_text::ShowErrorBox(this, e);
   }
 }
 
-void TFRestore::ProductChanged(int item) {
+void RestoreWindow::ProductChanged(int item) {
   try {
     DeriveDatabaseName();
   } catch (const std::exception& e) {
-    ShowErrorBox(this, e);
+    ui_text::ShowErrorBox(this, e);
     return;
   }
   if (item >= 0 && item < static_cast<int>(kProducts.size())) {
-    Label4->setText(FromUtf8(kProducts[static_cast<size_t>(item)].description));
+    description_label_->setText(
+        ui_text::FromUtf8(kProducts[static_cast<size_t>(item)].description));
   }
 }
 
-void TFRestore::DeriveDatabaseName() {
+void RestoreWindow::DeriveDatabaseName() {
   database_name_.clear();
-  database_name_ = restorer::DeriveDatabaseName(ToUtf8(ComboBox1->currentText()), tool_dir_);
+  database_name_ =
+      restorer::DeriveDatabaseName(ui_text::ToUtf8(product_combo_->currentText()), tool_dir_);
 }
 
-void TFRestore::BitBtn3Click() {
-  QFileDialog dialog(this, FromUtf8(kDialogTitle));
+void RestoreWindow::BrowseClicked() {
+  QFileDialog dialog(this, ui_text::FromUtf8(kDialogTitle));
   dialog.setObjectName(QStringLiteral("OpenDialog1"));
   dialog.setFileMode(QFileDialog::ExistingFile);
   dialog.setDirectory(QString::fromStdString((tool_dir_ / "data" / "AutoBackups" / "").string()));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-  Edit1->setText(dialog.selectedFiles().front());
-  BitBtn2->setFocus();
+  path_edit_->setText(dialog.selectedFiles().front());
+  restore_button_->setFocus();
 }
 
-ServerKind TFRestore::SelectedKind() const {
+ServerKind RestoreWindow::SelectedKind() const {
   const int id = kind_buttons_->checkedId();
   return id < 0 ? ServerKind::kSql2008 : static_cast<ServerKind>(id);
 }
 
-void TFRestore::BitBtn2Click() {
+void RestoreWindow::RestoreClicked() {
   RestoreRequest request;
   request.kind = SelectedKind();
   request.database_name = database_name_;
-  request.backup_path = ToUtf8(Edit1->text());
-  request.replace = CheckBox1->isChecked();
+  request.backup_path = ui_text::ToUtf8(path_edit_->text());
+  request.replace = replace_check_->isChecked();
   RestoreOutcome outcome;
   try {
     outcome = restorer_.Restore(request);
   } catch (const std::exception& e) {
-    ShowErrorBox(this, e);
+    ui_text::ShowErrorBox(this, e);
     return;
   }
   if (outcome == RestoreOutcome::kFileMissing) {
-    ShowMessage(this, kFileMissingMessage);
+    ui_text::ShowMessage(this, kFileMissingMessage);
   } else {
-    BitBtn1->setFocus();
-    ShowMessage(this, kRestoredMessage);
+    exit_button_->setFocus();
+    ui_text::ShowMessage(this, kRestoredMessage);
   }
   close();
 }
