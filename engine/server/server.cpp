@@ -11,6 +11,7 @@
 #include "engine/parser/parser.h"
 #include "engine/server/backup.h"
 #include "engine/server/password.h"
+#include "engine/server/restore_temp.h"
 #include "engine/types/operations.h"
 
 namespace engine {
@@ -337,7 +338,8 @@ std::vector<std::string> Instance::RestoreDatabase(const std::string& name, cons
                                  "Exclusive access could not be obtained because the database is "
                                  "in use."));
   }
-  fs::path tmp = dir_ / ("restore-" + std::to_string(::getpid()) + ".tmp");
+  RemoveStaleRestoreTemps(dir_);
+  fs::path tmp = RestoreTempPath(dir_);
   std::error_code ec;
   try {
     ReadBackup(path, &tmp);
