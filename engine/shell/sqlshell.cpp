@@ -7,6 +7,7 @@
 // Without -Q or -i it reads a script from standard input. GO lines separate batches. Each error is
 // printed as "Msg N, Level L, State S, Line K" and the message on the next line; the exit status
 // is 1 when any batch failed, 2 for bad arguments, an unreadable script or an unreachable server.
+#include <cstdio>
 #include <fstream>
 #include <iostream>
 
@@ -210,8 +211,9 @@ int main(int argc, char** argv) {
     login_password = shell::LoginPassword(std::cin, std::cerr).value_or("");
   }
   if (scripts.empty() && !set_password) {
+    // Standard input reads through stdio: a read error (a directory, for one) shows in ferror.
     std::optional<std::string> text = ReadAll(std::cin);
-    if (!text) {
+    if (!text || std::ferror(stdin)) {
       std::cerr << "sqlshell: cannot read the standard input\n";
       return 2;
     }
