@@ -31,6 +31,11 @@ int ParseSeconds(const std::string& value, const std::string& where, const std::
 }  // namespace
 
 Settings Settings::Load(const std::filesystem::path& path) {
+  // A directory opens like a file and would read as an empty one.
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    throw SettingsError("cannot read the settings file " + path.string() + ": it is a directory");
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) throw SettingsError("cannot read the settings file " + path.string());
   std::ostringstream text;
@@ -41,7 +46,10 @@ Settings Settings::Load(const std::filesystem::path& path) {
 
 Settings Settings::Parse(const std::string& text, const std::string& origin) {
   Settings s;
-  std::istringstream lines(text);
+  // Editors on Windows start a UTF-8 file with a byte-order mark.
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  std::istringstream lines(text.starts_with(kByteOrderMark) ? text.substr(kByteOrderMark.size())
+                                                            : text);
   std::string raw;
   int number = 0;
   const std::string instance_prefix = "local_instance.";
@@ -54,6 +62,10 @@ Settings Settings::Parse(const std::string& text, const std::string& origin) {
     if (eq == std::string::npos) throw SettingsError(where + ": expected key = value");
     std::string key = Trim(line.substr(0, eq));
     std::string value = Trim(line.substr(eq + 1));
+    // A NUL would end the value early where it becomes a C string (a path, a connection string).
+    if (value.find('\0') != std::string::npos) {
+      throw SettingsError(where + ": '" + key + "' holds a NUL byte");
+    }
     // These values go into connection strings, where ';' would end the value and start a pair.
     bool in_connection_string = key.rfind("access.", 0) == 0 || key.rfind("hosted.", 0) == 0 ||
                                 key.rfind("web.", 0) == 0 || key == "restore.instance";

@@ -76,6 +76,9 @@ class Restorer {
   // The statement sent by the last restore that got as far, or empty text.
   const std::string& last_statement() const { return last_statement_; }
   client::Connection& connection() { return connection_; }
+  const client::Connection& connection() const { return connection_; }
+  // The connection string of the last attempt (the designed one before any); may hold passwords.
+  const std::string& connection_text() const { return connection_text_.reveal(); }
 
  private:
   client::Connection connection_;     // ADOConnection1

@@ -12,7 +12,9 @@ set -euo pipefail
 
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 build=${BUILD_DIR:-build}
-packages=(build-essential cmake pkg-config libsqlite3-dev libssl-dev libgtest-dev googletest)
+# shellcheck source=tools/packages.sh
+source tools/packages.sh
+packages=("${build_packages[@]}")
 
 if [[ ${SKIP_APT:-} == 1 ]]; then
   echo "demo: SKIP_APT=1, not installing packages"

@@ -29,15 +29,9 @@ passed=()
 corpus=
 trap '[[ -z $corpus ]] || rm -rf "$corpus"' EXIT
 
-packages=(
-  build-essential cmake pkg-config
-  libsqlite3-dev sqlite3 libssl-dev
-  libgtest-dev googletest
-  clang libclang-rt-14-dev
-  python3 time gawk procps
-  unixodbc-dev unixodbc tdsodbc freetds-bin libsqliteodbc
-  qt6-base-dev xvfb xauth fonts-dejavu-core
-)
+# shellcheck source=tools/packages.sh
+source "$repo/tools/packages.sh"
+packages=("${build_packages[@]}" "${test_packages[@]}")
 
 step() {
   printf '\n==> %s\n' "$*"

@@ -26,6 +26,9 @@ class Progress {
   virtual void FieldLabel(std::string_view column) = 0;
   // A gauge's maximum or progress changed; `gauge` is its new value.
   virtual void GaugeChanged(GaugeId id, const Gauge& gauge) = 0;
+  // A step of the run's list has been carried out, whether or not a gauge moved (the steps gauge
+  // stays put when its maximum, the number of tables found at the start, is small).
+  virtual void StepEnded() {}
   // The run ended well: move the focus to the exit button, then show `message` and wait until the
   // user has read it.
   virtual void RunCompleted(std::string_view message) = 0;

@@ -47,6 +47,9 @@ inline constexpr const char* kServerNameFile = "ServerName.txt";
 // This machine's name (platform::ComputerName: "LOCALHOST" when it cannot be read).
 std::string LocalComputerName();
 
+// The SQL Server instance SQL 2005 and 2008 use when no ServerName.txt names one.
+std::string DefaultServerInstance(std::string_view computer_name);
+
 // Fills ProductKey, ComputerName, ServerInstance and DataSourcePart from `selection` and the
 // ServerName.txt in `exe_dir`. REQUIRES: selection.product_item in 0..6. Throws platform::IoError
 // when ServerName.txt exists but cannot be read.

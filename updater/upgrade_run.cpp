@@ -92,6 +92,7 @@ void CarryOutStep(MainState& state, const catalogue::Step& step) {
     }
   }
   if (!advanced) advance();
+  state.progress().StepEnded();
 }
 
 RunOutcome RunUpgrade(MainState& state, FileDialogPort& dialog, const ListLookup& lookup) {

@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -38,6 +40,16 @@ std::string Sha256(const std::string& data) {
     throw std::runtime_error("checksum failed");
   }
   return std::string(reinterpret_cast<char*>(out), n);
+}
+
+// A header number: decimal digits only (and a '-' for a signed one), within the range of T; nullopt
+// otherwise, so that a damaged header reads as a damaged backup set.
+template <typename T>
+std::optional<T> HeaderNumber(const std::string& text) {
+  T value{};
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
 }
 
 std::string Escape(const std::string& s) {
@@ -137,8 +149,16 @@ BackupHeader ReadBackup(const std::string& path, const fs::path* image_out) {
     std::string key = line.substr(0, eq), value = Unescape(line.substr(eq + 1));
     if (key == "database") h.database = value;
     if (key == "server") h.server = value;
-    if (key == "backup_date") h.backup_date = std::stoll(value);
-    if (key == "image_size") h.image_size = std::stoull(value);
+    if (key == "backup_date") {
+      std::optional<int64_t> date = HeaderNumber<int64_t>(value);
+      if (!date) throw errors::MalformedMediaFamily(path);
+      h.backup_date = *date;
+    }
+    if (key == "image_size") {
+      std::optional<uint64_t> size = HeaderNumber<uint64_t>(value);
+      if (!size) throw errors::MalformedMediaFamily(path);
+      h.image_size = *size;
+    }
   }
   if (body.size() - pos != h.image_size || h.database.empty())
     throw errors::MalformedMediaFamily(path);

@@ -14,6 +14,7 @@
 #include "engine/server/backup.h"
 #include "engine/server/password.h"
 #include "engine/server/server_errors.h"
+#include "engine/server/restore_temp.h"
 #include "engine/types/operations.h"
 
 namespace engine {
@@ -311,7 +312,8 @@ std::vector<std::string> Instance::RestoreDatabase(const std::string& name, cons
   if (!lock || OpenCount(stored_name) > 0) {
     throw RestoreFailed(errors::ExclusiveAccessNotObtained());
   }
-  fs::path tmp = dir_ / ("restore-" + std::to_string(::getpid()) + ".tmp");
+  RemoveStaleRestoreTemps(dir_);
+  fs::path tmp = RestoreTempPath(dir_);
   std::error_code ec;
   try {
     ReadBackup(path, &tmp);

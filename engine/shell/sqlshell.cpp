@@ -1,22 +1,20 @@
-// sqlshell: a command-line client of the embedded server, in the manner of sqlcmd.
-//
-//   sqlshell [-S server[\instance]] [-d database] (-Q "batch" | -i file ...) [--data-root DIR]
-//            [--tsv] [--now "yyyy-mm-dd hh:mi:ss"]
-//   -U login -P password connect with a SQL login instead of the trusted connection.
-//   sqlshell --file PATH [--create] [--access] [--password P] [--set-password P] ...
+// sqlshell: a command-line client of the embedded server, in the manner of sqlcmd. Its options,
+// defaults and exit statuses are in usage.h (what --help prints).
 //
 // --file opens one database file on its own (the Access kind of database; --access gives it the
 // Access dialect); --set-password sets the file's database password.
 //
 // Without -Q or -i it reads a script from standard input. GO lines separate batches. Each error is
 // printed as "Msg N, Level L, State S, Line K" and the message on the next line; the exit status
-// is 1 when any batch failed, 2 for bad arguments or an unreachable server.
+// is 1 when any batch failed, 2 for bad arguments, an unreadable script or an unreachable server.
+#include <cstdio>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 
 #include "engine/parser/parser.h"
 #include "engine/server/server.h"
+#include "engine/shell/login_password.h"
+#include "engine/shell/usage.h"
 #include "engine/types/operations.h"
 
 namespace {
@@ -115,28 +113,20 @@ class PrintingSink : public engine::ResultSink {
 
 int Usage(const std::string& why) {
   std::cerr << "sqlshell: " << why << "\n"
-            << "usage: sqlshell [-S server[\\instance]] [-d database] [-Q \"batch\" | -i file]\n"
-            << "                [--data-root DIR] [--tsv] [--now \"yyyy-mm-dd hh:mi:ss\"]\n";
+            << shell::kUsageLines << "(sqlshell --help tells more)\n";
   return 2;
 }
 
-// The whole of a script. A file (or standard input redirected from one) is read straight into the
-// text, as a script may be tens of megabytes; a pipe, which has no size, through a stream.
-std::string ReadAll(std::istream& in) {
+// The whole of a script, or nullopt when it cannot be read (a directory, a read error). It is read
+// in large blocks, as a script may be tens of megabytes; the size a seek reports is not trusted
+// (a directory reports an enormous one).
+std::optional<std::string> ReadAll(std::istream& in) {
   std::string text;
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  if (size >= 0) {
-    in.seekg(0, std::ios::beg);
-    text.resize(static_cast<size_t>(size));
-    in.read(text.data(), size);
-    text.resize(static_cast<size_t>(in.gcount()));
-  } else {
-    in.clear();
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    text = std::move(ss).str();
+  std::string block(size_t{1} << 20, '\0');
+  while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0) {
+    text.append(block, 0, static_cast<size_t>(in.gcount()));
   }
+  if (in.bad()) return std::nullopt;
   return text;
 }
 
@@ -146,6 +136,7 @@ int main(int argc, char** argv) {
   std::string server = "(local)", database = "master", query, data_root, now;
   std::string file, password, new_password, user, login_password;
   std::vector<std::string> inputs;
+  bool have_login_password = false;
   bool tsv = false, have_query = false, create = false, access = false, set_password = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -171,6 +162,7 @@ int main(int argc, char** argv) {
       if (!value(&user)) return Usage("-U needs a login name");
     } else if (a == "-P") {
       if (!value(&login_password)) return Usage("-P needs a password");
+      have_login_password = true;
     } else if (a == "--file") {
       if (!value(&file)) return Usage("--file needs a path");
     } else if (a == "--password") {
@@ -186,8 +178,8 @@ int main(int argc, char** argv) {
       tsv = true;
     } else if (a == "--now") {
       if (!value(&now)) return Usage("--now needs a moment");
-    } else if (a == "-h" || a == "--help") {
-      Usage("help");
+    } else if (a == "-?" || a == "-h" || a == "--help") {
+      std::cout << shell::kUsageLines << "\n" << shell::kHelp;
       return 0;
     } else {
       return Usage("unknown option '" + a + "'");
@@ -208,15 +200,24 @@ int main(int argc, char** argv) {
       std::cerr << "sqlshell: cannot read '" << f << "'\n";
       return 2;
     }
-    std::string text = ReadAll(in);
-    if (in.bad()) {
+    std::optional<std::string> text = ReadAll(in);
+    if (!text) {
       std::cerr << "sqlshell: cannot read '" << f << "'\n";
       return 2;
     }
-    scripts.emplace_back(f, std::move(text));
+    scripts.emplace_back(f, std::move(*text));
+  }
+  if (!user.empty() && !have_login_password) {
+    login_password = shell::LoginPassword(std::cin, std::cerr).value_or("");
   }
   if (scripts.empty() && !set_password) {
-    scripts.emplace_back("-", ReadAll(std::cin));
+    // Standard input reads through stdio: a read error (a directory, for one) shows in ferror.
+    std::optional<std::string> text = ReadAll(std::cin);
+    if (!text || std::ferror(stdin)) {
+      std::cerr << "sqlshell: cannot read the standard input\n";
+      return 2;
+    }
+    scripts.emplace_back("-", std::move(*text));
   }
   try {
     std::unique_ptr<engine::Instance> instance;

@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <openssl/evp.h>
+
 #include "engine/server/server.h"
 #include "engine/types/operations.h"
 
@@ -91,6 +93,23 @@ class ServerTest : public testing::Test {
     std::ostringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();
+  }
+
+  // `backup` with the value of its header line `key` replaced by `value` and the checksum made
+  // anew, so that only the header is wrong.
+  static std::string WithHeaderValue(const std::string& backup, const std::string& key,
+                                     const std::string& value) {
+    constexpr size_t kDigest = 32;
+    std::string body = backup.substr(0, backup.size() - kDigest);
+    size_t at = body.find("\n" + key + "=");
+    EXPECT_NE(at, std::string::npos) << key;
+    if (at == std::string::npos) return backup;
+    at += key.size() + 2;
+    body.replace(at, body.find('\n', at) - at, value);
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int n = 0;
+    EVP_Digest(body.data(), body.size(), digest, &n, EVP_sha256(), nullptr);
+    return body + std::string(reinterpret_cast<char*>(digest), n);
   }
 
   static void WriteAll(const fs::path& p, const std::string& bytes) {
@@ -184,6 +203,11 @@ TEST_F(ServerTest, ADamagedBackupFailsWith3241Then3013AndLeavesTheDatabaseWhole)
       {"cut to half", good.substr(0, good.size() / 2)},
       {"empty", ""},
       {"not a backup", "CREATE TABLE x (a int)\n"},
+      {"a date that is not a number", WithHeaderValue(good, "backup_date", "yesterday")},
+      {"a date beyond 64 bits", WithHeaderValue(good, "backup_date", "99999999999999999999")},
+      {"an image size beyond 64 bits", WithHeaderValue(good, "image_size", "99999999999999999999")},
+      {"a negative image size", WithHeaderValue(good, "image_size", "-1")},
+      {"an image size with a trailing letter", WithHeaderValue(good, "image_size", "12x")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -281,6 +305,29 @@ TEST_F(ServerTest, ADatabaseIsNotRestoredFromItsOwnSession) {
   ASSERT_EQ(sink.errors.size(), 2u) << testing::PrintToString(Errors(sink));
   EXPECT_EQ(sink.errors[0].number(), 3102);
   EXPECT_EQ(sink.errors[1].number(), 3013);
+}
+
+// A restore killed late leaves restore-PID.tmp behind (up to the backup's size); the next restore
+// in the instance removes those of processes that are gone and keeps those of running ones.
+TEST_F(ServerTest, ARestoreRemovesTheTemporaryFilesOfRestoresThatDied) {
+  const pid_t gone = fork();
+  ASSERT_GE(gone, 0);
+  if (gone == 0) _exit(0);
+  ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+  const fs::path dir = root_ / "MSSQLSERVER";
+  const std::string dead = "restore-" + std::to_string(gone) + ".tmp";
+  const std::string alive = "restore-" + std::to_string(getppid()) + ".tmp";
+  const std::vector<std::string> removed = {dead, dead + "-wal", dead + "-shm"};
+  const std::vector<std::string> kept = {alive, "restore-x1.tmp", "restore-.tmp",
+                                         "keep-" + std::to_string(gone) + ".tmp"};
+  for (const auto& name : removed) WriteAll(dir / name, std::string(4096, 'x'));
+  for (const auto& name : kept) WriteAll(dir / name, "x");
+
+  Ok(*master_, Restore("fresh"));
+  for (const auto& name : removed) EXPECT_FALSE(fs::exists(dir / name)) << name;
+  for (const auto& name : kept) EXPECT_TRUE(fs::exists(dir / name)) << name;
+  EXPECT_FALSE(fs::exists(dir / ("restore-" + std::to_string(getpid()) + ".tmp")));
+  EXPECT_EQ(RowsOf("fresh", "SELECT COUNT(*) FROM item"), (std::vector<std::string>{"2"}));
 }
 
 TEST_F(ServerTest, HeaderOnlyAndVerifyOnlyReadTheBackup) {

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <sstream>
+#include <string_view>
 
 namespace platform {
 namespace {
@@ -78,8 +83,9 @@ TEST(SettingsTest, BackendChoicesAreRead) {
 }
 
 TEST(SettingsTest, BadLinesNameTheLineNeverTheValue) {
+  using namespace std::string_view_literals;
   struct Case {
-    const char* text;
+    std::string_view text;  // may hold NUL bytes
     const char* message;
   };
   const Case cases[] = {
@@ -87,16 +93,45 @@ TEST(SettingsTest, BadLinesNameTheLineNeverTheValue) {
       {"\nSecret42\n", "conf:2: expected key = value"},
       {"hosted.password = a;Data Source=evil\n", "conf:1: 'hosted.password' cannot hold ';'"},
       {"restore.instance = x;Initial Catalog=y\n", "conf:1: 'restore.instance' cannot hold ';'"},
+      // A NUL would cut the path short (and a directory be made at the shortened path).
+      {"# data\nengine.data_root = /tmp/ok\0/../../etc\n"sv,
+       "conf:2: 'engine.data_root' holds a NUL byte"},
+      {"web.password = a\0b\n"sv, "conf:1: 'web.password' holds a NUL byte"},
+      // A byte-order mark is taken away only at the very start of the file.
+      {"web.user = u\n\xEF\xBB\xBFweb.server = s\n",
+       "conf:2: unknown setting '\xEF\xBB\xBFweb.server'"},
   };
   for (const Case& c : cases) {
     try {
-      Settings::Parse(c.text, "conf");
+      Settings::Parse(std::string(c.text), "conf");
       FAIL() << c.text;
     } catch (const SettingsError& e) {
       EXPECT_STREQ(e.what(), c.message);
     }
   }
   EXPECT_THROW(Settings::Load("/nonexistent/schemaup.conf"), SettingsError);
+}
+
+// Files as they reach Load: a directory given as the file is an error naming it, not an empty
+// file; a UTF-8 byte-order mark (as editors on Windows write it) before the first key is accepted.
+TEST(SettingsTest, LoadRefusesADirectoryAndAcceptsAByteOrderMark) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("settings_test_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  try {
+    Settings::Load(dir);
+    ADD_FAILURE() << "a directory was read as a settings file";
+  } catch (const SettingsError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "cannot read the settings file " + dir.string() + ": it is a directory");
+  }
+  const std::filesystem::path file = dir / "bom.conf";
+  std::ofstream(file, std::ios::binary) << "\xEF\xBB\xBFhosted.server = 203.0.113.4\r\n"
+                                        << "web.server = 203.0.113.5\r\n";
+  Settings s = Settings::Load(file);
+  EXPECT_EQ(s.hosted.server, "203.0.113.4");
+  EXPECT_EQ(s.web.server, "203.0.113.5");
+  std::filesystem::remove_all(dir);
 }
 
 TEST(SecretTest, PrintsAsAsterisks) {

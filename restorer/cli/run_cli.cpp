@@ -4,7 +4,9 @@
 #include <variant>
 
 #include "client/config.h"
+#include "client/connection_target.h"
 #include "client/provider_error.h"
+#include "platform/command_line.h"
 #include "platform/executable.h"
 #include "platform/settings.h"
 #include "restorer/products.h"
@@ -63,10 +65,45 @@ std::variant<Options, std::string> Parse(const std::vector<std::string>& args) {
   return o;
 }
 
+// Which server the failed attempt tried and how the kind chose it.
+std::string ServerHint(const Restorer& restorer, ServerKind kind,
+                       const std::filesystem::path& tool_dir) {
+  std::string hint;
+  try {
+    hint = "restorer: tried " + client::DescribeTarget(restorer.connection_text());
+  } catch (const client::ProviderError&) {
+    return "restorer: tried the server of ServerName.txt beside restorer";
+  }
+  switch (kind) {
+    case ServerKind::kSql2008:
+      if (platform::ReadFirstLine(tool_dir / kServerNameFile).value_or("").empty()) {
+        return hint +
+               ", this computer's SQLEXPRESS instance, which the kind sql2008 (the default) uses "
+               "when no ServerName.txt beside restorer names another; --kind sql2000 chooses this "
+               "computer's default instance";
+      }
+      return hint +
+             ", named in ServerName.txt beside restorer; --kind sql2000 chooses this computer's "
+             "default instance";
+    case ServerKind::kSql2000:
+      return hint +
+             "; --kind sql2008 chooses the instance named in ServerName.txt beside restorer, "
+             "else this computer's SQLEXPRESS instance";
+    case ServerKind::kAccess:
+    case ServerKind::kOracle11g:
+      break;
+  }
+  return hint + " (restore.instance of the settings file)";
+}
+
 }  // namespace
 
 int RunCli(const std::vector<std::string>& args, const std::filesystem::path& tool_dir,
            std::ostream& out, std::ostream& err) {
+  if (platform::AsksForHelp(args)) {
+    out << kUsage << "\n" << kHelp;
+    return kRestored;
+  }
   auto parsed = Parse(args);
   if (auto* why = std::get_if<std::string>(&parsed)) {
     err << "restorer: " << *why << "\n" << kUsage;
@@ -88,13 +125,13 @@ int RunCli(const std::vector<std::string>& args, const std::filesystem::path& to
   }
   client::ClientSettings client_settings = client::SettingsFrom(config, o.data_root);
 
+  Restorer restorer(config, std::move(client_settings), tool_dir);
   try {
     RestoreRequest request;
     request.kind = o.kind;
     request.database_name = DeriveDatabaseName(o.product, tool_dir);
     request.backup_path = *o.file;
     request.replace = o.replace;
-    Restorer restorer(config, std::move(client_settings), tool_dir);
     if (restorer.Restore(request) == RestoreOutcome::kFileMissing) {
       out << kFileMissingMessage << "\n";
       return kNotRestored;
@@ -103,6 +140,9 @@ int RunCli(const std::vector<std::string>& args, const std::filesystem::path& to
     return kRestored;
   } catch (const client::ProviderError& e) {
     err << e.what() << "\n";
+    // A connection that could not be opened: say where it went, as the defaults may have chosen
+    // a server other than the one meant.
+    if (!restorer.connection().IsOpen()) err << ServerHint(restorer, o.kind, tool_dir) << "\n";
   } catch (const platform::IoError& e) {
     err << e.what() << "\n";
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -262,6 +263,44 @@ TEST(RestorerBinaryTest, WithoutArgumentsSaysWhyNoWindowOpens) {
   const testing_programs::Outcome bare = testing_programs::StartWithoutDisplay(RESTORER_BINARY, "");
   EXPECT_EQ(bare.exit_status, 2);
   EXPECT_EQ(bare.error_text, testing_programs::NoWindowText("restorer"));
+}
+
+// A connection that cannot be opened: the server's text as it is, then a line naming the server
+// tried and how to choose another; a restore the server refuses gets no such line.
+TEST_F(RestoreTest, CommandLineSaysWhichServerAFailedConnectionTried) {
+  std::ofstream(tool_dir() / kServerNameFile) << "FARAWAY\\SQL\r\n";
+  std::ostringstream out, err;
+  EXPECT_EQ(
+      cli::RunCli({"--data-root", data_root().string(), "--file", backup_}, tool_dir(), out, err),
+      cli::kNotRestored);
+  const std::string text = err.str();
+  EXPECT_TRUE(text.ends_with(
+      "\nrestorer: tried the database \"master\" on the server \"FARAWAY\\SQL\", named in "
+      "ServerName.txt beside restorer; --kind sql2000 chooses this computer's default instance\n"))
+      << text;
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << text;
+
+  std::ostringstream refused_out, refused_err;
+  EXPECT_EQ(cli::RunCli({"--kind", "sql2000", "--data-root", data_root().string(), "--product",
+                         "Zephyr", "--file", other_backup_},
+                        tool_dir(), refused_out, refused_err),
+            cli::kNotRestored);
+  EXPECT_EQ(refused_err.str().find("restorer: tried"), std::string::npos) << refused_err.str();
+}
+
+TEST_F(RestoreTest, CommandLineHelpListsEveryOptionAndExits0) {
+  for (const char* ask : {"--help", "-?", "-h"}) {
+    std::ostringstream out, err;
+    EXPECT_EQ(cli::RunCli({ask}, tool_dir(), out, err), cli::kRestored) << ask;
+    EXPECT_TRUE(err.str().empty());
+    const std::string help = out.str(), usage = cli::kUsage;
+    EXPECT_TRUE(help.starts_with(usage));
+    for (size_t at = usage.find("--"); at != std::string::npos; at = usage.find("--", at + 2)) {
+      std::string option = usage.substr(at, usage.find_first_of(" ]|", at) - at);
+      EXPECT_NE(help.find("  " + option + " "), std::string::npos) << option << " not explained";
+    }
+    EXPECT_NE(help.find("Exit status: 0 restored"), std::string::npos);
+  }
 }
 
 }  // namespace

@@ -32,4 +32,40 @@ inline constexpr const char* kUsage =
     "                [--access-file PATH] [--config FILE] [--data-root DIR]\n"
     "                [--statement-log FILE] [--quiet]\n";
 
+// What --help (or -?) prints after the usage lines.
+inline constexpr const char* kHelp =
+    "Brings a product's database up to the current version, step by step. Without arguments\n"
+    "schemaup opens its window; with arguments it runs headless.\n"
+    "\n"
+    "Options (default in brackets):\n"
+    "  --product KEY|INDEX   Agency, Network2, Folio, Gemma, Bistro, Treasury or Touchpos (any\n"
+    "                        letter case), or its number 0..6 [Agency]; also the database name\n"
+    "  --kind KIND           sqlserver, access or oracle [sqlserver]\n"
+    "  --sql-version V       2000, 2005, 2008 or 2012 [2008]: 2005 and 2008 connect to the\n"
+    "                        instance named in ServerName.txt beside schemaup, else to this\n"
+    "                        computer's SQLEXPRESS instance; 2000 and 2012 to this computer's\n"
+    "                        default instance\n"
+    "  --web                 Agency only: the web server of the settings file\n"
+    "  --local               Network2 only: this computer's default instance instead of the\n"
+    "                        hosted server of the settings file\n"
+    "  --access-file PATH    the Access file (needed with --kind access)\n"
+    "  --config FILE         the settings file [schemaup.conf beside schemaup, if present]\n"
+    "  --data-root DIR       the embedded engine's data root [engine.data_root of the settings\n"
+    "                        file, else $SCHEMAUP_DATA_ROOT, else ~/.local/share/schemaup-engine]\n"
+    "  --statement-log FILE  write every statement sent as a JSON line; appends to an existing\n"
+    "                        file [no log]\n"
+    "  --quiet               show no progress, only the completion message\n"
+    "  -?, -h, --help        print this help\n"
+    "\n"
+    "On a terminal the steps and columns gauges are drawn as bars; otherwise each step prints one\n"
+    "plain line.\n"
+    "\n"
+    "Exit status: 0 done, 1 the run failed (the server's error text on standard error, with the\n"
+    "server tried), 2 bad arguments or settings, 3 abandoned (Oracle).\n"
+    "\n"
+    "Examples:\n"
+    "  schemaup --product Touchpos --sql-version 2000 --data-root /tmp/x\n"
+    "  schemaup --product Network2 --local --statement-log network2.jsonl\n"
+    "  schemaup --kind access --access-file /data/shop.mdb --product Bistro\n";
+
 }  // namespace updater::cli

@@ -2,10 +2,12 @@
 
 #include "client/config.h"
 #include "client/provider_error.h"
+#include "platform/command_line.h"
 #include "platform/executable.h"
 #include "platform/settings.h"
 #include "updater/catalogue/catalogue.h"
 #include "updater/cli/arguments.h"
+#include "updater/cli/server_hint.h"
 #include "updater/cli/text_progress.h"
 #include "updater/upgrade_run.h"
 
@@ -31,6 +33,10 @@ int RunCli(const std::vector<std::string>& args, const std::filesystem::path& ex
     // The program opens its window when started without arguments; here they are needed.
     err << "schemaup: no arguments given\n" << kUsage;
     return kBadArguments;
+  }
+  if (platform::AsksForHelp(args)) {
+    out << kUsage << "\n" << kHelp;
+    return kDone;
   }
   auto parsed = ParseArguments(args);
   if (auto* why = std::get_if<std::string>(&parsed)) {
@@ -72,6 +78,11 @@ int RunCli(const std::vector<std::string>& args, const std::filesystem::path& ex
   } catch (const client::ProviderError& e) {
     progress.Finish();
     err << e.what() << "\n";
+    // A connection that could not be opened: say where it went, as the defaults may have chosen
+    // a server other than the one meant.
+    if (!state.connection.IsOpen()) {
+      if (std::string hint = ServerHint(state); !hint.empty()) err << hint << "\n";
+    }
   } catch (const platform::IoError& e) {
     progress.Finish();
     err << e.what() << "\n";

@@ -38,10 +38,11 @@ void TextProgress::FieldLabel(std::string_view column) {
 
 void TextProgress::GaugeChanged(GaugeId id, const Gauge& gauge) {
   (id == GaugeId::kSteps ? steps_ : columns_) = gauge;
-  if (!terminal_ && !quiet_ && id == GaugeId::kSteps && gauge.progress() > 0) {
-    out_ << Line() << "\n";
-  }
   Redraw();
+}
+
+void TextProgress::StepEnded() {
+  if (!terminal_ && !quiet_) out_ << Line() << "\n";
 }
 
 void TextProgress::RunCompleted(std::string_view message) {

@@ -1,6 +1,7 @@
 // TextProgress: the progress port of the command line. On a terminal it redraws one line in place
-// with both gauges as bars, the table and the column; otherwise it prints a plain line after each
-// step. The completion message goes to the output as a line of its own.
+// with both gauges as bars, the table and the column; otherwise (a file, a pipe) it prints that
+// line once at the end of each step, whether or not a gauge moved. The completion message goes to
+// the output as a line of its own.
 //
 // Thread safety: one thread.
 #pragma once
@@ -21,6 +22,7 @@ class TextProgress : public Progress {
   void TableLabel(std::string_view table) override;
   void FieldLabel(std::string_view column) override;
   void GaugeChanged(GaugeId id, const Gauge& gauge) override;
+  void StepEnded() override;
   void RunCompleted(std::string_view message) override;
 
   // Ends a line drawn in place, so that what follows starts on a line of its own.

@@ -9,6 +9,8 @@
 #include <sstream>
 
 #include "engine/server/server.h"
+#include "updater/catalogue/catalogue.h"
+#include "updater/cli/arguments.h"
 #include "updater/cli/text_progress.h"
 #include "updater/tests/start_without_arguments.h"
 #include "updater/upgrade_run.h"
@@ -79,7 +81,10 @@ TEST_F(CliTest, OutcomesMapToTheirStatus) {
 
   EXPECT_EQ(Run(Local({"--product", "Folio"})), kRunFailed);
   EXPECT_EQ(err_.str(),
-            "Cannot open database \"Folio\" requested by the login. The login failed.\n");
+            "Cannot open database \"Folio\" requested by the login. The login failed.\n"
+            "schemaup: tried the database \"Folio\" on this computer's default instance (SQL 2000 "
+            "and 2012 name no instance); --sql-version 2005 or 2008 chooses the instance named in "
+            "ServerName.txt beside schemaup, else this computer's SQLEXPRESS instance\n");
 }
 
 TEST_F(CliTest, SettingsFileSecretsNeverReachTheOutput) {
@@ -88,7 +93,10 @@ TEST_F(CliTest, SettingsFileSecretsNeverReachTheOutput) {
                       << "access.password = 0123456789\n";
   EXPECT_EQ(Run(Local({"--config", conf.string(), "--product", "1"})), kRunFailed);
   EXPECT_EQ(err_.str(),
-            "[DBNETLIB][ConnectionOpen (Connect()).]SQL Server does not exist or access denied.\n");
+            "[DBNETLIB][ConnectionOpen (Connect()).]SQL Server does not exist or access denied.\n"
+            "schemaup: tried the database \"network2\" on the server \"192.0.2.10\", the hosted "
+            "server of the settings file (hosted.server); --local chooses this computer's default "
+            "instance\n");
   EXPECT_EQ(Run(Local({"--config", conf.string(), "--kind", "access", "--access-file",
                        (root_ / "none.mdb").string()})),
             kRunFailed);
@@ -121,6 +129,78 @@ TEST_F(CliTest, SettingsFileChoosesTheOdbcBackendForOtherServers) {
       << err_.str();
 }
 
+// A connection that cannot be opened: the server's text stays as it is, and a line below says
+// which database on which server was tried and how the defaults chose it.
+TEST_F(CliTest, AFailedConnectionSaysWhichServerWasTriedAndHowToChooseAnother) {
+  const std::string data = (root_ / "data").string();
+  const std::string host = LocalComputerName();
+  struct Case {
+    std::vector<std::string> args;
+    const char* server_name_txt;  // nullptr: none beside the program
+    std::string hint;
+  };
+  const std::vector<Case> cases = {
+      {{"--data-root", data, "--product", "Folio"},
+       nullptr,
+       "schemaup: tried the database \"Folio\" on the server \"" + host +
+           "\\SQLEXPRESS\", this computer's SQLEXPRESS instance, which SQL 2005 and 2008 (the "
+           "default) use when no ServerName.txt beside schemaup names another; --sql-version 2000 "
+           "chooses this computer's default instance"},
+      {{"--data-root", data, "--product", "Folio", "--sql-version", "2005"},
+       "farbox\\ACCOUNTS\r\n",
+       "schemaup: tried the database \"Folio\" on the server \"farbox\\ACCOUNTS\", named in "
+       "ServerName.txt beside schemaup; --sql-version 2000 chooses this computer's default "
+       "instance"},
+      {Local({"--product", "Network2", "--local"}), nullptr,
+       "schemaup: tried the database \"network2\" on this computer's default instance"},
+      {Local({"--web"}), nullptr,
+       "schemaup: tried the database \"Agency\" on the server \"192.0.2.20\", the web server of "
+       "the settings file (web.server); without --web this computer's server is used"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hint);
+    fs::remove(root_ / "bin" / "ServerName.txt");
+    if (c.server_name_txt) std::ofstream(root_ / "bin" / "ServerName.txt") << c.server_name_txt;
+    EXPECT_EQ(Run(c.args), kRunFailed);
+    const std::string err = err_.str();
+    ASSERT_TRUE(err.ends_with("\n" + c.hint + "\n")) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << "the server's text, then the hint";
+  }
+}
+
+TEST_F(CliTest, HelpListsEveryOptionOnTheOutputAndExits0) {
+  for (const char* ask : {"--help", "-?", "-h"}) {
+    EXPECT_EQ(Run({"--product", "Folio", ask}), kDone) << ask;
+    EXPECT_TRUE(err_.str().empty());
+    const std::string help = out_.str();
+    EXPECT_TRUE(help.starts_with(kUsage));
+    const std::string usage = kUsage;
+    for (size_t at = usage.find("--"); at != std::string::npos; at = usage.find("--", at + 2)) {
+      std::string option = usage.substr(at, usage.find_first_of(" ]|", at) - at);
+      EXPECT_NE(help.find("  " + option + " "), std::string::npos) << option << " not explained";
+    }
+    EXPECT_NE(help.find("appends to an existing"), std::string::npos);
+    EXPECT_NE(help.find("Exit status: 0 done, 1"), std::string::npos);
+  }
+}
+
+// Off a terminal every step prints its line, also when the steps gauge cannot move: in an empty
+// database its maximum (the tables found at the start) is 0.
+TEST_F(CliTest, OffATerminalEveryStepOfAnEmptyDatabasePrintsALine) {
+  engine::Instance(root_ / "data" / "MSSQLSERVER").CreateDatabase("Touchpos");
+  ASSERT_EQ(Run(Local({"--product", "Touchpos"})), kDone) << err_.str();
+  const catalogue::ProductList* list = catalogue::ListFor("Touchpos");
+  ASSERT_NE(list, nullptr);
+  std::istringstream out(out_.str());
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(out, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), list->steps.size() + 1) << out_.str();
+  for (size_t i = 0; i + 1 < lines.size(); ++i) {
+    EXPECT_TRUE(lines[i].starts_with("steps [")) << lines[i];
+  }
+  EXPECT_EQ(lines.back(), kCompletionMessage);
+}
+
 // Feeds the port what one step of a run tells it.
 void OneStep(Progress& p) {
   Gauge steps, columns;
@@ -134,6 +214,7 @@ void OneStep(Progress& p) {
   p.GaugeChanged(GaugeId::kColumns, columns);
   steps.Advance();
   p.GaugeChanged(GaugeId::kSteps, steps);
+  p.StepEnded();
   p.RunCompleted(kCompletionMessage);
 }
 
@@ -169,6 +250,15 @@ TEST(SchemaupBinaryTest, WithoutArgumentsOrWithAnUnknownOptionExitsWith2) {
       testing_programs::StartWithoutDisplay(SCHEMAUP_BINARY, " --no-such-option");
   EXPECT_EQ(unknown.exit_status, 2);
   EXPECT_NE(unknown.error_text, testing_programs::NoWindowText("schemaup"));
+  for (const char* args : {" --help", " -?"}) {
+    int status = std::system(
+        (std::string(SCHEMAUP_BINARY) + args + " 2>/dev/null | grep -q '^usage: schemaup'").c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << args;
+    status = std::system((std::string(SCHEMAUP_BINARY) + args + " >/dev/null 2>&1").c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << args;
+  }
 }
 
 }  // namespace
