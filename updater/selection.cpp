@@ -13,7 +13,7 @@ void ReadSelection(const Selection& selection, const std::filesystem::path& exe_
                    ConnectionSettings& settings) {
   settings.product_key = std::string(kProductKeys.at(static_cast<size_t>(selection.product_item)));
   settings.computer_name = LocalComputerName();
-  std::optional<std::string> first_line = platform::ReadFirstLine(exe_dir / kServerNameFile);
+  std::optional<std::string> first_line = platform::ReadServerName(exe_dir / kServerNameFile);
   settings.server_instance = first_line ? *first_line : settings.computer_name + "\\SQLEXPRESS";
   bool names_instance = selection.sql_version_item == 1 || selection.sql_version_item == 2;
   settings.data_source_part = names_instance ? "Data Source=" + settings.server_instance : "";
