@@ -174,8 +174,8 @@ TEST_F(CliTest, NoFileValueAddsAttributesToTheConnectionString) {
             kRunFailed);
   EXPECT_EQ(err_.str(), "Could not find file '" + file + "'.\n");
 
-  std::ifstream statements(log);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(statements), {}), "");
+  std::error_code ec;
+  EXPECT_EQ(fs::file_size(log, ec), 0u) << "no statement was sent";
   EXPECT_EQ(engine::Session(instance, "Treasury").TableList(), std::vector<std::string>{});
   EXPECT_EQ(engine::Session(instance, "Bistro").TableList(), std::vector<std::string>{});
 }
