@@ -113,7 +113,7 @@ echo "engine_bench: generating scripts for $rows rows"
 python3 "$repo/bench/gen_bench_sql.py" "$sql" --rows "$rows"
 
 # Set-up, not timed: databases and tables.
-run ours -Q "CREATE DATABASE bench" >/dev/null
+run ours --create-instance -Q "CREATE DATABASE bench" >/dev/null
 run ours -Q "CREATE DATABASE bench_go" >/dev/null
 run ours -d bench -i "$sql/schema.tsql" >/dev/null
 run ours -d bench_go -i "$sql/schema.tsql" >/dev/null

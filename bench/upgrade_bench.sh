@@ -69,7 +69,7 @@ for product in Touchpos Bistro Treasury Folio Network2 Agency; do
   if [[ $product == Agency ]]; then
     SQLSHELL=$sqlshell bash fixtures/load_demo.sh "$root" >/dev/null
   else
-    "$sqlshell" --data-root "$root" -Q "CREATE DATABASE $product" >/dev/null
+    "$sqlshell" --data-root "$root" --create-instance -Q "CREATE DATABASE $product" >/dev/null
   fi
   read -r t1 m1 <<<"$(upgrade "$root" "$product")"
   read -r t2 m2 <<<"$(upgrade "$root" "$product")"
@@ -86,7 +86,7 @@ for n in $sizes; do
   root=$work/agency-$n
   script=$work/agency-$n.sql
   python3 bench/gen_agency_bench.py --policies "$n" --out "$script"
-  "$sqlshell" --data-root "$root" -Q "CREATE DATABASE Agency" >/dev/null
+  "$sqlshell" --data-root "$root" --create-instance -Q "CREATE DATABASE Agency" >/dev/null
   read -r tl _ <<<"$(timed "$sqlshell" --data-root "$root" -d Agency -i "$script")"
   read -r t1 m1 <<<"$(upgrade "$root" Agency)"
   read -r t2 m2 <<<"$(upgrade "$root" Agency)"

@@ -21,6 +21,19 @@ std::optional<std::string> MappedInstance(const std::string& server,
   return std::nullopt;
 }
 
+// The SQL login a string names (User ID, Password), checked by the engine as SQL Server checks
+// it; none with integrated security, which connects as this machine's user.
+std::optional<engine::Credentials> SqlLogin(const ConnectionString& cs) {
+  std::string integrated = cs.GetOr("Integrated Security", "");
+  if (EqualsNoCase(integrated, "SSPI") || EqualsNoCase(integrated, "true") ||
+      EqualsNoCase(integrated, "yes")) {
+    return std::nullopt;
+  }
+  std::optional<std::string> user = cs.Get("User ID");
+  if (!user) return std::nullopt;
+  return engine::Credentials{*user, cs.GetOr("Password", "")};
+}
+
 std::unique_ptr<Backend> OpenSqlServer(const ConnectionString& cs, const ClientSettings& settings) {
   std::string server = cs.GetOr("Data Source", "");
   std::optional<std::string> mapped = MappedInstance(server, settings);
@@ -36,8 +49,7 @@ std::unique_ptr<Backend> OpenSqlServer(const ConnectionString& cs, const ClientS
   if (!dir) throw errors::ServerDoesNotExist();
   std::string catalog = cs.GetOr("Initial Catalog", "");
   if (catalog.empty()) catalog = "master";
-  // User ID / Password: the embedded engine has no logins yet, so a SQL login is let in as given.
-  return std::make_unique<EngineBackend>(*dir, catalog, server);
+  return std::make_unique<EngineBackend>(*dir, catalog, server, SqlLogin(cs));
 }
 
 enum class FileKind { kEngine, kAccess, kOther };

@@ -23,18 +23,66 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+namespace {
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+// Reads a quoted value at the start of `text` (its first character is the quote), up to and
+// including the ';' that ends the pair. Throws MalformedConnectionString when it is not closed or
+// more than blanks follow it.
+std::string ReadQuoted(std::string_view& text) {
+  char quote = text.front();
+  std::string value;
+  size_t i = 1;
+  for (;;) {
+    if (i >= text.size()) throw errors::MalformedConnectionString();
+    if (text[i] == quote) {
+      if (i + 1 < text.size() && text[i + 1] == quote) {
+        value += quote;
+        i += 2;
+        continue;
+      }
+      ++i;
+      break;
+    }
+    value += text[i++];
+  }
+  while (i < text.size() && IsBlank(text[i])) ++i;
+  if (i < text.size() && text[i] != ';') throw errors::MalformedConnectionString();
+  text = i < text.size() ? text.substr(i + 1) : std::string_view();
+  return value;
+}
+
+}  // namespace
+
 ConnectionString ConnectionString::Parse(std::string_view text) {
   ConnectionString cs;
   while (!text.empty()) {
     size_t end = text.find(';');
+    size_t eq = text.find('=');
     std::string_view pair = text.substr(0, end);
-    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-    if (TrimBlanks(pair).empty()) continue;
-    size_t eq = pair.find('=');
-    if (eq == std::string_view::npos) throw errors::MalformedConnectionString();
-    std::string_view key = TrimBlanks(pair.substr(0, eq));
+    if (TrimBlanks(pair).empty()) {
+      text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+      continue;
+    }
+    if (eq == std::string_view::npos || eq > end) throw errors::MalformedConnectionString();
+    std::string_view key = TrimBlanks(text.substr(0, eq));
     if (key.empty()) throw errors::MalformedConnectionString();
-    std::string value(pair.substr(eq + 1));
+    std::string_view rest = text.substr(eq + 1);
+    size_t lead = 0;
+    while (lead < rest.size() && IsBlank(rest[lead])) ++lead;
+    std::string value;
+    if (lead < rest.size() && (rest[lead] == '"' || rest[lead] == '\'')) {
+      rest.remove_prefix(lead);
+      value = ReadQuoted(rest);
+      text = rest;
+    } else {
+      size_t stop = rest.find(';');
+      value = std::string(rest.substr(0, stop));
+      text = stop == std::string_view::npos ? std::string_view() : rest.substr(stop + 1);
+    }
     bool replaced = false;
     for (auto& [k, v] : cs.pairs_) {
       if (EqualsNoCase(k, key)) {
@@ -45,6 +93,20 @@ ConnectionString ConnectionString::Parse(std::string_view text) {
     if (!replaced) cs.pairs_.emplace_back(std::string(key), std::move(value));
   }
   return cs;
+}
+
+std::string QuotedValue(std::string_view value) {
+  bool plain = value.find_first_of(";\"'") == std::string_view::npos &&
+               (value.empty() || (!IsBlank(value.front()) && !IsBlank(value.back())));
+  if (plain) return std::string(value);
+  char quote = value.find('"') == std::string_view::npos ? '"' : '\'';
+  std::string out(1, quote);
+  for (char c : value) {
+    out += c;
+    if (c == quote) out += quote;
+  }
+  out += quote;
+  return out;
 }
 
 std::optional<std::string> ConnectionString::Get(std::string_view key) const {

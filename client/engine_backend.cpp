@@ -36,6 +36,8 @@ auto Guarded(F&& call) -> decltype(call()) {
     return call();
   } catch (const engine::SqlError& e) {
     throw ProviderError(ProviderText(e), e.number());
+  } catch (const engine::InstanceNotFound&) {
+    throw errors::ServerDoesNotExist();
   } catch (const ProviderError&) {
     throw;
   } catch (const std::exception& e) {
@@ -52,10 +54,11 @@ std::string ProviderText(const engine::SqlError& e) {
 }
 
 EngineBackend::EngineBackend(const std::filesystem::path& instance_dir, const std::string& database,
-                             const std::string& server_name) {
+                             const std::string& server_name,
+                             const std::optional<engine::Credentials>& login) {
   Guarded([&] {
     instance_ = std::make_unique<engine::Instance>(instance_dir);
-    session_ = std::make_unique<engine::Session>(*instance_, database, server_name);
+    session_ = std::make_unique<engine::Session>(*instance_, database, server_name, login);
   });
 }
 

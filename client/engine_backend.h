@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "client/backend.h"
@@ -15,10 +16,13 @@ namespace client {
 
 class EngineBackend : public Backend {
  public:
-  // A database of the instance in `instance_dir`. Throws ProviderError (4060) when it has no such
-  // database.
+  // A database of the instance in `instance_dir`, as the SQL login `login` or, without one, as
+  // this machine's user (integrated security). Throws ProviderError: ServerDoesNotExist when the
+  // folder holds no instance (a connection never creates one), 18456 for a login that does not
+  // exist or a wrong password, 4060 when the instance has no such database.
   EngineBackend(const std::filesystem::path& instance_dir, const std::string& database,
-                const std::string& server_name);
+                const std::string& server_name,
+                const std::optional<engine::Credentials>& login = std::nullopt);
   // A database file with the Access dialect. Throws ProviderError for a missing file or a wrong
   // password.
   EngineBackend(const std::filesystem::path& file, const std::string& password);

@@ -1,7 +1,8 @@
 // ProviderError: an error reported by the data-access layer or the database behind it.
 //
-// It carries the provider's message text alone: never the connection string, a user name or a
-// password. The query console shows the class name ("EOleException") beside the message.
+// It carries the provider's message text alone: never the connection string or a password, and
+// a user name only where the server's own text names it ("Login failed for user 'x'."). The query
+// console shows the class name ("EOleException") beside the message.
 //
 // Thread safety: plain value type.
 #pragma once

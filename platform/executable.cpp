@@ -43,4 +43,13 @@ std::optional<std::string> ReadFirstLine(const fs::path& path) {
   return line;
 }
 
+std::optional<std::string> ReadServerName(const fs::path& path) {
+  std::optional<std::string> line = ReadFirstLine(path);
+  if (line && line->find_first_of(";\"'") != std::string::npos) {
+    throw IoError(path.string() + ": the server name '" + *line +
+                  "' cannot hold ';' or quotes (they would add to the connection string)");
+  }
+  return line;
+}
+
 }  // namespace platform

@@ -24,4 +24,9 @@ std::filesystem::path ExecutableDir();
 // or read (a folder of that name included).
 std::optional<std::string> ReadFirstLine(const std::filesystem::path& path);
 
+// The SQL Server instance named by the first line of the ServerName.txt at `path`, read as
+// ReadFirstLine reads it. The name goes into connection strings, where ';' or a quote would end
+// it and add or change other attributes: such a line is refused with an IoError naming the file.
+std::optional<std::string> ReadServerName(const std::filesystem::path& path);
+
 }  // namespace platform

@@ -1,5 +1,6 @@
 #include "restorer/restore_run.h"
 
+#include "client/connection_string.h"
 #include "platform/computer_name.h"
 #include "platform/executable.h"
 #include "restorer/restore_statement.h"
@@ -22,7 +23,7 @@ std::string RestoreConnectionText(ServerKind kind, std::string_view server_name_
     case ServerKind::kSql2008: {
       std::string instance = server_name_line.empty() ? std::string(computer_name) + "\\SQLEXPRESS"
                                                       : std::string(server_name_line);
-      return std::string(kMasterText) + "Data Source=" + instance;
+      return std::string(kMasterText) + "Data Source=" + client::QuotedValue(instance);
     }
     case ServerKind::kAccess:
     case ServerKind::kOracle11g:
@@ -32,7 +33,7 @@ std::string RestoreConnectionText(ServerKind kind, std::string_view server_name_
 }
 
 std::string DesignedConnectionText(std::string_view instance) {
-  return std::string(kMasterText) + "Data Source=" + std::string(instance);
+  return std::string(kMasterText) + "Data Source=" + client::QuotedValue(instance);
 }
 
 Restorer::Restorer(const platform::Settings& config, client::ClientSettings client_settings,
@@ -42,7 +43,7 @@ Restorer::Restorer(const platform::Settings& config, client::ClientSettings clie
       tool_dir_(std::move(tool_dir)) {}
 
 RestoreOutcome Restorer::Restore(const RestoreRequest& request) {
-  std::string server_line = platform::ReadFirstLine(tool_dir_ / kServerNameFile).value_or("");
+  std::string server_line = platform::ReadServerName(tool_dir_ / kServerNameFile).value_or("");
   connection_.Close();
   std::string text = RestoreConnectionText(request.kind, server_line, platform::ComputerName());
   if (!text.empty()) connection_text_ = platform::Secret(std::move(text));

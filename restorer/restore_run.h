@@ -6,7 +6,8 @@
 // configured instance) or that of an earlier attempt since the tool started.
 //
 // Errors are not caught here: a connection that cannot be opened or a restore the server refuses
-// throws client::ProviderError, an unreadable ServerName.txt platform::IoError.
+// throws client::ProviderError, an unreadable ServerName.txt (or one whose line holds ';' or a
+// quote) platform::IoError.
 //
 // Thread safety: one thread.
 #pragma once

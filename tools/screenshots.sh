@@ -25,7 +25,7 @@ cmake --build "$build" --target snap_windows sqlshell -j2
 mkdir -p "$out" "$work/bin/data/AutoBackups"
 # An older internet-service database, so that the run has work to do, and one without a list.
 sqlshell=("$build/bin/sqlshell" --data-root "$work/data")
-"${sqlshell[@]}" -Q "CREATE DATABASE network2; CREATE DATABASE Gemma" >/dev/null
+"${sqlshell[@]}" --create-instance -Q "CREATE DATABASE network2; CREATE DATABASE Gemma" >/dev/null
 "${sqlshell[@]}" -d network2 -i fixtures/network2/older.sql >/dev/null
 # The pictures show the windows as a user of this machine would see them, whatever the caller's
 # session sets.

@@ -1,5 +1,6 @@
 #include "updater/connection_text.h"
 
+#include "client/connection_string.h"
 #include "updater/main_state.h"
 
 namespace updater {
@@ -9,10 +10,12 @@ namespace {
 constexpr int kNetworkItem = 1;
 constexpr int kAgencyItem = 0;
 
+using client::QuotedValue;
+
 std::string AccessText(const std::string& file, const platform::Settings& config) {
-  return "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + file +
+  return "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + QuotedValue(file) +
          ";Persist Security Info=False; Jet OLEDB:Database Password=" +
-         config.access_password.reveal();
+         QuotedValue(config.access_password.reveal());
 }
 
 std::string GeneralText(const ConnectionSettings& s) {
@@ -22,14 +25,14 @@ std::string GeneralText(const ConnectionSettings& s) {
 }
 
 std::string HostedText(const platform::SqlLogin& l) {
-  return "Provider=SQLOLEDB.1;Password=" + l.password.reveal() +
-         ";Persist Security Info=True;User ID=" + l.user + ";Initial Catalog=" + l.catalog +
-         ";Data Source=" + l.server;
+  return "Provider=SQLOLEDB.1;Password=" + QuotedValue(l.password.reveal()) +
+         ";Persist Security Info=True;User ID=" + QuotedValue(l.user) +
+         ";Initial Catalog=" + QuotedValue(l.catalog) + ";Data Source=" + QuotedValue(l.server);
 }
 
 std::string WebText(const platform::SqlLogin& l) {
-  return "Data Source=" + l.server + ";Initial Catalog=" + l.catalog + ";User ID=" + l.user +
-         ";Password=" + l.password.reveal() + ";";
+  return "Data Source=" + QuotedValue(l.server) + ";Initial Catalog=" + QuotedValue(l.catalog) +
+         ";User ID=" + QuotedValue(l.user) + ";Password=" + QuotedValue(l.password.reveal()) + ";";
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ void ReadSelection(const Selection& selection, const std::filesystem::path& exe_
                    ConnectionSettings& settings) {
   settings.product_key = std::string(kProductKeys.at(static_cast<size_t>(selection.product_item)));
   settings.computer_name = LocalComputerName();
-  std::optional<std::string> first_line = platform::ReadFirstLine(exe_dir / kServerNameFile);
+  std::optional<std::string> first_line = platform::ReadServerName(exe_dir / kServerNameFile);
   settings.server_instance =
       first_line ? *first_line : DefaultServerInstance(settings.computer_name);
   bool names_instance = selection.sql_version_item == 1 || selection.sql_version_item == 2;

@@ -52,7 +52,7 @@ std::string DefaultServerInstance(std::string_view computer_name);
 
 // Fills ProductKey, ComputerName, ServerInstance and DataSourcePart from `selection` and the
 // ServerName.txt in `exe_dir`. REQUIRES: selection.product_item in 0..6. Throws platform::IoError
-// when ServerName.txt exists but cannot be read.
+// when ServerName.txt exists but cannot be read, or names an instance with ';' or a quote.
 void ReadSelection(const Selection& selection, const std::filesystem::path& exe_dir,
                    ConnectionSettings& settings);
 

@@ -33,7 +33,7 @@ class BackendBehaviourTest : public ::testing::TestWithParam<Kind> {
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     if (GetParam() == Kind::kEngine) {
-      engine::Instance instance(dir_ / "MSSQLSERVER");
+      engine::Instance instance = engine::Instance::Create(dir_ / "MSSQLSERVER");
       instance.CreateDatabase("Agency");
       backend_ = std::make_unique<EngineBackend>(dir_ / "MSSQLSERVER", "Agency", "");
     } else {

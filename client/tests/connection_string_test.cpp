@@ -40,5 +40,41 @@ TEST(ConnectionStringTest, PairWithoutKeyOrEqualsIsRefusedWithoutEchoingTheText)
   }
 }
 
+TEST(ConnectionStringTest, QuotedValuesHoldSeparatorsAndQuotesAndReadBackExactly) {
+  struct Case {
+    std::string value;
+    std::string written;  // by QuotedValue
+  };
+  const Case cases[] = {
+      {"/data/plain.mdb", "/data/plain.mdb"},
+      {"", ""},
+      {"x;Provider=foo.mdb", "\"x;Provider=foo.mdb\""},
+      {"a=b", "a=b"},
+      {"it's", "\"it's\""},
+      {"say \"hi\";", "'say \"hi\";'"},
+      {"both ' and \"", "'both '' and \"'"},
+      {" padded ", "\" padded \""},
+      {"\"\"", "'\"\"'"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(QuotedValue(c.value), c.written) << c.value;
+    ConnectionString cs = ConnectionString::Parse(
+        "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + QuotedValue(c.value) + ";User ID=u");
+    EXPECT_EQ(cs.Get("Data Source"), c.value);
+    EXPECT_EQ(cs.Get("Provider"), "Microsoft.Jet.OLEDB.4.0") << c.value;
+    EXPECT_EQ(cs.Get("User ID"), "u") << c.value;
+  }
+  // Quoted as OLE DB writes them: blanks around the quotes, a doubled quote inside.
+  ConnectionString cs = ConnectionString::Parse("A = \"x;\"\"y\"  ; B='p;''q'");
+  EXPECT_EQ(cs.Get("A"), "x;\"y");
+  EXPECT_EQ(cs.Get("B"), "p;'q");
+}
+
+TEST(ConnectionStringTest, AQuotedValueNotClosedOrFollowedByTextIsRefused) {
+  for (const char* text : {"Data Source=\"a;b", "Data Source='a''", "Data Source=\"a\"b;x=y"}) {
+    EXPECT_THROW(ConnectionString::Parse(text), ProviderError) << text;
+  }
+}
+
 }  // namespace
 }  // namespace client

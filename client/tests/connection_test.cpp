@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
+#include "client/connection_string.h"
 #include "client/provider_error.h"
 #include "engine/server/server.h"
 
@@ -19,7 +21,8 @@ constexpr char kAccessPassword[] = "0123456789";
 constexpr char kHostedPassword[] = "Hx7-q=zz";  // never appears in any message
 
 // A data root with the instances the programs' strings reach: the default instance and
-// SQLEXPRESS of this machine, and HOSTED standing in for a remote server; and one Access file.
+// SQLEXPRESS of this machine, and HOSTED standing in for a remote server with its SQL logins; and
+// one Access file.
 class ConnectionTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -27,13 +30,15 @@ class ConnectionTest : public ::testing::Test {
             ("client_test_" + std::to_string(getpid()) + "_" +
              ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root_);
-    engine::Instance main_instance(root_ / "MSSQLSERVER");
+    engine::Instance main_instance = engine::Instance::Create(root_ / "MSSQLSERVER");
     main_instance.CreateDatabase("Agency");
     main_instance.CreateDatabase("network2");
-    engine::Instance express(root_ / "SQLEXPRESS");
+    engine::Instance express = engine::Instance::Create(root_ / "SQLEXPRESS");
     express.CreateDatabase("Agency");
-    engine::Instance hosted(root_ / "HOSTED");
+    engine::Instance hosted = engine::Instance::Create(root_ / "HOSTED");
     hosted.CreateDatabase("network2");
+    hosted.CreateLogin("network2", kHostedPassword);
+    hosted.CreateLogin("u", kHostedPassword);
     access_file_ = root_ / "Touch.mdb";
     engine::Session file(access_file_, "", engine::Dialect::kAccess, true);
     file.SetDatabasePassword(kAccessPassword);
@@ -80,6 +85,9 @@ TEST_F(ConnectionTest, EveryStringTheUpdaterBuildsReachesItsBackendOrFailsAsTheP
       {sspi + "Initial Catalog=Agency;Data Source=(local)", ""},
       {sspi + "Initial Catalog=Agency;Data Source=localhost\\SQLEXPRESS", ""},
       {sspi + "Initial Catalog=Agency;Data Source=OTHERPC\\SQLEXPRESS", kServerGone},
+      // An instance this machine does not have is a missing server, never a new instance.
+      {sspi + "Initial Catalog=Agency;Data Source=localhost\\TYPO", kServerGone},
+      {sspi + "Initial Catalog=master;Data Source=" + computer + "\\NEW", kServerGone},
       // General string, SQL 2000/2012: no data source, the default instance.
       {sspi + "Initial Catalog=Agency;", ""},
       {sspi + "Initial Catalog=Folio;",
@@ -89,11 +97,23 @@ TEST_F(ConnectionTest, EveryStringTheUpdaterBuildsReachesItsBackendOrFailsAsTheP
       // Hosted string: reachable only through the settings' mapping.
       {hosted + "192.0.2.10", ""},
       {hosted + "198.51.100.7", kServerGone},
+      // The SQL login is checked: a wrong password and an unknown login fail alike.
+      {"Provider=SQLOLEDB.1;Password=wrong;User ID=network2;Initial Catalog=network2;"
+       "Data Source=192.0.2.10",
+       "Login failed for user 'network2'."},
+      {"Provider=SQLOLEDB.1;Password=" + std::string(kHostedPassword) +
+           ";User ID=nobody;Initial Catalog=network2;Data Source=192.0.2.10",
+       "Login failed for user 'nobody'."},
+      {"Provider=SQLOLEDB.1;User ID=network2;Initial Catalog=network2;Data Source=192.0.2.10",
+       "Login failed for user 'network2'."},
+      // Integrated security connects as this machine's user, whatever login is named beside it.
+      {sspi + "User ID=nobody;Password=x;Initial Catalog=network2;Data Source=192.0.2.10", ""},
       // Web string, no provider named: SQLOLEDB.1 stays in force.
       {"Data Source=192.0.2.10;Initial Catalog=network2;User ID=u;Password=" +
            std::string(kHostedPassword) + ";",
        ""},
       {"Data Source=198.51.100.8;" + web, kServerGone},
+      {"Data Source=192.0.2.10;" + web, "Login failed for user 'agency_web'."},
       // Access file with the database password.
       {"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + access_file_.string() +
            ";Persist Security Info=False; Jet OLEDB:Database Password=" + kAccessPassword,
@@ -105,19 +125,56 @@ TEST_F(ConnectionTest, EveryStringTheUpdaterBuildsReachesItsBackendOrFailsAsTheP
        "Provider cannot be found. It may not be properly installed."},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, c.text.find("Password")));
     std::string error = OpenError(c.text);
     EXPECT_EQ(error, c.error) << c.text;
     EXPECT_EQ(error.find(kHostedPassword), std::string::npos);
-    EXPECT_EQ(error.find("network2"), std::string::npos) << "no user name in " << error;
+    // No user name either, but in the server's own text of a failed login.
+    if (error.rfind("Login failed for user '", 0) != 0) {
+      EXPECT_EQ(error.find("network2"), std::string::npos) << "no user name in " << error;
+    }
   }
 }
 
-TEST_F(ConnectionTest, MissingAccessFileFailsWithTheEngineText) {
+TEST_F(ConnectionTest, NoConnectionCreatesAnInstance) {
+  settings_.local_instances = {{"remote", "TYPO"}};
+  const std::string sspi = "Provider=SQLOLEDB.1;Integrated Security=SSPI;Initial Catalog=master;";
+  for (const char* server : {"localhost\\TYPO", "remote", "(local)\\Typo"}) {
+    EXPECT_EQ(OpenError(sspi + "Data Source=" + server), kServerGone) << server;
+  }
+  EXPECT_FALSE(fs::exists(root_ / "TYPO"));
+  fs::path empty_root = root_ / "empty";
+  settings_.data_root = empty_root;
+  EXPECT_EQ(OpenError(sspi), kServerGone);
+  EXPECT_FALSE(fs::exists(empty_root));
+}
+
+TEST_F(ConnectionTest, AccessFileErrorsAreJetsAndTheFileIsNeverWritten) {
+  const std::string jet = "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=";
+  const std::string password = ";Jet OLEDB:Database Password=" + std::string(kAccessPassword);
   std::string missing = (root_ / "none.mdb").string();
-  std::string error = OpenError("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + missing +
-                                ";Jet OLEDB:Database Password=" + kAccessPassword);
-  EXPECT_NE(error.find("is not a valid path"), std::string::npos) << error;
-  EXPECT_EQ(error.find(kAccessPassword), std::string::npos);
+  EXPECT_EQ(OpenError(jet + missing + password), "Could not find file '" + missing + "'.");
+  std::string nowhere = (root_ / "none" / "x.mdb").string();
+  EXPECT_EQ(OpenError(jet + nowhere + password),
+            "'" + nowhere +
+                "' is not a valid path.  Make sure that the path name is spelled correctly and "
+                "that you are connected to the server on which the file resides.");
+  fs::path empty = root_ / "empty.mdb";
+  std::ofstream(empty).close();
+  EXPECT_EQ(OpenError(jet + empty.string() + password),
+            "Unrecognized database format '" + empty.string() + "'.");
+  EXPECT_EQ(fs::file_size(empty), 0u);
+  EXPECT_FALSE(fs::exists(missing));
+}
+
+TEST_F(ConnectionTest, AQuotedFilePathHoldsSeparatorsAndAddsNoAttribute) {
+  // A path holding ';', '=' and quotes opens as the file it names, with its own password.
+  fs::path odd = root_ / "a;Provider=foo;Initial Catalog=X 'b\"c.mdb";
+  fs::copy_file(access_file_, odd);
+  std::string text = "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + QuotedValue(odd.string()) +
+                     ";Jet OLEDB:Database Password=" + kAccessPassword;
+  EXPECT_EQ(OpenError(text), "");
+  EXPECT_EQ(OpenError(text + "x"), "Not a valid password.");
 }
 
 class OpenConnectionTest : public ConnectionTest {

@@ -124,7 +124,9 @@ TEST_F(OdbcFixture, MissingDriverIsNamed) {
 TEST_F(OdbcFixture, MappedServersStayWithTheEngineWhenOdbcServesTheRest) {
   settings_.sql_server = {BackendKind::kOdbc, "FreeTDS"};
   settings_.local_instances = {{"192.0.2.10", "HOSTED"}};
-  engine::Instance(dir_ / "HOSTED").CreateDatabase("network2");
+  engine::Instance hosted = engine::Instance::Create(dir_ / "HOSTED");
+  hosted.CreateDatabase("network2");
+  hosted.CreateLogin(kUser, kPassword);
   Connection c(settings_);
   c.Open("Provider=SQLOLEDB.1;Password=" + std::string(kPassword) + ";User ID=" + kUser +
          ";Initial Catalog=network2;Data Source=192.0.2.10");

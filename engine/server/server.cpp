@@ -1,6 +1,7 @@
 #include "engine/server/server.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,8 +14,8 @@
 #include "engine/parser/parser.h"
 #include "engine/server/backup.h"
 #include "engine/server/password.h"
-#include "engine/server/server_errors.h"
 #include "engine/server/restore_temp.h"
+#include "engine/server/server_errors.h"
 #include "engine/types/operations.h"
 
 namespace engine {
@@ -73,8 +74,18 @@ void EnsureMaster(const fs::path& dir) {
 }  // namespace
 
 Instance::Instance(fs::path dir) : dir_(std::move(dir)) {
-  fs::create_directories(dir_);
-  EnsureMaster(dir_);
+  if (!Exists(dir_)) throw InstanceNotFound(dir_);
+}
+
+bool Instance::Exists(const fs::path& dir) {
+  std::error_code ec;
+  return fs::is_regular_file(dir / "master.sqlite", ec);
+}
+
+Instance Instance::Create(const fs::path& dir) {
+  fs::create_directories(dir);
+  EnsureMaster(dir);
+  return Instance(dir);
 }
 
 std::optional<std::string> Instance::DatabaseName(std::string_view name) {
@@ -179,6 +190,23 @@ bool OfdLock(int fd, short type) {
 }
 
 }  // namespace
+
+// Where a database file opened on its own is locked: one byte far beyond the end of any file and
+// beyond the bytes SQLite locks (at 1 GiB), so that the two kinds of lock never meet.
+constexpr off_t kFileLockOffset = off_t{1} << 62;
+
+DatabaseLock DatabaseLock::SharedOnFile(int fd, const fs::path& file) {
+  struct flock fl {};
+  fl.l_type = F_RDLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = kFileLockOffset;
+  fl.l_len = 1;
+  if (::fcntl(fd, F_OFD_SETLK, &fl) != 0) {
+    ::close(fd);
+    throw errors::FileAlreadyInUse(file.string());
+  }
+  return DatabaseLock(fd);
+}
 
 DatabaseLock DatabaseLock::Shared(const fs::path& db_file, const std::string& name) {
   int fd = OpenLockFile(db_file);
@@ -395,23 +423,52 @@ Session::Session(Instance& instance, const std::string& database, std::string se
   state_.db = current_.get();
 }
 
+namespace {
+
+// Opens an existing file for reading and checks, without writing anything, that it is an engine
+// database. Returns the descriptor (for the file's lock). Throws the Jet errors above.
+int OpenEngineFile(const fs::path& file) {
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    throw errno == ENOENT ? errors::FileNotFound(file.string())
+                          : errors::NotAValidPath(file.string());
+  static constexpr char kMagic[] = "SQLite format 3";  // and its terminating NUL
+  char head[sizeof kMagic] = {};
+  struct stat st {};
+  bool sqlite = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                ::pread(fd, head, sizeof head, 0) == static_cast<ssize_t>(sizeof head) &&
+                std::string_view(head, sizeof head) == std::string_view(kMagic, sizeof kMagic);
+  if (sqlite && SqliteFile::HasTableReadOnly(file.string(), "__meta") == false) sqlite = false;
+  if (!sqlite) {
+    ::close(fd);
+    throw errors::UnrecognizedDatabaseFormat(file.string());
+  }
+  return fd;
+}
+
+}  // namespace
+
 Session::Session(const fs::path& file, std::string_view password, Dialect dialect, bool create)
     : instance_(nullptr), server_name_(ComputerName()) {
   state_.hooks = this;
   state_.dialect = dialect;
-  bool exists = fs::exists(file);
-  if (!exists && !create) {
-    throw errors::NotAValidPath(file.string());
-  }
+  std::error_code ec;
+  fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
+  if (!fs::is_directory(folder, ec)) throw errors::NotAValidPath(file.string());
+  bool exists = fs::exists(file, ec);
+  if (!exists && !create) throw errors::FileNotFound(file.string());
   auto h = std::make_unique<DatabaseHandle>();
   h->name = file.stem().string();
-  lock_ = DatabaseLock::Shared(file, h->name);
-  h->file = std::make_unique<SqliteFile>(file.string(), create);
   if (!exists) {
+    h->file = std::make_unique<SqliteFile>(file.string(), true, Journal::kRollback);
     h->file->Begin();
     Catalog::Initialize(h->file.get(), h->name);
     h->file->Commit();
-  } else {
+  }
+  int fd = OpenEngineFile(file);
+  lock_ = DatabaseLock::SharedOnFile(fd, file);
+  if (exists) {
+    h->file = std::make_unique<SqliteFile>(file.string(), false, Journal::kRollback);
     auto& st = h->file->Prepare("SELECT value FROM __meta WHERE key = 'password'");
     std::string stored;
     if (st.Step() && st.ColumnType(0) != SQLITE_NULL) stored = std::string(st.ColumnText(0));

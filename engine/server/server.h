@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,10 +31,23 @@ std::filesystem::path DefaultDataRoot();
 std::optional<std::filesystem::path> ResolveServerName(std::string_view server,
                                                        const std::filesystem::path& data_root);
 
+// A server name that reaches no instance: its directory holds none. A connection never creates
+// an instance; only Instance::Create does.
+class InstanceNotFound : public std::runtime_error {
+ public:
+  explicit InstanceNotFound(const std::filesystem::path& dir)
+      : std::runtime_error("no instance in '" + dir.string() + "'") {}
+};
+
 class Instance {
  public:
-  // Opens the instance in `dir`, creating it (and its master database) when absent.
+  // Opens the instance in `dir`. Throws InstanceNotFound when `dir` holds no instance.
   explicit Instance(std::filesystem::path dir);
+  // Creates the instance in `dir` (its folder and master database) unless it exists, and opens
+  // it. Idempotent.
+  static Instance Create(const std::filesystem::path& dir);
+  // Whether `dir` holds an instance.
+  static bool Exists(const std::filesystem::path& dir);
 
   const std::filesystem::path& dir() const { return dir_; }
   // The file of a database, or nullopt when the instance has no database of that name.
@@ -66,11 +80,17 @@ class Instance {
 };
 
 // A hold on a database file that other sessions (of any process) can see: sessions hold it
-// shared while they have the database open; restore and drop need it exclusively.
+// shared while they have the database open; restore and drop need it exclusively. An instance's
+// databases are locked through a lock file in the instance's own folder; a database file opened
+// on its own (a user's file) is locked on a byte range of the file itself, far beyond anything
+// SQLite locks or writes, so that nothing is written into or beside it.
 class DatabaseLock {
  public:
   // Shared: throws SqlError 927 when the database is being restored.
   static DatabaseLock Shared(const std::filesystem::path& db_file, const std::string& name);
+  // Shared, on the file itself through `fd` (open for reading), which the lock then owns.
+  // REQUIRES: fd >= 0. Throws SqlError 3045 when another process holds the file exclusively.
+  static DatabaseLock SharedOnFile(int fd, const std::filesystem::path& file);
   // Exclusive without waiting: nullopt when any session holds the database.
   static std::optional<DatabaseLock> TryExclusive(const std::filesystem::path& db_file);
   DatabaseLock(DatabaseLock&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
@@ -100,9 +120,12 @@ class Session : public ServerHooks {
   // 18456 when `credentials` name no login of the instance or the wrong password.
   Session(Instance& instance, const std::string& database, std::string server_name = "",
           const std::optional<Credentials>& credentials = std::nullopt);
-  // Opens a database file on its own, with no instance (the Access kind of database). Throws
-  // SqlError 3031 "Not a valid password." when the file carries a password and `password` is not
-  // it; 3044 when the file does not exist and `create` is false.
+  // Opens a database file on its own, with no instance (the Access kind of database), in the
+  // manner of Jet: throws SqlError 3031 "Not a valid password." when the file carries a password
+  // and `password` is not it; 3024 "Could not find file" when it does not exist and `create` is
+  // false; 3044 "not a valid path" when its folder does not exist; 3343 "Unrecognized database
+  // format" when it is not an engine database (a file that is not one is never written to).
+  // Nothing is kept beside the file but SQLite's rollback journal during a write.
   Session(const std::filesystem::path& file, std::string_view password, Dialect dialect,
           bool create);
   ~Session() override;
@@ -141,8 +164,9 @@ class Session : public ServerHooks {
   Instance* instance_;  // null for a database file opened on its own
   std::string server_name_;
   SessionState state_;
+  // On the current database's file; released after the file is closed (declared first).
+  std::optional<DatabaseLock> lock_;
   std::unique_ptr<DatabaseHandle> current_;
-  std::optional<DatabaseLock> lock_;  // on the current database's file
 };
 
 }  // namespace engine

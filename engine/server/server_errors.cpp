@@ -44,8 +44,17 @@ SqlError CannotOpenRequestedDatabase(std::string_view name) {
 }
 SqlError NotAValidPath(std::string_view path) {
   return E(3044, "'" + S(path) +
-                     "' is not a valid path. Make sure that the path name is spelled correctly "
+                     "' is not a valid path.  Make sure that the path name is spelled correctly "
                      "and that you are connected to the server on which the file resides.");
+}
+SqlError FileNotFound(std::string_view path) {
+  return E(3024, "Could not find file '" + S(path) + "'.");
+}
+SqlError UnrecognizedDatabaseFormat(std::string_view path) {
+  return E(3343, "Unrecognized database format '" + S(path) + "'.");
+}
+SqlError FileAlreadyInUse(std::string_view path) {
+  return E(3045, "Could not use '" + S(path) + "'; file already in use.");
 }
 SqlError NotAValidPassword() {
   return E(3031, "Not a valid password.");

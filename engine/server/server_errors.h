@@ -13,10 +13,14 @@ namespace engine::errors {
 SqlError DatabaseInUse(std::string_view name);                // 3702
 SqlError DatabaseBeingRestored(std::string_view name);        // 927
 SqlError CannotOpenRequestedDatabase(std::string_view name);  // 4060
-SqlError NotAValidPath(std::string_view path);                // 3044
-SqlError NotAValidPassword();                                 // 3031
-SqlError LoginAlreadyExists(std::string_view name);           // 15025
-SqlError LoginFailed(std::string_view user);                  // 18456
+// Jet's errors for a database file opened on its own.
+SqlError NotAValidPath(std::string_view path);               // 3044
+SqlError FileNotFound(std::string_view path);                // 3024
+SqlError UnrecognizedDatabaseFormat(std::string_view path);  // 3343
+SqlError FileAlreadyInUse(std::string_view path);            // 3045
+SqlError NotAValidPassword();                                // 3031
+SqlError LoginAlreadyExists(std::string_view name);          // 15025
+SqlError LoginFailed(std::string_view user);                 // 18456
 
 // ---- BACKUP and RESTORE ----
 // 3201; `os_error` is an errno value, shown as the Windows error the programs know.

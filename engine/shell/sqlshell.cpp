@@ -138,6 +138,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> inputs;
   bool have_login_password = false;
   bool tsv = false, have_query = false, create = false, access = false, set_password = false;
+  bool create_instance = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&](std::string* out) {
@@ -172,6 +173,8 @@ int main(int argc, char** argv) {
       set_password = true;
     } else if (a == "--create") {
       create = true;
+    } else if (a == "--create-instance") {
+      create_instance = true;
     } else if (a == "--access") {
       access = true;
     } else if (a == "--tsv") {
@@ -191,6 +194,16 @@ int main(int argc, char** argv) {
   if (!dir && file.empty()) {
     std::cerr << "sqlshell: the server '" << server << "' is not reachable from here\n";
     return 2;
+  }
+  if (create_instance) {
+    if (!file.empty()) return Usage("--create-instance creates a server instance, not a --file");
+    try {
+      engine::Instance::Create(*dir);
+    } catch (const std::exception& e) {
+      std::cerr << "sqlshell: cannot create the instance '" << server << "': " << e.what() << "\n";
+      return 2;
+    }
+    if (!have_query && inputs.empty()) return 0;
   }
   std::vector<std::pair<std::string, std::string>> scripts;  // (name, text)
   if (have_query) scripts.emplace_back("-Q", query);
@@ -223,6 +236,11 @@ int main(int argc, char** argv) {
     std::unique_ptr<engine::Instance> instance;
     std::unique_ptr<engine::Session> owned;
     if (file.empty()) {
+      if (!engine::Instance::Exists(*dir)) {
+        std::cerr << "sqlshell: the server '" << server << "' does not exist (no instance in '"
+                  << dir->string() << "'; sqlshell --create-instance creates one)\n";
+        return 2;
+      }
       instance = std::make_unique<engine::Instance>(*dir);
       std::optional<engine::Credentials> credentials;
       if (!user.empty()) credentials = engine::Credentials{user, login_password};

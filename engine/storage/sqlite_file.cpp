@@ -91,7 +91,7 @@ void ConfigureLibraryOnce() {
 
 }  // namespace
 
-SqliteFile::SqliteFile(const std::string& path, bool create) : path_(path) {
+SqliteFile::SqliteFile(const std::string& path, bool create, Journal journal) : path_(path) {
   ConfigureLibraryOnce();
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
   if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
@@ -106,7 +106,8 @@ SqliteFile::SqliteFile(const std::string& path, bool create) : path_(path) {
   try {
     // Write-ahead logging with full syncs: a commit is durable once it returns, and a crash at any
     // moment leaves the file readable at its last commit.
-    Exec("PRAGMA journal_mode=WAL");
+    Exec(journal == Journal::kWriteAhead ? "PRAGMA journal_mode=WAL"
+                                         : "PRAGMA journal_mode=DELETE");
     Exec("PRAGMA synchronous=FULL");
     Exec("PRAGMA foreign_keys=OFF");
     // Reads go through a memory map and a larger page cache rather than a system call per page.
@@ -117,6 +118,30 @@ SqliteFile::SqliteFile(const std::string& path, bool create) : path_(path) {
     db_ = nullptr;
     throw;
   }
+}
+
+std::optional<bool> SqliteFile::HasTableReadOnly(const std::string& path,
+                                                 const std::string& table) {
+  ConfigureLibraryOnce();
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+  std::optional<bool> found;
+  if (rc == SQLITE_OK) {
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_stmt* st = nullptr;
+    rc = sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1",
+                            -1, &st, nullptr);
+    if (rc == SQLITE_OK) {
+      sqlite3_bind_text(st, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+      rc = sqlite3_step(st);
+      if (rc == SQLITE_ROW || rc == SQLITE_DONE) found = rc == SQLITE_ROW;
+    }
+    sqlite3_finalize(st);
+  }
+  int primary = rc & 0xff;
+  if (!found && (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT)) found = false;
+  sqlite3_close(db);
+  return found;
 }
 
 SqliteFile::~SqliteFile() {

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -50,11 +51,21 @@ class SqliteStatement {
   sqlite3_stmt* stmt_ = nullptr;
 };
 
+// How commits reach the file: a write-ahead log (readers never wait for writers; the log and its
+// index stay beside the file while it is open), or a rollback journal that exists beside the file
+// only during a write (for files that are not the engine's own, where nothing may be left behind).
+enum class Journal { kWriteAhead, kRollback };
+
 class SqliteFile {
  public:
   // Opens (creating when `create`) the file. Throws StorageError when it cannot be opened or is
   // not a database file of ours.
-  SqliteFile(const std::string& path, bool create);
+  SqliteFile(const std::string& path, bool create, Journal journal = Journal::kWriteAhead);
+
+  // Whether the SQLite database at `path` has a table named `table`, found without writing
+  // anything: nullopt when SQLite cannot tell without writing (a journal to roll back first, a
+  // lock held elsewhere); false for a file that is not a SQLite database.
+  static std::optional<bool> HasTableReadOnly(const std::string& path, const std::string& table);
   ~SqliteFile();
   SqliteFile(const SqliteFile&) = delete;
   SqliteFile& operator=(const SqliteFile&) = delete;

@@ -34,7 +34,7 @@ class ServerTest : public testing::Test {
                                      testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root_);
     fs::create_directories(root_);
-    instance_ = std::make_unique<Instance>(root_ / "MSSQLSERVER");
+    instance_ = std::make_unique<Instance>(Instance::Create(root_ / "MSSQLSERVER"));
     master_ = std::make_unique<Session>(*instance_, "master");
     Ok(*master_, "CREATE DATABASE shop");
     Ok(*master_, "CREATE DATABASE other");

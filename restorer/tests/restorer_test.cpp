@@ -107,7 +107,7 @@ class RestoreTest : public ::testing::Test {
     fs::create_directories(tool_dir());
     backup_ = (root_ / "zephyr o'clock.bak").string();
     other_backup_ = (root_ / "other.bak").string();
-    engine::Instance instance(data_root() / "MSSQLSERVER");
+    engine::Instance instance = engine::Instance::Create(data_root() / "MSSQLSERVER");
     instance.CreateDatabase("Zephyr");
     instance.CreateDatabase("Other");
     Sql("MSSQLSERVER", "Zephyr", "create table T (id int); insert into T values (1)");
@@ -183,11 +183,16 @@ TEST_F(RestoreTest, MissingFileSendsNothingAfterOpening) {
 }
 
 TEST_F(RestoreTest, ServerNameFileAndItsDefaultForSql2008) {
-  // No ServerName.txt: this computer's name and SQLEXPRESS, as the updater names it.
+  // No ServerName.txt: this computer's name and SQLEXPRESS, as the updater names it. While this
+  // machine has no such instance, it is a missing server, and nothing is created.
   Restorer r({}, Client(), tool_dir());
+  EXPECT_THROW(r.Restore({ServerKind::kSql2008, "Zephyr", backup_, false}), client::ProviderError);
+  EXPECT_FALSE(fs::exists(data_root() / "SQLEXPRESS"));
+  engine::Instance::Create(data_root() / "SQLEXPRESS");
   EXPECT_EQ(r.Restore({ServerKind::kSql2008, "Zephyr", backup_, false}), RestoreOutcome::kRestored);
   EXPECT_EQ(Rows("SQLEXPRESS"), 1);
   // The file names the instance; SQL 2000 ignores it.
+  engine::Instance::Create(data_root() / "SECOND");
   std::ofstream(tool_dir() / kServerNameFile) << "(local)\\SECOND\nignored\n";
   EXPECT_EQ(r.Restore({ServerKind::kSql2008, "Zephyr", backup_, false}), RestoreOutcome::kRestored);
   EXPECT_EQ(Rows("SECOND"), 1);
@@ -195,11 +200,21 @@ TEST_F(RestoreTest, ServerNameFileAndItsDefaultForSql2008) {
   EXPECT_EQ(r.Restore({ServerKind::kSql2000, "Zephyr", backup_, true}), RestoreOutcome::kRestored);
   EXPECT_THROW(r.Restore({ServerKind::kSql2008, "Zephyr", backup_, true}), client::ProviderError);
   EXPECT_FALSE(r.connection().IsOpen());
+  // A line that would add attributes to the connection string is refused, naming the file.
+  std::ofstream(tool_dir() / kServerNameFile) << "(local)\\SECOND;Initial Catalog=Other\n";
+  try {
+    r.Restore({ServerKind::kSql2008, "Zephyr", backup_, true});
+    FAIL();
+  } catch (const platform::IoError& e) {
+    EXPECT_NE(std::string(e.what()).find((tool_dir() / kServerNameFile).string()),
+              std::string::npos);
+  }
 }
 
 TEST_F(RestoreTest, AccessAndOracleKeepTheStringOfTheConnection) {
   platform::Settings config;
   config.restore_instance = "(local)\\FIXED";
+  engine::Instance::Create(data_root() / "FIXED");
   Restorer r(config, Client(), tool_dir());
   // First the designed string: the configured instance.
   EXPECT_EQ(r.Restore({ServerKind::kAccess, "Zephyr", backup_, false}), RestoreOutcome::kRestored);
@@ -240,6 +255,11 @@ TEST_F(RestoreTest, CommandLineExitStatusAndMessages) {
        1,
        "فايل پشتيبان موجود نيست\n",
        ""},
+      // This machine has no SQLEXPRESS instance: no success, and none is created.
+      {{"--kind", "sql2008", "--data-root", data, "--file", backup_},
+       1,
+       "",
+       "SQL Server does not exist or access denied."},
       {{"--data-root", data}, 2, "", "--file is needed"},
       {{"--kind", "mysql", "--file", backup_}, 2, "", "unknown server kind 'mysql'"},
       {{"--file"}, 2, "", "--file needs a value"},
@@ -252,6 +272,7 @@ TEST_F(RestoreTest, CommandLineExitStatusAndMessages) {
     EXPECT_EQ(out.str(), c.out) << c.args.back();
     EXPECT_NE(err.str().find(c.err_part), std::string::npos) << err.str();
   }
+  EXPECT_FALSE(fs::exists(data_root() / "SQLEXPRESS"));
   // The restore into "network2" above came from the product text "Linkup_net".
   client::Connection c(Client());
   EXPECT_NO_THROW(c.Open("Provider=SQLOLEDB.1;Initial Catalog=network2;Data Source=."));

@@ -123,6 +123,7 @@ TEST_F(AgencyRunTest, WithWebTheWholeListRunsOnOneConnection) {
   platform::Settings config;
   config.web.server = "203.0.113.7";
   config.local_instances = {{"203.0.113.7", "MSSQLSERVER"}};
+  engine::Instance(data_root() / "MSSQLSERVER").CreateLogin(config.web.user, "");
   MakeState(config);
   state_->selection.web = true;
   ASSERT_EQ(Run(), RunOutcome::kCompleted);

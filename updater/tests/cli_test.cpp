@@ -28,7 +28,7 @@ class CliTest : public ::testing::Test {
              ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root_);
     fs::create_directories(root_ / "bin");
-    engine::Instance(root_ / "data" / "MSSQLSERVER").CreateDatabase("Gemma");
+    engine::Instance::Create(root_ / "data" / "MSSQLSERVER").CreateDatabase("Gemma");
   }
   void TearDown() override { fs::remove_all(root_); }
 
@@ -201,6 +201,76 @@ TEST_F(CliTest, OffATerminalEveryStepOfAnEmptyDatabasePrintsALine) {
   EXPECT_EQ(lines.back(), kCompletionMessage);
 }
 
+// The hosted internet-service string logs in as its SQL login, on a hosted server that the
+// settings map to a local instance: the right password runs, a wrong one or an unknown login
+// fails with the server's 18456 text, and no password reaches the output.
+TEST_F(CliTest, TheHostedStringLogsInAsItsSqlLogin) {
+  engine::Instance hosted = engine::Instance::Create(root_ / "data" / "HOSTED");
+  hosted.CreateDatabase("network2");
+  hosted.CreateLogin("net_user", "Hx7qzzP0a9");
+  struct Case {
+    const char* user;
+    const char* password;
+    int status;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"net_user", "Wr0ngPass", kRunFailed, "Login failed for user 'net_user'.\n"},
+      {"nobody", "Hx7qzzP0a9", kRunFailed, "Login failed for user 'nobody'.\n"},
+      {"NET_USER", "Hx7qzzP0a9", kDone, ""},
+  };
+  fs::path conf = root_ / "hosted.conf";
+  for (const Case& c : cases) {
+    std::ofstream(conf) << "hosted.server = 192.0.2.10\nlocal_instance.192.0.2.10 = HOSTED\n"
+                        << "hosted.user = " << c.user << "\nhosted.password = " << c.password
+                        << "\n";
+    EXPECT_EQ(Run(Local({"--config", conf.string(), "--product", "1", "--quiet"})), c.status)
+        << c.user << " " << err_.str();
+    if (c.error.empty()) {
+      EXPECT_EQ(err_.str(), "");
+    } else {
+      // The server's text, then the line naming the server that was tried.
+      EXPECT_TRUE(err_.str().starts_with(c.error)) << err_.str();
+      EXPECT_NE(err_.str().find("\nschemaup: tried the database \"network2\" on the server "
+                                "\"192.0.2.10\""),
+                std::string::npos)
+          << err_.str();
+    }
+    for (const std::string& text : {out_.str(), err_.str()}) {
+      EXPECT_EQ(text.find(c.password), std::string::npos) << text;
+    }
+  }
+}
+
+// Values from ServerName.txt and the Access file's path add no attribute to the connection
+// string: an instance line that would is refused naming the file, and a path holding ';' and
+// pairs names a file of that name, which does not exist. Neither touches another database.
+TEST_F(CliTest, NoFileValueAddsAttributesToTheConnectionString) {
+  engine::Instance instance(root_ / "data" / "MSSQLSERVER");
+  instance.CreateDatabase("Treasury");
+  instance.CreateDatabase("Bistro");
+  fs::path log = root_ / "s.jsonl";
+  fs::path server_file = root_ / "bin" / "ServerName.txt";
+  std::ofstream(server_file) << "(local);Initial Catalog=Treasury\r\n";
+  EXPECT_EQ(Run({"--product", "Gemma", "--sql-version", "2008", "--data-root",
+                 (root_ / "data").string(), "--statement-log", log.string()}),
+            kRunFailed);
+  EXPECT_NE(err_.str().find(server_file.string()), std::string::npos) << err_.str();
+  fs::remove(server_file);
+
+  std::string file = (root_ / "acc.mdb").string() +
+                     ";Provider=SQLOLEDB.1;Integrated Security=SSPI;Initial Catalog=Bistro";
+  EXPECT_EQ(Run(Local({"--product", "Touchpos", "--kind", "access", "--access-file", file,
+                       "--statement-log", log.string()})),
+            kRunFailed);
+  EXPECT_EQ(err_.str(), "Could not find file '" + file + "'.\n");
+
+  std::error_code ec;
+  EXPECT_EQ(fs::file_size(log, ec), 0u) << "no statement was sent";
+  EXPECT_EQ(engine::Session(instance, "Treasury").TableList(), std::vector<std::string>{});
+  EXPECT_EQ(engine::Session(instance, "Bistro").TableList(), std::vector<std::string>{});
+}
+
 // Feeds the port what one step of a run tells it.
 void OneStep(Progress& p) {
   Gauge steps, columns;
@@ -252,7 +322,8 @@ TEST(SchemaupBinaryTest, WithoutArgumentsOrWithAnUnknownOptionExitsWith2) {
   EXPECT_NE(unknown.error_text, testing_programs::NoWindowText("schemaup"));
   for (const char* args : {" --help", " -?"}) {
     int status = std::system(
-        (std::string(SCHEMAUP_BINARY) + args + " 2>/dev/null | grep -q '^usage: schemaup'").c_str());
+        (std::string(SCHEMAUP_BINARY) + args + " 2>/dev/null | grep -q '^usage: schemaup'")
+            .c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << args;
     status = std::system((std::string(SCHEMAUP_BINARY) + args + " >/dev/null 2>&1").c_str());

@@ -143,13 +143,35 @@ TEST_F(ConnectionTextTest, FailedOpenLeavesTheConnectionClosedAndShowsNoSecret) 
                  "denied.");
   }
   EXPECT_FALSE(state_->connection.IsOpen());
-  // Mapped to a local instance it opens, with the login accepted as given.
+  // Mapped to a local instance it opens as the SQL login, checked like any other.
   platform::Settings mapped = ShippedLikeSettings();
   mapped.local_instances = {{"203.0.113.4", "MSSQLSERVER"}};
   mapped.hosted.catalog = "Network2";
   MakeState(mapped);
   state_->selection.product_item = 1;
+  EXPECT_THROW(OpenConnection(*state_, dialog_), client::ProviderError);
+  engine::Instance(data_root() / "MSSQLSERVER").CreateLogin("network2", "Hx7qzzP0a9");
   EXPECT_TRUE(OpenConnection(*state_, dialog_));
+}
+
+TEST_F(ConnectionTextTest, AServerNameThatWouldAddAttributesIsRefusedNamingTheFile) {
+  Open(0);
+  state_->selection.product_item = 2;
+  state_->selection.sql_version_item = 2;
+  for (const char* line : {"(local);Initial Catalog=Treasury", "\"(local)\"", "SRV'x"}) {
+    std::ofstream(exe_dir() / kServerNameFile, std::ios::binary) << line << "\r\n";
+    try {
+      OpenConnection(*state_, dialog_);
+      FAIL() << line;
+    } catch (const platform::IoError& e) {
+      EXPECT_NE(std::string(e.what()).find((exe_dir() / kServerNameFile).string()),
+                std::string::npos)
+          << e.what();
+    }
+    // The connection is left as it was, on the database it had.
+    EXPECT_EQ(state_->connection.open_count(), 1);
+    EXPECT_TRUE(state_->connection.IsOpen());
+  }
 }
 
 TEST_F(ConnectionTextTest, MissingProductDatabaseFailsWithTheServerText) {
@@ -166,7 +188,7 @@ TEST_F(ConnectionTextTest, MissingProductDatabaseFailsWithTheServerText) {
 
 TEST_F(ConnectionTextTest, ComputerNameDenotesThisMachineToTheEngine) {
   // SQL 2008 without ServerName.txt: COMPUTER\SQLEXPRESS is the engine's SQLEXPRESS instance.
-  engine::Instance(data_root() / "SQLEXPRESS").CreateDatabase("Folio");
+  engine::Instance::Create(data_root() / "SQLEXPRESS").CreateDatabase("Folio");
   state_->selection.sql_version_item = 2;
   state_->selection.product_item = 2;
   EXPECT_TRUE(OpenConnection(*state_, dialog_));

@@ -131,7 +131,7 @@ class UpdaterTest : public ::testing::Test {
              ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root_);
     fs::create_directories(exe_dir());
-    engine::Instance instance(data_root() / "MSSQLSERVER");
+    engine::Instance instance = engine::Instance::Create(data_root() / "MSSQLSERVER");
     for (const char* db :
          {"Agency", "Network2", "Folio", "Gemma", "Bistro", "Treasury", "Touchpos"}) {
       instance.CreateDatabase(db);

@@ -175,6 +175,7 @@ TEST_F(UpgradeRunTest, ReconnectPointsAndTheAgencyWebRule) {
   platform::Settings config;
   config.web = {"203.0.113.5", "Agency", "webuser", platform::Secret("W3b")};
   config.local_instances = {{"203.0.113.5", "MSSQLSERVER"}};
+  engine::Instance(data_root() / "MSSQLSERVER").CreateLogin("webuser", "W3b");
   struct Case {
     int item;
     bool web;

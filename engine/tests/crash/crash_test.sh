@@ -266,7 +266,8 @@ whole_table_round() {
 }
 
 start=$SECONDS
-timeout 60 "$sqlshell" --data-root "$root" -Q "CREATE DATABASE $db" >/dev/null || fail "CREATE DATABASE failed"
+timeout 60 "$sqlshell" --data-root "$root" --create-instance -Q "CREATE DATABASE $db" >/dev/null ||
+  fail "CREATE DATABASE failed"
 
 round=0
 for delay in 1.0 1.5 2.0; do

@@ -223,7 +223,8 @@ class GoldenTest : public testing::Test {
     fs::remove_all(root);
     std::string database = "test";
     std::optional<int64_t> clock;
-    auto instance = std::make_unique<engine::Instance>(root / "MSSQLSERVER");
+    auto instance =
+        std::make_unique<engine::Instance>(engine::Instance::Create(root / "MSSQLSERVER"));
     {
       engine::Session master(*instance, "master");
       engine::CollectingSink sink;

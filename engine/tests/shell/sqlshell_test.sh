@@ -19,7 +19,7 @@ check() {  # check NAME EXPECTED ACTUAL
 
 shell() { "$sqlshell" --data-root "$work/data" --tsv "$@"; }
 
-shell -Q "CREATE DATABASE T" >/dev/null
+shell --create-instance -Q "CREATE DATABASE T" >/dev/null
 printf 'CREATE TABLE t (a int, b nvarchar(10))\nGO\nINSERT INTO t VALUES (1, NULL)\r\ngo\r\nSELECT a, b FROM t\n' \
   >"$work/script.sql"
 check "a file of GO batches" $'a\tb\n1\tNULL' "$(shell -d T -i "$work/script.sql" | grep -v 'rows\? affected' | grep .)"

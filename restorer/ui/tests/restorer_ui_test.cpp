@@ -79,7 +79,7 @@ class RestorerUiTest : public QObject {
     zephyr_backup_ = (root_ / "bin" / "data" / "AutoBackups" / "zephyr's.bak").string();
     other_backup_ = (root_ / "other.bak").string();
     {
-      engine::Instance instance(root_ / "data" / "MSSQLSERVER");
+      engine::Instance instance = engine::Instance::Create(root_ / "data" / "MSSQLSERVER");
       instance.CreateDatabase("Zephyr");
       instance.CreateDatabase("Other");
     }

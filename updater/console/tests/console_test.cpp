@@ -17,7 +17,7 @@ class ConsoleTest : public ::testing::Test {
   void SetUp() override {
     root_ = fs::temp_directory_path() / ("console_test_" + std::to_string(getpid()));
     fs::remove_all(root_);
-    engine::Instance(root_ / "MSSQLSERVER").CreateDatabase("Gemma");
+    engine::Instance::Create(root_ / "MSSQLSERVER").CreateDatabase("Gemma");
     client::ClientSettings cs;
     cs.data_root = root_;
     connection_ = std::make_unique<client::Connection>(cs);

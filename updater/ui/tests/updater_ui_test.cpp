@@ -117,7 +117,7 @@ class UpdaterUiTest : public QObject {
   void init() {
     fs::remove_all(root_);
     fs::create_directories(root_ / "bin");
-    engine::Instance instance(root_ / "data" / "MSSQLSERVER");
+    engine::Instance instance = engine::Instance::Create(root_ / "data" / "MSSQLSERVER");
     for (const char* db : {"Gemma", "Touchpos", "Folio"}) instance.CreateDatabase(db);
     MainWindowSetup setup;
     setup.client.data_root = root_ / "data";
