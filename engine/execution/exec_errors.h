@@ -84,7 +84,11 @@ SqlError CannotDropDatabase(std::string_view name);  // 3701 (database)
 SqlError CommitWithoutBegin();                       // 3902
 SqlError RollbackWithoutBegin();                     // 3903
 SqlError IndexColumnTypeInvalid(std::string_view column, std::string_view table);  // 1919
-SqlError NotSupported(std::string_view what);  // 40000-range: ours
-SqlError Internal(std::string_view what);      // storage failures
+// Sessions sharing a database.
+SqlError LockRequestTimeout();                        // 1222
+SqlError DeadlockVictim(int process_id);              // 1205 (ends the batch)
+SqlError InvalidLockTimeout(std::string_view value);  // 102 on a LOCK_TIMEOUT that is no number
+SqlError NotSupported(std::string_view what);         // 40000-range: ours
+SqlError Internal(std::string_view what);             // storage failures
 
 }  // namespace engine::errors

@@ -3,12 +3,17 @@
 //
 // An instance directory holds master.sqlite (the list of databases) and one file per database.
 //
-// Thread safety: an Instance and its Sessions are used from one thread.
+// Many sessions (threads of one process, or processes) share an instance and its databases. The
+// list of databases and logins in master changes under master's write lock, together with the
+// files it names.
+//
+// Thread safety: an Instance may be shared by threads; a Session is used by one thread at a time.
 #pragma once
 
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -64,6 +69,7 @@ class Instance {
 
  private:
   std::filesystem::path dir_;
+  std::mutex in_use_mutex_;
   std::map<std::string, int> in_use_;  // collation key -> sessions
 };
 
