@@ -560,7 +560,24 @@ bool Session::Execute(std::string_view batch, ResultSink& sink,
   return interp.RunText(batch);
 }
 
+void Session::RefreshCatalog() {
+  SqliteFile& f = *current_->file;
+  if (f.in_transaction()) {
+    current_->catalog->Refresh();
+    return;
+  }
+  f.Begin();
+  try {
+    current_->catalog->Refresh();
+  } catch (...) {
+    f.Rollback();
+    throw;
+  }
+  f.Commit();
+}
+
 std::vector<std::string> Session::TableList() {
+  RefreshCatalog();
   std::vector<std::string> names;
   for (const auto& [id, o] : current_->catalog->objects()) {
     if (o.type == ObjectType::kTable || o.type == ObjectType::kView) names.push_back(o.name);
@@ -569,6 +586,7 @@ std::vector<std::string> Session::TableList() {
 }
 
 std::vector<std::string> Session::ColumnList(std::string_view table) {
+  RefreshCatalog();
   std::vector<std::string> names;
   const TableDef* t = current_->catalog->FindTable(table);
   if (t) {

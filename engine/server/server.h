@@ -119,7 +119,7 @@ class Session : public ServerHooks {
   // any error was reported.
   bool Execute(std::string_view batch, ResultSink& sink, const std::vector<Parameter>& params = {});
 
-  // The names of the tables and views of the current database.
+  // The names of the tables and views of the current database, as committed.
   std::vector<std::string> TableList();
   // The column names of a table or view, by bare name; empty for an unknown name.
   std::vector<std::string> ColumnList(std::string_view table);
@@ -145,6 +145,8 @@ class Session : public ServerHooks {
 
  private:
   std::unique_ptr<DatabaseHandle> OpenDatabase(const std::string& name);
+  // Brings the current database's catalogue up to the schema other sessions have committed.
+  void RefreshCatalog();
 
   Instance* instance_;  // null for a database file opened on its own
   std::string server_name_;

@@ -4,6 +4,7 @@
 // session at a time. Sessions run as threads of this process and, where it matters, as processes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -77,6 +78,25 @@ class SessionsTest : public testing::Test {
     return FormatForDisplay(sink.result_sets.back().rows[0][0]);
   }
 
+  // Runs a batch on shop in another process (a catalogue of its own); true when it succeeded.
+  bool InAnotherProcess(const std::string& sql) {
+    pid_t child = fork();
+    if (child < 0) return false;
+    if (child == 0) {
+      int code = 0;
+      {
+        Instance instance(root_ / "MSSQLSERVER");
+        Session s(instance, "shop");
+        CollectingSink sink;
+        if (!s.Execute(sql, sink)) code = 1;
+      }
+      _exit(code);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+
   fs::path root_;
   std::unique_ptr<Instance> instance_;
 };
@@ -111,6 +131,20 @@ TEST_F(SessionsTest, AnOlderSessionChecksRowsAgainstTheSchemaAnotherSessionChang
   EXPECT_EQ(Scalar(*other, "SELECT COUNT(*) FROM t"), "1");
 }
 
+TEST_F(SessionsTest, ASessionChecksRowsAgainstTheSchemaAnotherProcessChanged) {
+  auto older = Open();
+  Ok(*older, "CREATE TABLE t (k int, a int)");
+  Ok(*older, "INSERT INTO t VALUES (1, 1)");
+  ASSERT_TRUE(
+      InAnotherProcess("ALTER TABLE t ALTER COLUMN a int NOT NULL; "
+                       "CREATE UNIQUE INDEX ux_k ON t (k)"));
+  CollectingSink null_a = Run(*older, "INSERT INTO t VALUES (2, NULL)");
+  EXPECT_EQ(Numbers(null_a), std::vector<int>{515}) << Describe(null_a);
+  CollectingSink dup_k = Run(*older, "INSERT INTO t VALUES (1, 2)");
+  EXPECT_EQ(Numbers(dup_k), std::vector<int>{2601}) << Describe(dup_k);
+  EXPECT_EQ(Scalar(*older, "SELECT COUNT(*) FROM t"), "1");
+}
+
 TEST_F(SessionsTest, ObjectIdsAreNeverHandedOutTwice) {
   auto older = Open();
   auto other = Open();
@@ -118,22 +152,7 @@ TEST_F(SessionsTest, ObjectIdsAreNeverHandedOutTwice) {
   Ok(*other, "CREATE TABLE base (n int)");
   Ok(*other, "CREATE VIEW v_a AS SELECT n FROM base");
   Ok(*older, "CREATE PROCEDURE p_b AS SELECT 1");
-  // And from another process, whose catalogue is its own.
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    int code = 0;
-    {
-      Instance instance(root_ / "MSSQLSERVER");
-      Session s(instance, "shop");
-      CollectingSink sink;
-      if (!s.Execute("CREATE PROCEDURE p_c AS SELECT 2", sink)) code = 1;
-    }
-    _exit(code);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_TRUE(InAnotherProcess("CREATE PROCEDURE p_c AS SELECT 2"));
   Ok(*older, "CREATE FUNCTION f_d() RETURNS int AS BEGIN RETURN 4 END");
   for (Session* s : {older.get(), other.get()}) {
     EXPECT_EQ(Scalar(*s,
@@ -160,6 +179,10 @@ TEST_F(SessionsTest, AnOlderSessionSeesObjectsDroppedAndCreatedAgain) {
   // own errors, never a storage failure.
   Ok(*other, "CREATE TABLE u (n int)");
   Ok(*other, "ALTER TABLE t ADD extra int");
+  // The lists a client asks for between batches are the committed ones too.
+  std::vector<std::string> tables = older->TableList();
+  EXPECT_NE(std::find(tables.begin(), tables.end(), "u"), tables.end());
+  EXPECT_EQ(older->ColumnList("t"), (std::vector<std::string>{"word", "extra"}));
   struct Case {
     std::string sql;
     int error;
