@@ -338,6 +338,9 @@ void Catalog::Initialize(SqliteFile* file, std::string_view database_name) {
   st2.BindText(1, "next_object_id");
   st2.BindInt(2, kFirstObjectId);
   st2.Run();
+  st2.BindText(1, "schema_version");
+  st2.BindInt(2, 1);
+  st2.Run();
 }
 
 void Catalog::Reload() {
@@ -345,11 +348,13 @@ void Catalog::Reload() {
   tables_.clear();
   by_name_.clear();
   ++version_;
-  auto& meta = file_->Prepare("SELECT key, value FROM __meta");
+  schema_version_ = 0;
+  auto& meta = file_->Prepare(
+      "SELECT key, value FROM __meta WHERE key IN ('database_name', 'schema_version')");
   while (meta.Step()) {
     std::string key(meta.ColumnText(0));
     if (key == "database_name") database_name_ = std::string(meta.ColumnText(1));
-    if (key == "next_object_id") next_object_id_ = static_cast<int>(meta.ColumnInt(1));
+    if (key == "schema_version") schema_version_ = meta.ColumnInt(1);
   }
   auto& st = file_->Prepare(
       "SELECT object_id, name, type, parent_id, created, modified, body FROM __objects");
@@ -403,12 +408,33 @@ const TableDef* Catalog::TableById(int id) const {
   return it == tables_.end() ? nullptr : &it->second;
 }
 
+namespace {
+constexpr const char* kSchemaVersionQuery = "SELECT value FROM __meta WHERE key = 'schema_version'";
+}
+
+void Catalog::Refresh() {
+  auto& st = file_->Prepare(kSchemaVersionQuery);
+  int64_t on_disk = st.Step() ? st.ColumnInt(0) : 0;
+  st.Reset();
+  if (on_disk != schema_version_) Reload();
+}
+
+void Catalog::Changed() {
+  ++version_;
+  // A database written before the version was kept has no row yet: its first change adds it.
+  auto& st = file_->Prepare(
+      "INSERT INTO __meta(key, value) VALUES ('schema_version', 1)"
+      " ON CONFLICT(key) DO UPDATE SET value = value + 1 RETURNING value");
+  if (st.Step()) schema_version_ = st.ColumnInt(0);
+  st.Reset();
+}
+
 int Catalog::NewObjectId() {
-  int id = next_object_id_;
-  next_object_id_ += 16;
-  auto& st = file_->Prepare("UPDATE __meta SET value = ?1 WHERE key = 'next_object_id'");
-  st.BindInt(1, next_object_id_);
-  st.Run();
+  auto& st = file_->Prepare(
+      "UPDATE __meta SET value = value + 16 WHERE key = 'next_object_id' RETURNING value - 16");
+  if (!st.Step()) throw StorageError("the database has no object id counter");
+  int id = static_cast<int>(st.ColumnInt(0));
+  st.Reset();
   return id;
 }
 
@@ -462,7 +488,7 @@ void Catalog::RegisterConstraints(const TableDef& def, int64_t now) {
 }
 
 void Catalog::CreateTable(TableDef def, int64_t now) {
-  ++version_;
+  Changed();
   ObjectInfo o;
   o.object_id = def.object_id;
   o.name = def.name;
@@ -478,7 +504,7 @@ void Catalog::CreateTable(TableDef def, int64_t now) {
 }
 
 void Catalog::SaveTable(const TableDef& def, int64_t now) {
-  ++version_;
+  Changed();
   auto it = objects_.find(def.object_id);
   if (it == objects_.end()) return;
   it->second.modified = now;
@@ -488,7 +514,7 @@ void Catalog::SaveTable(const TableDef& def, int64_t now) {
 }
 
 void Catalog::DropTable(int object_id) {
-  ++version_;
+  Changed();
   const TableDef* def = TableById(object_id);
   if (def) DropStorageTable(*file_, *def);
   std::vector<int> children;
@@ -504,14 +530,14 @@ void Catalog::DropTable(int object_id) {
 }
 
 void Catalog::AddModule(ObjectInfo info) {
-  ++version_;
+  Changed();
   WriteObject(info, info.definition);
   IndexObject(info);
   objects_[info.object_id] = std::move(info);
 }
 
 void Catalog::DropObject(int object_id) {
-  ++version_;
+  Changed();
   auto it = objects_.find(object_id);
   if (it == objects_.end()) return;
   UnindexObject(it->second);
@@ -522,6 +548,7 @@ void Catalog::DropObject(int object_id) {
 }
 
 void Catalog::SetViewColumns(int object_id, const std::vector<std::string>& names) {
+  Changed();
   std::string joined;
   for (const auto& n : names) PutField(&joined, n);
   auto& st = file_->Prepare("INSERT OR REPLACE INTO __meta(key, value) VALUES (?1, ?2)");

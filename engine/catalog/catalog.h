@@ -2,9 +2,13 @@
 // the constraints that SQL Server also lists as objects), the definitions of tables (columns,
 // indexes, keys, defaults, checks) and of modules (their text as sent).
 //
-// The catalogue lives in the database file (tables __objects, __meta, __identity; FORMAT.md) and is
-// mirrored in memory; every change writes through inside the caller's transaction. After a rollback
-// the caller reloads it (Reload), so memory never runs ahead of the file.
+// The catalogue lives in the database file (tables __objects, __meta, __identity; FORMAT.md) and is mirrored
+// in memory; every change writes through inside the caller's transaction. The file is the truth:
+// many sessions share it, and every change also bumps a schema version kept in __meta, so a
+// session calls Refresh at the start of each statement (inside the transaction that runs it) and
+// reloads only when the version moved. After a rollback the caller reloads it (Reload), so memory
+// never runs ahead of the file. Object ids are handed out from a counter in the file, under the
+// write lock.
 //
 // Names compare under the default collation (case-insensitive). Only the schema dbo holds user
 // objects.
@@ -140,8 +144,12 @@ class Catalog {
   static void Initialize(SqliteFile* file, std::string_view database_name);
   // Reads the catalogue from the file (again).
   void Reload();
+  // Reloads the catalogue when the file's schema version differs from the one it was read at
+  // (another session changed the schema). One small read. REQUIRES: an open transaction.
+  void Refresh();
 
-  // Bumped on every change, so cached plans can tell that the schema moved.
+  // Bumped on every change and reload, so cached plans and module texts can tell that the schema
+  // moved.
   uint64_t version() const { return version_; }
 
   // ---- Lookups (nullptr when absent) ----
@@ -153,7 +161,7 @@ class Catalog {
   const std::map<int, TableDef>& tables() const { return tables_; }
 
   // ---- Changes (write through to the file) ----
-  // A new object id (never reused).
+  // A new object id (never reused), taken from the file's counter. REQUIRES: the write lock.
   int NewObjectId();
   // Adds a table: creates its storage table and the catalogue entries of its constraints.
   void CreateTable(TableDef def, int64_t now);
@@ -187,6 +195,8 @@ class Catalog {
   void UnindexObject(const ObjectInfo& o);
   void WriteObject(const ObjectInfo& o, const std::string& body);
   void RegisterConstraints(const TableDef& def, int64_t now);
+  // Records a change of the catalogue: bumps the schema version in the file and in memory.
+  void Changed();
 
   SqliteFile* file_;
   std::string database_name_;
@@ -194,7 +204,7 @@ class Catalog {
   // once taken is not given out again even when its statement fails.
   std::map<int, int64_t> identity_high_;
   uint64_t version_ = 0;
-  int next_object_id_ = 0;
+  int64_t schema_version_ = 0;  // the file's schema version this mirror reflects
   std::map<int, ObjectInfo> objects_;
   std::map<int, TableDef> tables_;
   std::unordered_map<std::string, int> by_name_;  // collation key -> object id

@@ -643,6 +643,19 @@ SqlError FetchIntoCountMismatch() {
 SqlError NotSupported(std::string_view what) {
   return Batch(E(40001, "The engine does not support " + S(what) + "."));
 }
+SqlError LockRequestTimeout() {
+  return E(1222, "Lock request time out period exceeded.", 16, 45);
+}
+SqlError DeadlockVictim(int process_id) {
+  return Batch(E(1205,
+                 "Transaction (Process ID " + std::to_string(process_id) +
+                     ") was deadlocked on lock resources with another process and has been "
+                     "chosen as the deadlock victim. Rerun the transaction.",
+                 13, 51));
+}
+SqlError InvalidLockTimeout(std::string_view value) {
+  return E(102, "Incorrect syntax near '" + S(value) + "'.", 15, 1);
+}
 SqlError Internal(std::string_view what) {
   return Batch(E(823, S(what), 24, 2));
 }

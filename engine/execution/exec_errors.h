@@ -163,6 +163,12 @@ SqlError CursorAlreadyOpen();                                      // 16905
 SqlError CursorNotOpen();                                          // 16917
 SqlError FetchIntoCountMismatch();                                 // 16924
 
+
+// ---- Sessions sharing a database ----
+SqlError LockRequestTimeout();                        // 1222
+SqlError DeadlockVictim(int process_id);              // 1205 (ends the batch)
+SqlError InvalidLockTimeout(std::string_view value);  // 102 on a LOCK_TIMEOUT that is no number
+
 SqlError NotSupported(std::string_view what);  // 40000-range: ours
 SqlError Internal(std::string_view what);      // storage failures
 

@@ -105,6 +105,7 @@ struct SessionState {
   std::optional<int64_t> last_identity;   // @@IDENTITY
   std::optional<int64_t> scope_identity;  // SCOPE_IDENTITY()
   bool nocount = false;
+  int lock_timeout = -1;             // SET LOCK_TIMEOUT, in milliseconds; -1 waits indefinitely
   std::optional<int64_t> fixed_now;  // GETDATE() fixed for tests; the system clock otherwise
   int spid = 51;
   std::string login = "sa";

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <mutex>
 
 #include "engine/catalog/catalog.h"
 #include "engine/common/ascii.h"
@@ -73,6 +74,85 @@ void EnsureMaster(const fs::path& dir) {
 
 }  // namespace
 
+namespace {
+
+// Removes a database's file and the files beside it (its log, shared memory and lock files).
+void RemoveDatabaseFiles(const fs::path& file) {
+  std::error_code ec;
+  fs::remove(file, ec);
+  fs::remove(file.string() + "-wal", ec);
+  fs::remove(file.string() + "-shm", ec);
+  fs::remove(file.string() + ".lock", ec);
+}
+
+// The master registry opened for a change: its write lock is held from construction to Commit
+// (the change is rolled back when the object goes first), so the list of databases and logins,
+// and the files the list names, change one session at a time across threads and processes. The
+// wait for the lock has no time limit (CREATE and DROP DATABASE do not honour LOCK_TIMEOUT).
+class MasterChange {
+ public:
+  explicit MasterChange(const fs::path& dir) : file_((dir / "master.sqlite").string(), false) {
+    file_.BeginWrite();
+  }
+  ~MasterChange() {
+    try {
+      if (file_.in_transaction()) file_.Rollback();
+    } catch (const StorageError&) {
+    }
+  }
+  MasterChange(const MasterChange&) = delete;
+  MasterChange& operator=(const MasterChange&) = delete;
+
+  SqliteFile& file() { return file_; }
+  void Commit() { file_.Commit(); }
+
+  // The name as stored and the file name of the database called `name`, when there is one.
+  std::optional<std::pair<std::string, std::string>> Find(std::string_view name) {
+    auto& st = file_.Prepare("SELECT name, file FROM __databases");
+    while (st.Step()) {
+      if (CompareText(st.ColumnText(0), name) == 0) {
+        std::pair<std::string, std::string> found(st.ColumnText(0), st.ColumnText(1));
+        st.Reset();
+        return found;
+      }
+    }
+    return std::nullopt;
+  }
+
+  // The id for a new database (user databases start at 5, as on the server).
+  int64_t NextId() {
+    auto& next = file_.Prepare("SELECT COALESCE(MAX(database_id), 4) + 1 FROM __databases");
+    next.Step();
+    int64_t id = std::max<int64_t>(next.ColumnInt(0), 5);
+    next.Reset();
+    return id;
+  }
+
+  void Add(int64_t id, const std::string& name, const std::string& file) {
+    SessionState clock;
+    auto& ins = file_.Prepare(
+        "INSERT INTO __databases(database_id, name, file, created) VALUES (?1, ?2, ?3, ?4)");
+    ins.BindInt(1, id);
+    ins.BindText(2, name);
+    ins.BindText(3, file);
+    ins.BindInt(4, clock.Now());
+    ins.Run();
+  }
+
+ private:
+  SqliteFile file_;
+};
+
+// The file a new database with this id is kept in. No database owns it yet: whatever lies there
+// is left from a creation that never committed, and is removed.
+fs::path FreshDatabaseFile(const fs::path& dir, int64_t id) {
+  fs::path file = dir / ("db" + std::to_string(id) + ".sqlite");
+  RemoveDatabaseFiles(file);
+  return file;
+}
+
+}  // namespace
+
 Instance::Instance(fs::path dir) : dir_(std::move(dir)) {
   if (!Exists(dir_)) throw InstanceNotFound(dir_);
 }
@@ -116,58 +196,51 @@ std::vector<ServerHooks::DatabaseRow> Instance::ListDatabases() {
 }
 
 void Instance::CreateDatabase(const std::string& name) {
-  if (DatabaseName(name)) throw errors::DatabaseAlreadyExists(name);
-  SqliteFile m((dir_ / "master.sqlite").string(), false);
-  m.Begin();
-  auto& next = m.Prepare("SELECT COALESCE(MAX(database_id), 4) + 1 FROM __databases");
-  next.Step();
-  int64_t id = std::max<int64_t>(next.ColumnInt(0), 5);
-  next.Reset();
-  std::string file = "db" + std::to_string(id) + ".sqlite";
-  {
-    SqliteFile db((dir_ / file).string(), true);
-    db.Begin();
-    Catalog::Initialize(&db, name);
-    db.Commit();
+  MasterChange m(dir_);
+  if (m.Find(name)) throw errors::DatabaseAlreadyExists(name);
+  int64_t id = m.NextId();
+  fs::path file = FreshDatabaseFile(dir_, id);
+  try {
+    {
+      SqliteFile db(file.string(), true);
+      db.BeginWrite();
+      Catalog::Initialize(&db, name);
+      db.Commit();
+    }
+    m.Add(id, name, file.filename().string());
+    m.Commit();
+  } catch (...) {
+    RemoveDatabaseFiles(file);
+    throw;
   }
-  SessionState clock;
-  auto& ins = m.Prepare(
-      "INSERT INTO __databases(database_id, name, file, created) VALUES (?1, ?2, ?3, ?4)");
-  ins.BindInt(1, id);
-  ins.BindText(2, name);
-  ins.BindText(3, file);
-  ins.BindInt(4, clock.Now());
-  ins.Run();
-  m.Commit();
 }
 
 void Instance::DropDatabase(const std::string& name) {
-  std::optional<std::string> stored = DatabaseName(name);
-  if (!stored || CompareText(name, "master") == 0) throw errors::CannotDropDatabase(name);
-  std::optional<DatabaseLock> lock = DatabaseLock::TryExclusive(*DatabaseFile(name));
+  MasterChange m(dir_);
+  std::optional<std::pair<std::string, std::string>> found = m.Find(name);
+  if (!found || CompareText(name, "master") == 0) throw errors::CannotDropDatabase(name);
+  const std::string& stored = found->first;
+  fs::path file = dir_ / found->second;
+  std::optional<DatabaseLock> lock = DatabaseLock::TryExclusive(file);
   if (OpenCount(name) > 0 || !lock) {
-    throw errors::DatabaseInUse(*stored);
+    throw errors::DatabaseInUse(stored);
   }
-  std::optional<fs::path> file = DatabaseFile(name);
-  SqliteFile m((dir_ / "master.sqlite").string(), false);
-  auto& del = m.Prepare("DELETE FROM __databases WHERE name = ?1");
-  del.BindText(1, *stored);
+  auto& del = m.file().Prepare("DELETE FROM __databases WHERE name = ?1");
+  del.BindText(1, stored);
   del.Run();
-  if (file) {
-    std::error_code ec;
-    fs::remove(*file, ec);
-    fs::remove(file->string() + "-wal", ec);
-    fs::remove(file->string() + "-shm", ec);
-    fs::remove(file->string() + ".lock", ec);
-  }
+  m.Commit();
+  lock.reset();
+  RemoveDatabaseFiles(file);
 }
 
 int Instance::OpenCount(std::string_view name) {
+  std::lock_guard<std::mutex> hold(in_use_mutex_);
   auto it = in_use_.find(CollationKey(name));
   return it == in_use_.end() ? 0 : it->second;
 }
 
 void Instance::AddUse(const std::string& name, int delta) {
+  std::lock_guard<std::mutex> hold(in_use_mutex_);
   in_use_[CollationKey(name)] += delta;
 }
 
@@ -254,7 +327,8 @@ void EnsureLoginTable(SqliteFile& m) {
 }  // namespace
 
 void Instance::CreateLogin(const std::string& name, const std::string& password) {
-  SqliteFile m((dir_ / "master.sqlite").string(), false);
+  MasterChange change(dir_);
+  SqliteFile& m = change.file();
   EnsureLoginTable(m);
   auto& find = m.Prepare("SELECT 1 FROM __logins WHERE login_key = ?1");
   find.BindText(1, CollationKey(name));
@@ -266,10 +340,12 @@ void Instance::CreateLogin(const std::string& name, const std::string& password)
   ins.BindText(2, name);
   ins.BindText(3, HashPassword(password));
   ins.Run();
+  change.Commit();
 }
 
 void Instance::DropLogin(const std::string& name) {
-  SqliteFile m((dir_ / "master.sqlite").string(), false);
+  MasterChange change(dir_);
+  SqliteFile& m = change.file();
   EnsureLoginTable(m);
   auto& del = m.Prepare("DELETE FROM __logins WHERE login_key = ?1");
   del.BindText(1, CollationKey(name));
@@ -277,6 +353,7 @@ void Instance::DropLogin(const std::string& name) {
   if (sqlite3_changes(m.handle()) == 0) {
     throw errors::CannotDropLogin(name);
   }
+  change.Commit();
 }
 
 std::optional<std::string> Instance::CheckLogin(const std::string& name,
@@ -313,7 +390,12 @@ std::vector<std::string> Instance::RestoreDatabase(const std::string& name, cons
   } catch (SqlError& e) {
     throw RestoreFailed(std::move(e));
   }
-  std::optional<std::string> existing = DatabaseName(name);
+  // The registry stays locked to the end: no other session creates or restores a database (and
+  // so writes a file) meanwhile.
+  MasterChange m(dir_);
+  std::optional<std::pair<std::string, std::string>> found = m.Find(name);
+  std::optional<std::string> existing;
+  if (found) existing = found->first;
   if (CompareText(name, "master") == 0) {
     throw RestoreFailed(errors::RestoreMasterNeedsSingleUser());
   }
@@ -327,14 +409,10 @@ std::vector<std::string> Instance::RestoreDatabase(const std::string& name, cons
   fs::path target;
   int64_t new_id = 0;
   if (existing) {
-    target = *DatabaseFile(name);
+    target = dir_ / found->second;
   } else {
-    SqliteFile m((dir_ / "master.sqlite").string(), false);
-    auto& next = m.Prepare("SELECT COALESCE(MAX(database_id), 4) + 1 FROM __databases");
-    next.Step();
-    new_id = std::max<int64_t>(next.ColumnInt(0), 5);
-    next.Reset();
-    target = dir_ / ("db" + std::to_string(new_id) + ".sqlite");
+    new_id = m.NextId();
+    target = FreshDatabaseFile(dir_, new_id);
   }
   std::optional<DatabaseLock> lock = DatabaseLock::TryExclusive(target);
   if (!lock || OpenCount(stored_name) > 0) {
@@ -346,7 +424,7 @@ std::vector<std::string> Instance::RestoreDatabase(const std::string& name, cons
   try {
     ReadBackup(path, &tmp);
     SqliteFile image(tmp.string(), false);
-    image.Begin();
+    image.BeginWrite();
     auto& st = image.Prepare("UPDATE __meta SET value = ?1 WHERE key = 'database_name'");
     st.BindText(1, stored_name);
     st.Run();
@@ -380,15 +458,8 @@ std::vector<std::string> Instance::RestoreDatabase(const std::string& name, cons
     throw RestoreFailed(errors::CannotOpenBackupDevice(target.string(), EACCES));
   }
   if (!existing) {
-    SqliteFile m((dir_ / "master.sqlite").string(), false);
-    SessionState clock;
-    auto& ins = m.Prepare(
-        "INSERT INTO __databases(database_id, name, file, created) VALUES (?1, ?2, ?3, ?4)");
-    ins.BindInt(1, new_id);
-    ins.BindText(2, stored_name);
-    ins.BindText(3, target.filename().string());
-    ins.BindInt(4, clock.Now());
-    ins.Run();
+    m.Add(new_id, stored_name, target.filename().string());
+    m.Commit();
   }
   uint64_t pages = (header.image_size + 8191) / 8192;
   char rate[64];
@@ -461,7 +532,7 @@ Session::Session(const fs::path& file, std::string_view password, Dialect dialec
   h->name = file.stem().string();
   if (!exists) {
     h->file = std::make_unique<SqliteFile>(file.string(), true, Journal::kRollback);
-    h->file->Begin();
+    h->file->BeginWrite();
     Catalog::Initialize(h->file.get(), h->name);
     h->file->Commit();
   }
@@ -513,7 +584,24 @@ bool Session::Execute(std::string_view batch, ResultSink& sink,
   return interp.RunText(batch);
 }
 
+void Session::RefreshCatalog() {
+  SqliteFile& f = *current_->file;
+  if (f.in_transaction()) {
+    current_->catalog->Refresh();
+    return;
+  }
+  f.Begin();
+  try {
+    current_->catalog->Refresh();
+  } catch (...) {
+    f.Rollback();
+    throw;
+  }
+  f.Commit();
+}
+
 std::vector<std::string> Session::TableList() {
+  RefreshCatalog();
   std::vector<std::string> names;
   for (const auto& [id, o] : current_->catalog->objects()) {
     if (o.type == ObjectType::kTable || o.type == ObjectType::kView) names.push_back(o.name);
@@ -522,6 +610,7 @@ std::vector<std::string> Session::TableList() {
 }
 
 std::vector<std::string> Session::ColumnList(std::string_view table) {
+  RefreshCatalog();
   std::vector<std::string> names;
   const TableDef* t = current_->catalog->FindTable(table);
   if (t) {
@@ -539,7 +628,7 @@ std::vector<std::string> Session::ColumnList(std::string_view table) {
 void Session::SetDatabasePassword(std::string_view password) {
   SqliteFile& f = *current_->file;
   bool own = !f.in_transaction();
-  if (own) f.Begin();
+  if (own) f.BeginWrite();
   auto& st = f.Prepare("INSERT OR REPLACE INTO __meta(key, value) VALUES ('password', ?1)");
   if (password.empty()) {
     st.BindNull(1);

@@ -3,12 +3,17 @@
 //
 // An instance directory holds master.sqlite (the list of databases) and one file per database.
 //
-// Thread safety: an Instance and its Sessions are used from one thread.
+// Many sessions (threads of one process, or processes) share an instance and its databases. The
+// list of databases and logins in master changes under master's write lock, together with the
+// files it names.
+//
+// Thread safety: an Instance may be shared by threads; a Session is used by one thread at a time.
 #pragma once
 
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -48,6 +53,10 @@ class Instance {
   static Instance Create(const std::filesystem::path& dir);
   // Whether `dir` holds an instance.
   static bool Exists(const std::filesystem::path& dir);
+  // REQUIRES: no session uses `other` (its counts move; the lock guarding them does not).
+  Instance(Instance&& other) noexcept
+      : dir_(std::move(other.dir_)), in_use_(std::move(other.in_use_)) {}
+  Instance& operator=(Instance&&) = delete;
 
   const std::filesystem::path& dir() const { return dir_; }
   // The file of a database, or nullopt when the instance has no database of that name.
@@ -76,6 +85,7 @@ class Instance {
 
  private:
   std::filesystem::path dir_;
+  std::mutex in_use_mutex_;
   std::map<std::string, int> in_use_;  // collation key -> sessions
 };
 
@@ -134,7 +144,7 @@ class Session : public ServerHooks {
   // any error was reported.
   bool Execute(std::string_view batch, ResultSink& sink, const std::vector<Parameter>& params = {});
 
-  // The names of the tables and views of the current database.
+  // The names of the tables and views of the current database, as committed.
   std::vector<std::string> TableList();
   // The column names of a table or view, by bare name; empty for an unknown name.
   std::vector<std::string> ColumnList(std::string_view table);
@@ -160,6 +170,8 @@ class Session : public ServerHooks {
 
  private:
   std::unique_ptr<DatabaseHandle> OpenDatabase(const std::string& name);
+  // Brings the current database's catalogue up to the schema other sessions have committed.
+  void RefreshCatalog();
 
   Instance* instance_;  // null for a database file opened on its own
   std::string server_name_;

@@ -1,6 +1,9 @@
 #include "engine/storage/sqlite_file.h"
 
+#include <algorithm>
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 #include "engine/types/operations.h"
 
@@ -15,6 +18,19 @@ int CollateTsql(void*, int la, const void* a, int lb, const void* b) {
 
 [[noreturn]] void Fail(sqlite3* db, const std::string& what) {
   throw StorageError(what + ": " + (db ? sqlite3_errmsg(db) : "out of memory"));
+}
+
+// Throws the error of a failed step or exec: lock waits that ran out, and write conflicts, as
+// their own types.
+[[noreturn]] void FailStep(int rc, const std::string& what) {
+  if (rc == SQLITE_BUSY_SNAPSHOT) throw SnapshotConflict();
+  if ((rc & 0xff) == SQLITE_BUSY) throw LockTimeout();
+  throw StorageError(what);
+}
+
+int64_t NowMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 }  // namespace
@@ -57,7 +73,7 @@ bool SqliteStatement::Step() {
   if (rc == SQLITE_DONE) return false;
   std::string msg = sqlite3_errmsg(db_);
   sqlite3_reset(stmt_);
-  throw StorageError("step: " + msg);
+  FailStep(rc, "step: " + msg);
 }
 
 void SqliteStatement::Run() {
@@ -101,7 +117,7 @@ SqliteFile::SqliteFile(const std::string& path, bool create, Journal journal) : 
     throw StorageError("open '" + path + "': " + msg);
   }
   sqlite3_extended_result_codes(db_, 1);
-  sqlite3_busy_timeout(db_, 5000);
+  sqlite3_busy_handler(db_, &SqliteFile::OnBusy, this);
   sqlite3_create_collation_v2(db_, "TSQL", SQLITE_UTF8, nullptr, CollateTsql, nullptr);
   try {
     // Write-ahead logging with full syncs: a commit is durable once it returns, and a crash at any
@@ -153,10 +169,11 @@ SqliteFile::~SqliteFile() {
 
 void SqliteFile::Exec(const std::string& sql) {
   char* err = nullptr;
-  if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+  int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err);
+  if (rc != SQLITE_OK) {
     std::string msg = err ? err : "error";
     sqlite3_free(err);
-    throw StorageError(sql + ": " + msg);
+    FailStep(sqlite3_extended_errcode(db_), sql + ": " + msg);
   }
 }
 
@@ -184,13 +201,50 @@ void SqliteFile::Return(const std::string& sql, std::unique_ptr<SqliteStatement>
   if (pool_.size() < 256) pool_.emplace(sql, std::move(stmt));
 }
 
+int SqliteFile::OnBusy(void* self, int attempt) {
+  return static_cast<SqliteFile*>(self)->WaitForLock(attempt) ? 1 : 0;
+}
+
+bool SqliteFile::WaitForLock(int attempt) {
+  if (attempt == 0) wait_started_ms_ = NowMs();
+  int64_t waited = NowMs() - wait_started_ms_;
+  if (lock_timeout_ms_ >= 0 && waited >= lock_timeout_ms_) return false;
+  // Short naps first (another session's single-row statement holds the lock for well under a
+  // millisecond), longer ones for a long wait.
+  int64_t nap = attempt < 10 ? 1 : attempt < 50 ? 2 : 10;
+  if (lock_timeout_ms_ >= 0) nap = std::min<int64_t>(nap, lock_timeout_ms_ - waited);
+  std::this_thread::sleep_for(std::chrono::milliseconds(nap));
+  return true;
+}
+
 void SqliteFile::Begin() {
-  Exec("BEGIN IMMEDIATE");
+  Prepare("BEGIN").Run();
   in_transaction_ = true;
 }
 
+void SqliteFile::BeginWrite() {
+  if (!in_transaction_) {
+    Prepare("BEGIN IMMEDIATE").Run();  // the busy handler waits for the lock
+    in_transaction_ = true;
+    return;
+  }
+  if (sqlite3_txn_state(db_, "main") == SQLITE_TXN_WRITE) return;
+  // A statement that writes nothing still takes the write lock when it starts. Once the open
+  // transaction has read, the library does not wait for the lock itself: wait here.
+  SqliteStatement& take = Prepare("DELETE FROM __meta WHERE 0");
+  for (int attempt = 0;; ++attempt) {
+    try {
+      take.Run();
+      return;
+    } catch (const LockTimeout&) {
+      if (!WaitForLock(attempt)) throw;
+      take.Reset();
+    }
+  }
+}
+
 void SqliteFile::Commit() {
-  Exec("COMMIT");
+  Prepare("COMMIT").Run();
   in_transaction_ = false;
 }
 

@@ -5,6 +5,13 @@
 // Offers prepared statements (cached by text), transactions and nested savepoints, and registers
 // the engine's text collation ("TSQL") that the storage indexes of text columns use.
 //
+// Many connections (threads and processes) share one file. Reading transactions take no lock
+// (write-ahead log readers see the last commit as of their first read); a writing transaction
+// holds the file's one write lock until it ends. A connection waiting for that lock waits as long
+// as its lock timeout allows (set_lock_timeout), then fails with LockTimeout; a reading
+// transaction that wants to write after another connection committed cannot (its snapshot is
+// out of date) and fails with SnapshotConflict at once.
+//
 // Thread safety: one SqliteFile belongs to one session at a time.
 #pragma once
 
@@ -83,9 +90,20 @@ class SqliteFile {
   std::unique_ptr<SqliteStatement> Borrow(const std::string& sql);
   void Return(const std::string& sql, std::unique_ptr<SqliteStatement> stmt);
 
+  // How long to wait for the write lock, in milliseconds; -1 (the default) waits indefinitely, 0
+  // does not wait at all.
+  void set_lock_timeout(int ms) { lock_timeout_ms_ = ms; }
+  int lock_timeout() const { return lock_timeout_ms_; }
+
   // Transactions: Begin/Commit/Rollback the outermost; savepoints nest inside.
   bool in_transaction() const { return in_transaction_; }
+  // Begins a transaction that takes no lock: it reads the last commit as of its first read.
   void Begin();
+  // Makes sure this connection holds the write lock: begins a writing transaction, or turns the
+  // open one into one. Throws LockTimeout when the lock stays taken past the lock timeout, and
+  // SnapshotConflict when the open transaction has read data that another connection has changed
+  // since (the transaction can then only roll back).
+  void BeginWrite();
   void Commit();
   void Rollback();
   void Savepoint(const std::string& name);
@@ -93,9 +111,15 @@ class SqliteFile {
   void RollbackTo(const std::string& name);  // and release it
 
  private:
+  static int OnBusy(void* self, int attempt);
+  // Waits a little before the next try for the write lock; false once the lock timeout is spent.
+  bool WaitForLock(int attempt);
+
   std::string path_;
   sqlite3* db_ = nullptr;
   bool in_transaction_ = false;
+  int lock_timeout_ms_ = -1;
+  int64_t wait_started_ms_ = 0;  // when the current wait for the write lock began
   std::unordered_map<std::string, std::unique_ptr<SqliteStatement>> cache_;
   std::unordered_multimap<std::string, std::unique_ptr<SqliteStatement>> pool_;
 };
@@ -109,6 +133,18 @@ class StorageError : public std::exception {
 
  private:
   std::string message_;
+};
+
+// The write lock stayed taken by another connection past the lock timeout.
+class LockTimeout : public StorageError {
+ public:
+  LockTimeout() : StorageError("the write lock stayed taken past the lock timeout") {}
+};
+
+// A transaction that read an older commit tried to write after another connection committed.
+class SnapshotConflict : public StorageError {
+ public:
+  SnapshotConflict() : StorageError("another connection wrote since this transaction read") {}
 };
 
 }  // namespace engine

@@ -204,6 +204,8 @@ BoundExprPtr Binder::BindExpr(const ast::Expr& e, Scope* scope) {
           g = GlobalVar::kDateFirst, t = SqlType::Of(TypeId::kTinyInt);
         else if (u == "@@LANGUAGE")
           g = GlobalVar::kLanguage, t = SqlType::NVarChar(128);
+        else if (u == "@@LOCK_TIMEOUT")
+          g = GlobalVar::kLockTimeout;
         else
           throw errors::MustDeclareScalarVariable(n);
         out = std::make_unique<GlobalExpr>(t, g);

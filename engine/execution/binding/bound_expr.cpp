@@ -39,6 +39,8 @@ Value GlobalExpr::Eval(Context& ctx) const {
       return Value::Integer(TypeId::kTinyInt, 7);
     case GlobalVar::kLanguage:
       return Value::NVarChar("us_english");
+    case GlobalVar::kLockTimeout:
+      return Value::Int(s.lock_timeout);
   }
   return Value();
 }

@@ -88,7 +88,8 @@ enum class GlobalVar {
   kServerName,
   kNestLevel,
   kDateFirst,
-  kLanguage
+  kLanguage,
+  kLockTimeout
 };
 class GlobalExpr : public BoundExpr {
  public:

@@ -1,6 +1,7 @@
 #include "engine/execution/procedural/interpreter.h"
 
 #include <atomic>
+#include <charconv>
 #include <chrono>
 
 #include "engine/common/scope_guard.h"
@@ -84,6 +85,20 @@ std::string PrintText(const Value& v) {
   if (v.is_null()) return "";
   return v.type().IsCharacter() ? v.str() : FormatAsText(v);
 }
+
+namespace {
+
+// SET LOCK_TIMEOUT's milliseconds: -1 (wait indefinitely) or more.
+int ParseLockTimeout(const std::string& text) {
+  int ms = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), ms);
+  if (ec != std::errc() || end != text.data() + text.size() || ms < -1) {
+    throw errors::InvalidLockTimeout(text);
+  }
+  return ms;
+}
+
+}  // namespace
 
 // ---- Interpreter ------------------------------------------------------------------------------
 
@@ -220,55 +235,88 @@ Interpreter::Flow Interpreter::ExecList(const std::vector<ast::StmtPtr>& list) {
   return Flow::kNormal;
 }
 
-void Interpreter::Atomic(const std::function<void()>& fn) {
+void Interpreter::Atomic(Access access, const std::function<void()>& fn) {
   SqliteFile& file = ctx_.file();
   Catalog& cat = ctx_.catalog();
+  const bool own = !file.in_transaction();
+  // A read inside a transaction needs no savepoint: it changes nothing.
+  const bool savepoint = !own && access == Access::kWrite;
+  bool savepoint_taken = false;
   uint64_t version = cat.version();
-  bool own = !file.in_transaction();
+  file.set_lock_timeout(s_.lock_timeout);
   try {
-    if (own) {
+    if (access == Access::kWrite) {
+      file.BeginWrite();
+    } else if (own) {
       file.Begin();
-    } else {
-      file.Savepoint("stmt");
     }
-  } catch (const StorageError& e) {
-    throw errors::Internal(e.what());
-  }
-  try {
+    if (savepoint) {
+      file.Savepoint("stmt");
+      savepoint_taken = true;
+    }
+    cat.Refresh();
+    version = cat.version();
     ctx_.epoch = NextEpoch();
     fn();
     if (own) {
       file.Commit();
-    } else {
+    } else if (savepoint) {
       file.Release("stmt");
     }
   } catch (...) {
+    bool conflict = false;
+    try {
+      throw;
+    } catch (const SnapshotConflict&) {
+      conflict = true;
+    } catch (...) {
+    }
     try {
       if (own) {
         file.Rollback();
-      } else {
+      } else if (savepoint_taken) {
         file.RollbackTo("stmt");
       }
-      if (s_.rollback_in_trigger) {
-        // A trigger's ROLLBACK ends the whole transaction, not just the statement.
+      if (s_.rollback_in_trigger || conflict) {
+        // A trigger's ROLLBACK ends the whole transaction, not just the statement; so does a
+        // write conflict, which the transaction cannot get past.
         s_.rollback_in_trigger = false;
         if (file.in_transaction()) file.Rollback();
         s_.trancount = 0;
         savepoints_.clear();
-        own = true;
+        cat.Reload();
+      } else if (cat.version() != version) {
         cat.Reload();
       }
-      if (cat.version() != version) cat.Reload();
       // Identity values are not transactional: those the failed statement took stay taken.
-      if (own) file.Begin();
-      cat.KeepIdentityHigh();
-      if (own) file.Commit();
+      if (access == Access::kWrite) {
+        const bool again = !file.in_transaction();
+        if (again) file.BeginWrite();
+        cat.KeepIdentityHigh();
+        if (again) file.Commit();
+      }
     } catch (const StorageError&) {
       // The original error is the one to report.
     }
-    throw;
+    try {
+      throw;
+    } catch (const SnapshotConflict&) {
+      throw errors::DeadlockVictim(s_.spid);
+    } catch (const LockTimeout&) {
+      throw errors::LockRequestTimeout();
+    }
   }
 }
+
+namespace {
+
+// A SELECT writes when it creates a table (SELECT ... INTO), which its first block names.
+bool SelectWrites(const ast::QueryExpr& q) {
+  if (q.op != ast::SetOp::kNone) return q.left && SelectWrites(*q.left);
+  return q.block && !q.block->into.name.empty();
+}
+
+}  // namespace
 
 const BoundExpr& Interpreter::Bound(const ast::Expr& e) {
   if (!Caching()) {
@@ -403,32 +451,36 @@ Interpreter::Flow Interpreter::Exec(const ast::Stmt& s) {
 Interpreter::Flow Interpreter::ExecSimple(const ast::Stmt& s) {
   s_.error = 0;
   switch (s.kind()) {
-    case ast::StmtKind::kSelect:
+    case ast::StmtKind::kSelect: {
+      const bool writes = SelectWrites(*s.As<ast::SelectStmt>().query);
+      Atomic(writes ? Access::kWrite : Access::kRead, [&] { Plan(s).Run(ctx_); });
+      break;
+    }
     case ast::StmtKind::kInsert:
     case ast::StmtKind::kUpdate:
     case ast::StmtKind::kDelete:
-      Atomic([&] { Plan(s).Run(ctx_); });
+      Atomic(Access::kWrite, [&] { Plan(s).Run(ctx_); });
       break;
     case ast::StmtKind::kCreateTable:
-      Atomic([&] { ExecCreateTable(ctx_, vars_, s.As<ast::CreateTableStmt>()); });
+      Atomic(Access::kWrite, [&] { ExecCreateTable(ctx_, vars_, s.As<ast::CreateTableStmt>()); });
       break;
     case ast::StmtKind::kAlterTable:
-      Atomic([&] { ExecAlterTable(ctx_, vars_, s.As<ast::AlterTableStmt>()); });
+      Atomic(Access::kWrite, [&] { ExecAlterTable(ctx_, vars_, s.As<ast::AlterTableStmt>()); });
       break;
     case ast::StmtKind::kCreateIndex:
-      Atomic([&] { ExecCreateIndex(ctx_, s.As<ast::CreateIndexStmt>()); });
+      Atomic(Access::kWrite, [&] { ExecCreateIndex(ctx_, s.As<ast::CreateIndexStmt>()); });
       break;
     case ast::StmtKind::kDropIndex:
-      Atomic([&] { ExecDropIndex(ctx_, s.As<ast::DropIndexStmt>()); });
+      Atomic(Access::kWrite, [&] { ExecDropIndex(ctx_, s.As<ast::DropIndexStmt>()); });
       break;
     case ast::StmtKind::kTruncate:
-      Atomic([&] { ExecTruncate(ctx_, s.As<ast::TruncateStmt>()); });
+      Atomic(Access::kWrite, [&] { ExecTruncate(ctx_, s.As<ast::TruncateStmt>()); });
       break;
     case ast::StmtKind::kCreateFunction:
     case ast::StmtKind::kCreateProcedure:
     case ast::StmtKind::kCreateView:
     case ast::StmtKind::kCreateTrigger:
-      Atomic([&] { ExecCreateModule(ctx_, s); });
+      Atomic(Access::kWrite, [&] { ExecCreateModule(ctx_, s); });
       break;
     case ast::StmtKind::kExec:
       ExecExecute(*this, s.As<ast::ExecStmt>());
@@ -440,7 +492,7 @@ Interpreter::Flow Interpreter::ExecSimple(const ast::Stmt& s) {
       } else if (d.object == ast::ObjectKind::kDatabase) {
         ExecDropDatabase(ctx_, d);
       } else {
-        Atomic([&] { ExecDrop(ctx_, d); });
+        Atomic(Access::kWrite, [&] { ExecDrop(ctx_, d); });
       }
       break;
     }
@@ -460,6 +512,7 @@ Interpreter::Flow Interpreter::ExecSimple(const ast::Stmt& s) {
       const auto& o = s.As<ast::SetOptionStmt>();
       for (const auto& name : o.options) {
         if (UpperAscii(name) == "NOCOUNT") s_.nocount = UpperAscii(o.value) == "ON";
+        if (UpperAscii(name) == "LOCK_TIMEOUT") s_.lock_timeout = ParseLockTimeout(o.value);
       }
       break;
     }
@@ -500,26 +553,14 @@ Interpreter::Flow Interpreter::ExecSimple(const ast::Stmt& s) {
 }
 
 bool Interpreter::EvalCondition(const ast::Expr& e) {
-  const BoundExpr& x = Bound(e);
   std::optional<bool> t;
-  if (ctx_.file().in_transaction()) {
-    ctx_.epoch = NextEpoch();
-    t = x.Test(ctx_);
-  } else {
-    Atomic([&] { t = x.Test(ctx_); });
-  }
+  Atomic(Access::kRead, [&] { t = Bound(e).Test(ctx_); });
   return t && *t;
 }
 
 Value Interpreter::EvalScalar(const ast::Expr& e) {
-  const BoundExpr& x = Bound(e);
   Value v;
-  if (ctx_.file().in_transaction()) {
-    ctx_.epoch = NextEpoch();
-    v = x.Eval(ctx_);
-  } else {
-    Atomic([&] { v = x.Eval(ctx_); });
-  }
+  Atomic(Access::kRead, [&] { v = Bound(e).Eval(ctx_); });
   return v;
 }
 
@@ -746,7 +787,7 @@ void Interpreter::ExecCursorOp(const ast::CursorOpStmt& s) {
       const auto& sel = q.statements.at(0)->As<ast::SelectStmt>();
       Binder binder(ctx_, vars_);
       std::unique_ptr<RowSource> src;
-      Atomic([&] {
+      Atomic(Access::kRead, [&] {
         src = binder.BindQuery(*sel.query, nullptr);
         c.rows.clear();
         std::vector<Value> row;

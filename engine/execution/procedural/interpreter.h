@@ -56,8 +56,15 @@ class Interpreter {
   // Runs a routine's body; returns RETURN's value (NULL when it returned none).
   Value RunBody(const std::vector<ast::StmtPtr>& body);
 
-  // Runs fn as one atomic statement: all of its changes, or none.
-  void Atomic(const std::function<void()>& fn);
+  // What a statement does to the database: a read takes no lock (it sees the last commit); a
+  // write waits for the database's write lock (SET LOCK_TIMEOUT bounds the wait).
+  enum class Access { kRead, kWrite };
+  // Runs fn as one atomic statement: all of its changes, or none. It first brings the catalogue
+  // up to the file's schema version, inside the transaction (and under the lock) it runs in.
+  // Throws 1222 when the write lock is not had within the lock timeout, and 1205 (the whole
+  // transaction rolled back) when a transaction that read older data than another session has
+  // since committed wants to write.
+  void Atomic(Access access, const std::function<void()>& fn);
   // Reports an error to the session's sink (with the messages that precede and follow it).
   void Report(const SqlError& e);
   // A bound expression of the batch, cached.

@@ -1,0 +1,417 @@
+// Many sessions on one database: each sees the schema as committed by the others, object ids are
+// never handed out twice, reads do not wait for writers, writers wait for each other (or give up
+// after LOCK_TIMEOUT, or are chosen as a deadlock victim), and the list of databases changes one
+// session at a time. Sessions run as threads of this process and, where it matters, as processes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "engine/server/server.h"
+#include "engine/types/operations.h"
+
+namespace fs = std::filesystem;
+
+namespace engine {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::vector<int> Numbers(const CollectingSink& sink) {
+  std::vector<int> out;
+  for (const auto& e : sink.errors) out.push_back(e.number());
+  return out;
+}
+
+std::string Describe(const CollectingSink& sink) {
+  std::string out;
+  for (const auto& e : sink.errors) out += std::to_string(e.number()) + ": " + e.message() + "\n";
+  return out;
+}
+
+class SessionsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    // On a memory file system: these tests are about locks, and a sync per commit would only
+    // slow them down.
+    fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+    root_ = base / ("sessions-test-" + std::to_string(::getpid()) + "-" +
+                    testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+    instance_ = std::make_unique<Instance>(Instance::Create(root_ / "MSSQLSERVER"));
+    Session master(*instance_, "master");
+    Ok(master, "CREATE DATABASE shop");
+  }
+
+  void TearDown() override {
+    instance_.reset();
+    fs::remove_all(root_);
+  }
+
+  std::unique_ptr<Session> Open(const std::string& db = "shop") {
+    return std::make_unique<Session>(*instance_, db);
+  }
+
+  static CollectingSink Run(Session& s, const std::string& sql) {
+    CollectingSink sink;
+    s.Execute(sql, sink);
+    return sink;
+  }
+
+  static void Ok(Session& s, const std::string& sql) {
+    CollectingSink sink = Run(s, sql);
+    ASSERT_TRUE(sink.errors.empty()) << sql << "\n" << Describe(sink);
+  }
+
+  // The first column of the first row of the last result set, as text.
+  static std::string Scalar(Session& s, const std::string& sql) {
+    CollectingSink sink = Run(s, sql);
+    EXPECT_TRUE(sink.errors.empty()) << sql << "\n" << Describe(sink);
+    if (sink.result_sets.empty() || sink.result_sets.back().rows.empty()) return "<none>";
+    return FormatForDisplay(sink.result_sets.back().rows[0][0]);
+  }
+
+  // Runs a batch on shop in another process (a catalogue of its own); true when it succeeded.
+  bool InAnotherProcess(const std::string& sql) {
+    pid_t child = fork();
+    if (child < 0) return false;
+    if (child == 0) {
+      int code = 0;
+      {
+        Instance instance(root_ / "MSSQLSERVER");
+        Session s(instance, "shop");
+        CollectingSink sink;
+        if (!s.Execute(sql, sink)) code = 1;
+      }
+      _exit(code);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+
+  fs::path root_;
+  std::unique_ptr<Instance> instance_;
+};
+
+// ---- The schema as committed ------------------------------------------------------------------
+
+TEST_F(SessionsTest, AnOlderSessionChecksRowsAgainstTheSchemaAnotherSessionChanged) {
+  auto older = Open();
+  auto other = Open();
+  Ok(*older, "CREATE TABLE t (k int, a int, s nvarchar(50))");
+  Ok(*older,
+     "CREATE PROCEDURE p_ins @k int, @a int, @s nvarchar(60) AS INSERT INTO t VALUES "
+     "(@k, @a, @s)");
+  Ok(*older, "EXEC p_ins 1, 1, N'x'; EXEC p_ins 1, 1, N'y'");  // plans cached in the procedure
+  Ok(*other, "DELETE FROM t WHERE s = N'y'");
+  Ok(*other, "ALTER TABLE t ALTER COLUMN a int NOT NULL");
+  Ok(*other, "ALTER TABLE t ALTER COLUMN s nvarchar(10)");
+  Ok(*other, "CREATE UNIQUE INDEX ux_k ON t (k)");
+  struct Case {
+    std::string sql;
+    int error;
+  };
+  const std::string long_text = "N'" + std::string(44, 'z') + "'";
+  for (const Case& c :
+       {Case{"INSERT INTO t VALUES (2, NULL, N'n')", 515}, Case{"EXEC p_ins 3, NULL, N'n'", 515},
+        Case{"INSERT INTO t VALUES (4, 4, " + long_text + ")", 8152},
+        Case{"EXEC p_ins 5, 5, " + long_text, 8152},
+        Case{"INSERT INTO t VALUES (1, 1, N'dup')", 2601}, Case{"EXEC p_ins 1, 1, N'dup'", 2601}}) {
+    CollectingSink sink = Run(*older, c.sql);
+    EXPECT_EQ(Numbers(sink), std::vector<int>{c.error}) << c.sql << "\n" << Describe(sink);
+  }
+  EXPECT_EQ(Scalar(*other, "SELECT COUNT(*) FROM t"), "1");
+}
+
+TEST_F(SessionsTest, ASessionChecksRowsAgainstTheSchemaAnotherProcessChanged) {
+  auto older = Open();
+  Ok(*older, "CREATE TABLE t (k int, a int)");
+  Ok(*older, "INSERT INTO t VALUES (1, 1)");
+  ASSERT_TRUE(
+      InAnotherProcess("ALTER TABLE t ALTER COLUMN a int NOT NULL; "
+                       "CREATE UNIQUE INDEX ux_k ON t (k)"));
+  CollectingSink null_a = Run(*older, "INSERT INTO t VALUES (2, NULL)");
+  EXPECT_EQ(Numbers(null_a), std::vector<int>{515}) << Describe(null_a);
+  CollectingSink dup_k = Run(*older, "INSERT INTO t VALUES (1, 2)");
+  EXPECT_EQ(Numbers(dup_k), std::vector<int>{2601}) << Describe(dup_k);
+  EXPECT_EQ(Scalar(*older, "SELECT COUNT(*) FROM t"), "1");
+}
+
+TEST_F(SessionsTest, ObjectIdsAreNeverHandedOutTwice) {
+  auto older = Open();
+  auto other = Open();
+  Ok(*older, "SELECT COUNT(*) FROM sys.objects");  // the older session's catalogue is loaded
+  Ok(*other, "CREATE TABLE base (n int)");
+  Ok(*other, "CREATE VIEW v_a AS SELECT n FROM base");
+  Ok(*older, "CREATE PROCEDURE p_b AS SELECT 1");
+  ASSERT_TRUE(InAnotherProcess("CREATE PROCEDURE p_c AS SELECT 2"));
+  Ok(*older, "CREATE FUNCTION f_d() RETURNS int AS BEGIN RETURN 4 END");
+  for (Session* s : {older.get(), other.get()}) {
+    EXPECT_EQ(Scalar(*s,
+                     "SELECT COUNT(DISTINCT object_id) FROM sys.objects WHERE name IN "
+                     "('base', 'v_a', 'p_b', 'p_c', 'f_d')"),
+              "5");
+    EXPECT_EQ(Scalar(*s, "SELECT COUNT(*) FROM v_a"), "0");
+  }
+}
+
+TEST_F(SessionsTest, AnOlderSessionSeesObjectsDroppedAndCreatedAgain) {
+  auto older = Open();
+  auto other = Open();
+  Ok(*older, "CREATE TABLE t (n int)");
+  Ok(*older, "INSERT INTO t VALUES (1)");
+  Ok(*other, "DROP TABLE t");
+  Ok(*other, "CREATE TABLE t (word nvarchar(5) NOT NULL)");
+  CollectingSink old_shape = Run(*older, "INSERT INTO t (n) VALUES (2)");
+  EXPECT_EQ(Numbers(old_shape), std::vector<int>{207}) << Describe(old_shape);
+  Ok(*older, "INSERT INTO t (word) VALUES (N'abc')");
+  EXPECT_EQ(Scalar(*other, "SELECT word FROM t"), "abc");
+
+  // What the older session creates or adds after the other did is refused with the server's
+  // own errors, never a storage failure.
+  Ok(*other, "CREATE TABLE u (n int)");
+  Ok(*other, "ALTER TABLE t ADD extra int");
+  // The lists a client asks for between batches are the committed ones too.
+  std::vector<std::string> tables = older->TableList();
+  EXPECT_NE(std::find(tables.begin(), tables.end(), "u"), tables.end());
+  EXPECT_EQ(older->ColumnList("t"), (std::vector<std::string>{"word", "extra"}));
+  struct Case {
+    std::string sql;
+    int error;
+    std::string message;
+  };
+  for (const Case& c :
+       {Case{"CREATE TABLE u (m int)", 2714,
+             "There is already an object named 'u' in the database."},
+        Case{"ALTER TABLE t ADD extra int", 2705,
+             "Column names in each table must be unique. Column name 'extra' in table 't' is "
+             "specified more than once."}}) {
+    CollectingSink sink = Run(*older, c.sql);
+    ASSERT_EQ(Numbers(sink), std::vector<int>{c.error}) << c.sql << "\n" << Describe(sink);
+    EXPECT_EQ(sink.errors[0].message(), c.message);
+  }
+}
+
+// ---- Locks ------------------------------------------------------------------------------------
+
+TEST_F(SessionsTest, WritersAndReadersRunTogetherWithoutErrors) {
+  auto setup = Open();
+  Ok(*setup, "CREATE TABLE t (id int IDENTITY PRIMARY KEY, writer int, n int)");
+  constexpr int kWriters = 4, kRows = 5000, kReaders = 2;
+  std::atomic<int> writers_left{kWriters};
+  std::vector<std::future<std::string>> writers, readers;
+  for (int w = 0; w < kWriters; ++w) {
+    writers.push_back(std::async(std::launch::async, [&, w] {
+      auto s = Open();
+      CollectingSink sink = Run(*s, "DECLARE @i int = 0; WHILE @i < " + std::to_string(kRows) +
+                                        " BEGIN INSERT INTO t (writer, n) VALUES (" +
+                                        std::to_string(w) + ", @i); SET @i += 1; END");
+      --writers_left;
+      return Describe(sink);
+    }));
+  }
+  for (int r = 0; r < kReaders; ++r) {
+    readers.push_back(std::async(std::launch::async, [&] {
+      auto s = Open();
+      int64_t last = -1;
+      int reads = 0;
+      while (writers_left > 0 || reads == 0) {
+        CollectingSink sink = Run(*s, "SELECT COUNT(*) FROM t");
+        if (!sink.errors.empty()) return Describe(sink);
+        int64_t count = sink.result_sets.at(0).rows.at(0).at(0).int_value();
+        if (count < last) return "count went back from " + std::to_string(last);
+        last = count;
+        ++reads;
+      }
+      return std::string();
+    }));
+  }
+  for (auto& f : writers) EXPECT_EQ(f.get(), "");
+  for (auto& f : readers) EXPECT_EQ(f.get(), "");
+  EXPECT_EQ(Scalar(*setup, "SELECT COUNT(*) FROM t"), std::to_string(kWriters * kRows));
+  EXPECT_EQ(Scalar(*setup, "SELECT COUNT(DISTINCT id) FROM t"), std::to_string(kWriters * kRows));
+}
+
+TEST_F(SessionsTest, AWriterWaitsForAnOpenTransactionThenGoesOn) {
+  auto holder = Open();
+  auto waiter = Open();
+  Ok(*holder, "CREATE TABLE t (n int)");
+  Ok(*holder, "BEGIN TRANSACTION; INSERT INTO t VALUES (1)");
+  // A reader is not held up by the open transaction, and does not see its row.
+  EXPECT_EQ(Scalar(*waiter, "SELECT COUNT(*) FROM t"), "0");
+  auto done = std::async(std::launch::async, [&] {
+    CollectingSink sink = Run(*waiter, "INSERT INTO t VALUES (2); SELECT COUNT(*) FROM t");
+    return sink;
+  });
+  EXPECT_EQ(done.wait_for(300ms), std::future_status::timeout);
+  Ok(*holder, "COMMIT");
+  CollectingSink sink = done.get();
+  ASSERT_TRUE(sink.errors.empty()) << Describe(sink);
+  EXPECT_EQ(FormatForDisplay(sink.result_sets.at(0).rows.at(0).at(0)), "2");
+}
+
+TEST_F(SessionsTest, LockTimeoutEndsTheStatementAndTheBatchGoesOn) {
+  auto holder = Open();
+  auto waiter = Open();
+  Ok(*holder, "CREATE TABLE t (n int)");
+  EXPECT_EQ(Scalar(*waiter, "SELECT @@LOCK_TIMEOUT"), "-1");
+  Ok(*holder, "BEGIN TRANSACTION; INSERT INTO t VALUES (1)");
+  auto start = std::chrono::steady_clock::now();
+  CollectingSink sink = Run(*waiter,
+                            "SET LOCK_TIMEOUT 100; INSERT INTO t VALUES (2); "
+                            "IF @@ERROR = 1222 SELECT @@LOCK_TIMEOUT");
+  auto waited = std::chrono::steady_clock::now() - start;
+  ASSERT_EQ(Numbers(sink), std::vector<int>{1222}) << Describe(sink);
+  EXPECT_EQ(sink.errors[0].message(), "Lock request time out period exceeded.");
+  EXPECT_EQ(sink.errors[0].severity(), 16);
+  EXPECT_GE(waited, 100ms);
+  ASSERT_EQ(sink.result_sets.size(), 1u);
+  EXPECT_EQ(FormatForDisplay(sink.result_sets[0].rows.at(0).at(0)), "100");
+  // LOCK_TIMEOUT 0 does not wait at all; a value that is no number is refused.
+  CollectingSink at_once = Run(*waiter, "SET LOCK_TIMEOUT 0; DELETE FROM t");
+  EXPECT_EQ(Numbers(at_once), std::vector<int>{1222}) << Describe(at_once);
+  EXPECT_EQ(Numbers(Run(*waiter, "SET LOCK_TIMEOUT -5")), std::vector<int>{102});
+  Ok(*holder, "ROLLBACK");
+  Ok(*waiter, "INSERT INTO t VALUES (3)");
+  EXPECT_EQ(Scalar(*waiter, "SELECT SUM(n) FROM t"), "3");
+}
+
+TEST_F(SessionsTest, TwoTransactionsThatReadThenWriteMakeOneADeadlockVictim) {
+  auto first = Open();
+  auto second = Open();
+  Ok(*first, "CREATE TABLE t (n int)");
+  Ok(*first, "INSERT INTO t VALUES (1)");
+  Ok(*first, "BEGIN TRANSACTION; SELECT COUNT(*) FROM t");
+  Ok(*second, "BEGIN TRANSACTION; SELECT COUNT(*) FROM t");
+  Ok(*first, "INSERT INTO t VALUES (10)");
+  auto victim = std::async(std::launch::async, [&] {
+    return Run(*second, "INSERT INTO t VALUES (100); SELECT 'batch went on'");
+  });
+  EXPECT_EQ(victim.wait_for(200ms), std::future_status::timeout);
+  Ok(*first, "COMMIT");
+  CollectingSink sink = victim.get();
+  ASSERT_EQ(Numbers(sink), std::vector<int>{1205}) << Describe(sink);
+  EXPECT_EQ(sink.errors[0].message(),
+            "Transaction (Process ID 51) was deadlocked on lock resources with another process "
+            "and has been chosen as the deadlock victim. Rerun the transaction.");
+  EXPECT_TRUE(sink.result_sets.empty());  // the batch ended
+  EXPECT_EQ(Scalar(*second, "SELECT @@TRANCOUNT"), "0");
+  EXPECT_EQ(Scalar(*second, "SELECT SUM(n) FROM t"), "11");
+
+  // When the transaction holding the lock rolls back instead, the waiting one goes on.
+  Ok(*first, "BEGIN TRANSACTION; SELECT COUNT(*) FROM t");
+  Ok(*second, "BEGIN TRANSACTION; SELECT COUNT(*) FROM t");
+  Ok(*first, "INSERT INTO t VALUES (1000)");
+  auto goes_on = std::async(std::launch::async,
+                            [&] { return Run(*second, "INSERT INTO t VALUES (100); COMMIT"); });
+  EXPECT_EQ(goes_on.wait_for(200ms), std::future_status::timeout);
+  Ok(*first, "ROLLBACK");
+  CollectingSink after = goes_on.get();
+  EXPECT_TRUE(after.errors.empty()) << Describe(after);
+  EXPECT_EQ(Scalar(*first, "SELECT SUM(n) FROM t"), "111");
+}
+
+// ---- The list of databases ----------------------------------------------------------------------
+
+// Runs `sql` on master from `n` sessions at once, as threads or as processes; returns how many
+// succeeded and the error numbers of the others.
+class DatabaseListTest : public SessionsTest, public testing::WithParamInterface<bool> {
+ protected:
+  std::vector<int> AllAtOnce(const std::vector<std::string>& batches) {
+    const bool processes = GetParam();
+    std::vector<int> results;  // 0 for success, else the first error number
+    if (!processes) {
+      std::vector<std::future<int>> runs;
+      std::atomic<int> ready{0};
+      for (const std::string& sql : batches) {
+        runs.push_back(std::async(std::launch::async, [&, sql] {
+          Session s(*instance_, "master");
+          ++ready;
+          while (ready < static_cast<int>(batches.size())) std::this_thread::yield();
+          CollectingSink sink = Run(s, sql);
+          return sink.errors.empty() ? 0 : sink.errors[0].number();
+        }));
+      }
+      for (auto& r : runs) results.push_back(r.get());
+      return results;
+    }
+    int go[2];
+    EXPECT_EQ(pipe(go), 0);
+    std::vector<pid_t> children;
+    for (const std::string& sql : batches) {
+      pid_t child = fork();
+      if (child == 0) {
+        close(go[1]);
+        int code = 0;
+        {
+          Instance instance(root_ / "MSSQLSERVER");
+          Session s(instance, "master");
+          char c;
+          if (read(go[0], &c, 1) != 0) _exit(250);  // released when the pipe closes
+          CollectingSink sink = Run(s, sql);
+          code = sink.errors.empty() ? 0 : sink.errors[0].number() % 250 + 1;
+        }
+        _exit(code);
+      }
+      children.push_back(child);
+    }
+    close(go[0]);
+    close(go[1]);
+    for (pid_t child : children) {
+      int status = 0;
+      waitpid(child, &status, 0);
+      results.push_back(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    }
+    return results;
+  }
+  static int Code(int number) { return GetParam() ? number % 250 + 1 : number; }
+};
+
+TEST_P(DatabaseListTest, CreatingOneNameAtOnceGivesOneDatabase) {
+  std::vector<int> results = AllAtOnce(std::vector<std::string>(4, "CREATE DATABASE Same"));
+  std::sort(results.begin(), results.end());
+  EXPECT_EQ(results, (std::vector<int>{0, Code(1801), Code(1801), Code(1801)}));
+  int named = 0;
+  for (const auto& d : instance_->ListDatabases()) named += CompareText(d.name, "Same") == 0;
+  EXPECT_EQ(named, 1);
+  Session same(*instance_, "Same");
+  Ok(same, "CREATE TABLE t (n int)");
+}
+
+TEST_P(DatabaseListTest, ARestoreAndACreateAtOnceEachGetAFileOfTheirOwn) {
+  Session shop(*instance_, "shop");
+  Ok(shop, "CREATE TABLE item (id int PRIMARY KEY)");
+  Ok(shop, "INSERT INTO item VALUES (1), (2)");
+  const std::string backup = (root_ / "shop.bak").string();
+  Ok(shop, "BACKUP DATABASE shop TO DISK = '" + backup + "'");
+  for (int round = 0; round < 3; ++round) {
+    const std::string x = "X" + std::to_string(round), y = "Y" + std::to_string(round);
+    std::vector<int> results = AllAtOnce({"RESTORE DATABASE " + x + " FROM DISK = '" + backup + "'",
+                                          "CREATE DATABASE " + y, "CREATE DATABASE " + y + "b"});
+    EXPECT_EQ(results, (std::vector<int>{0, 0, 0})) << "round " << round;
+    Session restored(*instance_, x);
+    EXPECT_EQ(Scalar(restored, "SELECT COUNT(*) FROM item"), "2");
+    EXPECT_EQ(Scalar(restored, "SELECT DB_NAME()"), x);
+    for (const std::string& name : {y, y + "b"}) {
+      Session created(*instance_, name);
+      EXPECT_EQ(Scalar(created, "SELECT COUNT(*) FROM sys.objects WHERE name = 'item'"), "0");
+      EXPECT_EQ(Scalar(created, "SELECT DB_NAME()"), name);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(ThreadsAndProcesses, DatabaseListTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& p) {
+                           return p.param ? "Processes" : "Threads";
+                         });
+
+}  // namespace
+}  // namespace engine
