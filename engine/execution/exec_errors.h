@@ -29,6 +29,7 @@ SqlError CoalesceArgumentCount(std::string_view name);                 // 189
 SqlError InvalidSubstringLength();                                     // 537
 SqlError InvalidLengthParameter(std::string_view fn);                  // 536 (LEFT, RIGHT)
 SqlError InvalidFloatingPointOperation();                              // 3623
+SqlError StackLimitReached();                                          // 8631 (severity 17)
 SqlError InvalidCursorScope(std::string_view scope);                   // 16999
 SqlError NoColumnNameForDerived(int column, std::string_view alias);   // 8155
 SqlError InsertMoreColumnsThanValues();                                // 109

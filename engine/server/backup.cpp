@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/common/error.h"
+#include "engine/storage/private_files.h"
 
 namespace engine {
 
@@ -33,6 +34,11 @@ std::string OsErrorText(int err) {
     default:
       return std::to_string(err) + "(" + std::strerror(err) + ")";
   }
+}
+
+// 3013: "<verb> DATABASE is terminating abnormally."
+SqlError TerminatingAbnormally(const char* verb) {
+  return SqlError(3013, 16, 1, std::string(verb) + " DATABASE is terminating abnormally.");
 }
 
 SqlError CannotOpen(const std::string& path, int err) {
@@ -95,13 +101,12 @@ void WriteBackup(void* handle, const BackupHeader& header, const std::string& pa
   sqlite3* db = static_cast<sqlite3*>(handle);
   // A consistent image of the database, taken by SQLite into a temporary file beside the target.
   fs::path tmp = fs::path(path).string() + ".tmp-" + std::to_string(::getpid());
-  {
-    std::ofstream probe(path, std::ios::binary | std::ios::app);
-    if (!probe) throw CannotOpen(path, errno ? errno : EACCES);
-  }
+  // The backup and the image taken for it are created 0600: they hold the whole database.
+  if (int err = CreatePrivateFile(path)) throw CannotOpen(path, err);
+  if (int err = CreatePrivateFile(tmp)) throw CannotOpen(tmp.string(), err);
   sqlite3_stmt* st = nullptr;
   if (sqlite3_prepare_v2(db, "VACUUM INTO ?1", -1, &st, nullptr) != SQLITE_OK) {
-    throw SqlError(3013, 16, 1, "BACKUP DATABASE is terminating abnormally.");
+    throw TerminatingAbnormally("BACKUP");
   }
   std::string t = tmp.string();
   sqlite3_bind_text(st, 1, t.c_str(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
@@ -164,10 +169,13 @@ BackupHeader ReadBackup(const std::string& path, const fs::path* image_out) {
   }
   if (body.size() - pos != h.image_size || h.database.empty()) throw Malformed(path);
   if (image_out) {
+    if (CreatePrivateFile(*image_out) != 0) {
+      throw TerminatingAbnormally("RESTORE");
+    }
     std::ofstream out(*image_out, std::ios::binary | std::ios::trunc);
     out.write(body.data() + pos, static_cast<std::streamsize>(h.image_size));
     out.flush();
-    if (!out) throw SqlError(3013, 16, 1, "RESTORE DATABASE is terminating abnormally.");
+    if (!out) throw TerminatingAbnormally("RESTORE");
   }
   return h;
 }

@@ -11,6 +11,7 @@
 #include "engine/parser/parser.h"
 #include "engine/server/backup.h"
 #include "engine/server/password.h"
+#include "engine/storage/private_files.h"
 #include "engine/types/operations.h"
 
 namespace engine {
@@ -83,7 +84,7 @@ void EnsureMaster(const fs::path& dir) {
 }  // namespace
 
 Instance::Instance(fs::path dir) : dir_(std::move(dir)) {
-  fs::create_directories(dir_);
+  CreatePrivateDirectories(dir_);
   EnsureMaster(dir_);
 }
 
@@ -271,7 +272,10 @@ std::optional<std::string> Instance::CheckLogin(const std::string& name,
   EnsureLoginTable(m);
   auto& find = m.Prepare("SELECT password_hash, name FROM __logins WHERE login_key = ?1");
   find.BindText(1, CollationKey(name));
-  if (!find.Step()) return std::nullopt;
+  if (!find.Step()) {
+    VerifyPasswordWithoutRecord(password);
+    return std::nullopt;
+  }
   std::string stored(find.ColumnText(0));
   std::string stored_name(find.ColumnText(1));
   find.Reset();

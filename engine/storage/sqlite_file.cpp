@@ -1,7 +1,9 @@
 #include "engine/storage/sqlite_file.h"
 
+#include <cstring>
 #include <mutex>
 
+#include "engine/storage/private_files.h"
 #include "engine/types/operations.h"
 
 namespace engine {
@@ -94,6 +96,12 @@ void ConfigureLibraryOnce() {
 SqliteFile::SqliteFile(const std::string& path, bool create) : path_(path) {
   ConfigureLibraryOnce();
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
+  // A new database file is made 0600 first; SQLite's -wal and -shm files copy its mode.
+  if (create && !path.empty() && path.front() != ':') {
+    if (int err = CreatePrivateFile(path)) {
+      throw StorageError("open '" + path + "': " + std::strerror(err));
+    }
+  }
   if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
     std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
     sqlite3_close(db_);
