@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -29,15 +30,15 @@ constexpr std::string_view kSchema =
     "INSERT INTO b VALUES (1, 'x', 1), (1, NULL, 0), (3, 'z', NULL)\n";
 
 struct Paths {
-  fs::path pristine, work;
+  fs::path root, pristine, work;
 };
 
-// The pristine instance, made once per process.
+// The pristine instance, made once per process and removed when it exits.
 const Paths& Setup() {
   static const Paths paths = [] {
     fs::path root = fs::temp_directory_path() / ("execute_fuzz_" + std::to_string(::getpid()));
     fs::remove_all(root);
-    Paths p{root / "pristine", root / "work"};
+    Paths p{root, root / "pristine", root / "work"};
     {
       engine::Instance instance(p.pristine);
       engine::Session master(instance, "master");
@@ -49,6 +50,12 @@ const Paths& Setup() {
     }
     return p;
   }();
+  // Registered after `paths` is made, so it runs before `paths` is destroyed.
+  static const bool cleanup = std::atexit([] {
+                                std::error_code ec;
+                                fs::remove_all(Setup().root, ec);
+                              }) == 0;
+  (void)cleanup;
   return paths;
 }
 
