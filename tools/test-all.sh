@@ -4,7 +4,8 @@
 #   2. a RelWithDebInfo build into build/ and its ctest,
 #   3. an AddressSanitizer + UndefinedBehaviorSanitizer build (-O1, assertions on) into
 #      build-asan/ and its ctest,
-#   4. with clang: the parser fuzz target into build-fuzz/, run for 60 seconds on a fresh corpus.
+#   4. with clang: the fuzz targets into build-fuzz/, on fresh corpora: the parser's and the one that
+#      also binds and runs each input on a small database, half of the 60 seconds each.
 # Every step runs even when an earlier one failed; the exit status is 1 when any failed.
 # Safe to run again; runs from any directory.
 #
@@ -12,7 +13,7 @@
 #
 # Environment (all optional):
 #   BUILD_PREFIX   name of the build directories: <prefix>, <prefix>-asan, <prefix>-fuzz (build)
-#   FUZZ_SECONDS   how long the fuzzer runs (60)
+#   FUZZ_SECONDS   how long the fuzzers run together (60)
 #   SKIP_APT=1     do not install packages (for machines already set up)
 # The steps are functions called through run_step, which shellcheck cannot follow.
 # shellcheck disable=SC2317
@@ -100,29 +101,38 @@ asan_build() {
       -DSCHEMAUP_SANITIZE=ON -DSCHEMAUP_FUZZ=OFF
 }
 
-fuzz_run() {
-  local dir=$repo/$prefix-fuzz rc=0 f n=0
-  # libFuzzer needs clang; a directory configured with another compiler starts afresh.
-  if [[ -f $dir/CMakeCache.txt ]] && ! grep -q '^CMAKE_CXX_COMPILER:.*clang++' "$dir/CMakeCache.txt"; then
-    rm -rf "$dir/CMakeCache.txt" "$dir/CMakeFiles"
-  fi
-  CC=clang CXX=clang++ configure "$dir" -DSCHEMAUP_SANITIZE=OFF -DSCHEMAUP_FUZZ=ON || return 1
-  cmake --build "$dir" -j"$jobs" --target parse_fuzz || return 1
-  corpus=$(mktemp -d "${TMPDIR:-/tmp}/parse_fuzz_corpus.XXXXXX")
-  # Seeds: the project's own SQL (fixtures, golden tests), one file each.
+# One fuzz target for half of the fuzzing time, from a fresh corpus seeded with the project's own
+# SQL (fixtures, golden tests), one file each.
+fuzz_target() {  # fuzz_target DIR TARGET SECONDS
+  local dir=$1 target=$2 seconds=$3 rc=0 f n=0 corpus
+  corpus=$(mktemp -d "${TMPDIR:-/tmp}/${target}_corpus.XXXXXX")
   while IFS= read -r -d '' f; do
     cp "$f" "$corpus/seed_$n"
     n=$((n + 1))
   done < <(find "$repo/fixtures" "$repo/engine/tests/golden" -type f \
              \( -name '*.sql' -o -name '*.test' \) -print0 2>/dev/null)
-  echo "fuzzing for ${fuzz_seconds}s from $n seed files"
+  echo "$target: fuzzing for ${seconds}s from $n seed files"
   mkdir -p "$dir/artifacts"
-  "$dir/bin/parse_fuzz" -max_total_time="$fuzz_seconds" -timeout=20 -rss_limit_mb=2048 \
-    -max_len=4096 -print_final_stats=1 -artifact_prefix="$dir/artifacts/" "$corpus" || rc=$?
+  "$dir/bin/$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
+    -max_len=4096 -print_final_stats=1 -artifact_prefix="$dir/artifacts/$target-" "$corpus" || rc=$?
   rm -rf "$corpus"
   if [[ $rc -ne 0 ]]; then
-    echo "parse_fuzz found a failure (exit $rc); the input is under $dir/artifacts/" >&2
+    echo "$target found a failure (exit $rc); the input is under $dir/artifacts/" >&2
   fi
+  return "$rc"
+}
+
+fuzz_run() {
+  local dir=$repo/$prefix-fuzz rc=0 half=$(((fuzz_seconds + 1) / 2))
+  # libFuzzer needs clang; a directory configured with another compiler starts afresh.
+  if [[ -f $dir/CMakeCache.txt ]] && ! grep -q '^CMAKE_CXX_COMPILER:.*clang++' "$dir/CMakeCache.txt"; then
+    rm -rf "$dir/CMakeCache.txt" "$dir/CMakeFiles"
+  fi
+  CC=clang CXX=clang++ configure "$dir" -DSCHEMAUP_SANITIZE=OFF -DSCHEMAUP_FUZZ=ON || return 1
+  cmake --build "$dir" -j"$jobs" --target parse_fuzz execute_fuzz || return 1
+  # The parser alone, then batches bound and run against a small database.
+  fuzz_target "$dir" parse_fuzz "$half" || rc=1
+  fuzz_target "$dir" execute_fuzz "$half" || rc=1
   return "$rc"
 }
 
@@ -130,9 +140,9 @@ run_step "packages" install_packages
 run_step "build + ctest ($prefix/)" main_build
 run_step "ASan+UBSan build + ctest ($prefix-asan/)" asan_build
 if command -v clang++ >/dev/null; then
-  run_step "parser fuzzing, ${fuzz_seconds}s ($prefix-fuzz/)" fuzz_run
+  run_step "fuzzing, ${fuzz_seconds}s ($prefix-fuzz/)" fuzz_run
 else
-  step "parser fuzzing: skipped, clang++ is not installed"
+  step "fuzzing: skipped, clang++ is not installed"
 fi
 
 joined() {  # the arguments separated by "; "

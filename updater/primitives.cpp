@@ -11,23 +11,19 @@ bool SqlServerChosen(const MainState& state) {
   return state.selection.kind == DatabaseKind::kSqlServer;
 }
 
-// Sends through `send`, writing the statement and its outcome to the log.
+// Sends through `send`, writing the statement to the log before it is sent and its outcome after.
 template <typename Send>
 auto Logged(MainState& state, std::string_view text, Send&& send) -> decltype(send()) {
   StatementLog* log = state.log();
-  StatementRecord rec{
-      state.settings.product_key, state.current_step, state.settings.current_table, text, true, {}};
+  if (log) {
+    log->Sent({state.settings.product_key, state.current_step, state.settings.current_table, text});
+  }
   try {
     auto result = send();
-    if (log) log->Write(rec);
+    if (log) log->Outcome(true);
     return result;
   } catch (const client::ProviderError& e) {
-    if (log) {
-      std::string message = e.message();
-      rec.ok = false;
-      rec.error = message;
-      log->Write(rec);
-    }
+    if (log) log->Outcome(false, e.message());
     throw;
   }
 }

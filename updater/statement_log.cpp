@@ -1,7 +1,12 @@
 #include "updater/statement_log.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 
 namespace updater {
@@ -99,17 +104,41 @@ std::string JsonString(std::string_view text) {
 }
 
 StatementLog::StatementLog(const std::filesystem::path& path)
-    : out_(path, std::ios::binary | std::ios::app) {
-  if (!out_) throw std::runtime_error("cannot open the statement log " + path.string());
+    : path_(path), fd_(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600)) {
+  if (fd_ < 0) {
+    throw std::runtime_error("cannot open the statement log " + path.string() + ": " +
+                             std::strerror(errno));
+  }
 }
 
-void StatementLog::Write(const StatementRecord& r) {
-  out_ << "{\"time\":\"" << UtcNow() << "\",\"product\":" << JsonString(r.product)
-       << ",\"step\":" << (r.step ? std::to_string(*r.step) : "null")
-       << ",\"table\":" << JsonString(r.table) << ",\"sql\":" << JsonString(r.sql)
-       << ",\"ok\":" << (r.ok ? "true" : "false")
-       << ",\"error\":" << (r.ok ? std::string("null") : JsonString(r.error)) << "}\n";
-  out_.flush();
+StatementLog::~StatementLog() {
+  ::close(fd_);
+}
+
+void StatementLog::WriteLine(const std::string& line) {
+  // One write() of the whole line: with O_APPEND it lands at the end of the file in one piece.
+  // A short write (a full disk) is completed, so the file never holds half a line on its own.
+  size_t done = 0;
+  while (done < line.size()) {
+    ssize_t n = ::write(fd_, line.data() + done, line.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      throw std::runtime_error("cannot write to the statement log " + path_.string() + ": " +
+                               std::strerror(errno));
+    }
+    done += static_cast<size_t>(n);
+  }
+}
+
+void StatementLog::Sent(const StatementRecord& r) {
+  WriteLine("{\"time\":\"" + UtcNow() + "\",\"product\":" + JsonString(r.product) +
+            ",\"step\":" + (r.step ? std::to_string(*r.step) : "null") +
+            ",\"table\":" + JsonString(r.table) + ",\"sql\":" + JsonString(r.sql) + "}\n");
+}
+
+void StatementLog::Outcome(bool ok, std::string_view error) {
+  WriteLine("{\"time\":\"" + UtcNow() + "\",\"ok\":" + (ok ? "true" : "false") +
+            ",\"error\":" + (ok ? std::string("null") : JsonString(error)) + "}\n");
 }
 
 }  // namespace updater

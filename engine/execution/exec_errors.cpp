@@ -106,6 +106,12 @@ SqlError UnionColumnCountMismatch() {
                  "All queries combined using a UNION, INTERSECT or EXCEPT operator must have an "
                  "equal number of expressions in their target lists."));
 }
+SqlError StackLimitReached() {
+  return Batch(E(8631,
+                 "Internal error: Server stack limit has been reached. Please look for potentially "
+                 "deep nesting in your query, and try to simplify it.",
+                 17));
+}
 SqlError UnknownFunction(std::string_view name) {
   return Batch(E(195, "'" + S(name) + "' is not a recognized built-in function name.", 15, 10));
 }

@@ -98,6 +98,7 @@ SqlError CoalesceArgumentCount(std::string_view function);  // 189
 SqlError InvalidSubstringLength();                           // 537
 SqlError InvalidLengthParameter(std::string_view function);  // 536 (LEFT, RIGHT, ...)
 SqlError InvalidFloatingPointOperation();                    // 3623
+SqlError StackLimitReached();                                // 8631 (severity 17)
 SqlError InvalidCursorScope(std::string_view scope);         // 16999
 
 // ---- Data and schema statements ----

@@ -148,6 +148,10 @@ enum class BinaryOp {
 struct BinaryExpr : Expr {
   static constexpr ExprKind kKind = ExprKind::kBinary;
   BinaryExpr() : Expr(kKind) {}
+  // Destroys a left-deep run (a + b + c + ... of any length) in a loop, not one frame per term.
+  ~BinaryExpr() override;
+  BinaryExpr(const BinaryExpr&) = delete;
+  BinaryExpr& operator=(const BinaryExpr&) = delete;
   BinaryOp op = BinaryOp::kAdd;
   ExprPtr left, right;
   std::string ToString() const override;
@@ -317,6 +321,11 @@ enum class SetOp { kNone, kUnion, kUnionAll, kExcept, kIntersect };
 // A query expression: a QuerySpec, or two query expressions joined by a set operator; ORDER BY
 // applies to the whole (only on the outermost expression, or with TOP inside subqueries).
 struct QueryExpr : Node {
+  QueryExpr() = default;
+  // Destroys a left-deep run of set operations (a UNION ALL b UNION ALL ...) in a loop.
+  ~QueryExpr() override;
+  QueryExpr(const QueryExpr&) = delete;
+  QueryExpr& operator=(const QueryExpr&) = delete;
   SetOp op = SetOp::kNone;
   std::unique_ptr<QuerySpec> block;        // op == kNone
   std::unique_ptr<QueryExpr> left, right;  // op != kNone

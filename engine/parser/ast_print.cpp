@@ -209,17 +209,23 @@ int ChainLevel(BinaryOp op) {
 
 // A binary expression without its outer parentheses. Left operands of the same run print bare
 // too: "a + b - c" reads back as the same tree, where a parenthesis per operator would nest one
-// level deeper each and could pass the parser's nesting limit on a long run.
+// level deeper each and could pass the parser's nesting limit on a long run. The run is walked in
+// a loop, so its length costs no stack.
 std::string BinaryBare(const BinaryExpr& e) {
-  std::string left;
-  if (e.left->kind() == ExprKind::kBinary &&
-      ChainLevel(static_cast<const BinaryExpr&>(*e.left).op) != 0 &&
-      ChainLevel(static_cast<const BinaryExpr&>(*e.left).op) == ChainLevel(e.op)) {
-    left = BinaryBare(static_cast<const BinaryExpr&>(*e.left));
-  } else {
-    left = e.left->ToString();
+  std::vector<const BinaryExpr*> run{&e};
+  while (run.back()->left->kind() == ExprKind::kBinary) {
+    const auto& left = static_cast<const BinaryExpr&>(*run.back()->left);
+    if (ChainLevel(left.op) == 0 || ChainLevel(left.op) != ChainLevel(e.op)) break;
+    run.push_back(&left);
   }
-  return left + " " + print::BinaryOpText(e.op) + " " + e.right->ToString();
+  std::string out = run.back()->left->ToString();
+  for (auto it = run.rbegin(); it != run.rend(); ++it) {
+    out += " ";
+    out += print::BinaryOpText((*it)->op);
+    out += " ";
+    out += (*it)->right->ToString();
+  }
+  return out;
 }
 
 // A unary expression without its outer parentheses; a run of signs prints as one: "- -x".

@@ -16,6 +16,7 @@
 #include "engine/common/error.h"
 #include "engine/execution/exec_errors.h"
 #include "engine/server/server_errors.h"
+#include "engine/storage/private_files.h"
 
 namespace engine {
 
@@ -84,10 +85,9 @@ void WriteBackup(void* handle, const BackupHeader& header, const std::string& pa
   sqlite3* db = static_cast<sqlite3*>(handle);
   // A consistent image of the database, taken by SQLite into a temporary file beside the target.
   fs::path tmp = fs::path(path).string() + ".tmp-" + std::to_string(::getpid());
-  {
-    std::ofstream probe(path, std::ios::binary | std::ios::app);
-    if (!probe) throw errors::CannotOpenBackupDevice(path, errno ? errno : EACCES);
-  }
+  // The backup and the image taken for it are created 0600: they hold the whole database.
+  if (int err = CreatePrivateFile(path)) throw errors::CannotOpenBackupDevice(path, err);
+  if (int err = CreatePrivateFile(tmp)) throw errors::CannotOpenBackupDevice(tmp.string(), err);
   sqlite3_stmt* st = nullptr;
   if (sqlite3_prepare_v2(db, "VACUUM INTO ?1", -1, &st, nullptr) != SQLITE_OK) {
     throw errors::TerminatingAbnormally("BACKUP DATABASE");
@@ -163,6 +163,9 @@ BackupHeader ReadBackup(const std::string& path, const fs::path* image_out) {
   if (body.size() - pos != h.image_size || h.database.empty())
     throw errors::MalformedMediaFamily(path);
   if (image_out) {
+    if (CreatePrivateFile(*image_out) != 0) {
+      throw errors::TerminatingAbnormally("RESTORE DATABASE");
+    }
     std::ofstream out(*image_out, std::ios::binary | std::ios::trunc);
     out.write(body.data() + pos, static_cast<std::streamsize>(h.image_size));
     out.flush();

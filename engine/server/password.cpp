@@ -4,6 +4,7 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <atomic>
 #include <stdexcept>
 #include <vector>
 
@@ -40,8 +41,11 @@ bool Unhex(std::string_view s, std::vector<unsigned char>* out) {
   return true;
 }
 
+std::atomic<uint64_t> hash_count{0};
+
 std::vector<unsigned char> Derive(std::string_view password, const std::vector<unsigned char>& salt,
                                   int iterations) {
+  hash_count.fetch_add(1, std::memory_order_relaxed);
   std::vector<unsigned char> hash(kHashBytes);
   if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), salt.data(),
                         static_cast<int>(salt.size()), iterations, EVP_sha256(),
@@ -83,6 +87,17 @@ bool VerifyPassword(std::string_view password, std::string_view stored) {
   if (want.size() != kHashBytes) return false;
   std::vector<unsigned char> got = Derive(password, salt, iterations);
   return CRYPTO_memcmp(got.data(), want.data(), kHashBytes) == 0;
+}
+
+void VerifyPasswordWithoutRecord(std::string_view password) {
+  static const std::string kDummy = "pbkdf2-sha256$" + std::to_string(kIterations) + "$" +
+                                    std::string(2 * kSaltBytes, '0') + "$" +
+                                    std::string(2 * kHashBytes, '0');
+  VerifyPassword(password, kDummy);
+}
+
+uint64_t PasswordHashCount() {
+  return hash_count.load(std::memory_order_relaxed);
 }
 
 }  // namespace engine

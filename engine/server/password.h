@@ -3,6 +3,7 @@
 // in the clear.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -11,5 +12,11 @@ namespace engine {
 std::string HashPassword(std::string_view password);
 // Constant-time comparison of `password` against a stored form; false for a malformed form.
 bool VerifyPassword(std::string_view password, std::string_view stored);
+// Does the work of VerifyPassword against a record of the current iteration count, for a name
+// that has no record: an unknown login then costs what a wrong password does, and the time of an
+// answer does not tell which logins exist.
+void VerifyPasswordWithoutRecord(std::string_view password);
+// How many password hashes this process has computed (tests count them instead of timing).
+uint64_t PasswordHashCount();
 
 }  // namespace engine

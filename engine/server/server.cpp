@@ -17,6 +17,7 @@
 #include "engine/server/password.h"
 #include "engine/server/restore_temp.h"
 #include "engine/server/server_errors.h"
+#include "engine/storage/private_files.h"
 #include "engine/types/operations.h"
 
 namespace engine {
@@ -163,7 +164,7 @@ bool Instance::Exists(const fs::path& dir) {
 }
 
 Instance Instance::Create(const fs::path& dir) {
-  fs::create_directories(dir);
+  CreatePrivateDirectories(dir);
   EnsureMaster(dir);
   return Instance(dir);
 }
@@ -362,7 +363,10 @@ std::optional<std::string> Instance::CheckLogin(const std::string& name,
   EnsureLoginTable(m);
   auto& find = m.Prepare("SELECT password_hash, name FROM __logins WHERE login_key = ?1");
   find.BindText(1, CollationKey(name));
-  if (!find.Step()) return std::nullopt;
+  if (!find.Step()) {
+    VerifyPasswordWithoutRecord(password);
+    return std::nullopt;
+  }
   std::string stored(find.ColumnText(0));
   std::string stored_name(find.ColumnText(1));
   find.Reset();

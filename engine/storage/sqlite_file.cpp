@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
+#include "engine/storage/private_files.h"
 #include "engine/types/operations.h"
 
 namespace engine {
@@ -110,6 +112,12 @@ void ConfigureLibraryOnce() {
 SqliteFile::SqliteFile(const std::string& path, bool create, Journal journal) : path_(path) {
   ConfigureLibraryOnce();
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
+  // A new database file is made 0600 first; SQLite's -wal and -shm files copy its mode.
+  if (create && !path.empty() && path.front() != ':') {
+    if (int err = CreatePrivateFile(path)) {
+      throw StorageError("open '" + path + "': " + std::strerror(err));
+    }
+  }
   if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
     std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
     sqlite3_close(db_);

@@ -6,11 +6,13 @@
 #include <fstream>
 #include <sstream>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <openssl/evp.h>
 
+#include "engine/server/password.h"
 #include "engine/server/server.h"
 #include "engine/types/operations.h"
 
@@ -410,11 +412,15 @@ TEST_F(ServerTest, SqlLoginsCheckTheirPasswordAndKeepItOnlyHashed) {
   struct Attempt {
     std::string user, password;
   };
+  // Each refusal costs one password hash, an unknown login included: the time of the answer does
+  // not tell which logins exist.
   for (const Attempt& a : std::vector<Attempt>{{"app_user", "zr9!qwe-parol"},
                                                {"app_user", ""},
                                                {"app_user", password + " "},
-                                               {"nobody", password}}) {
+                                               {"nobody", password},
+                                               {"NOBODY", ""}}) {
     SCOPED_TRACE(a.user + " / " + a.password);
+    uint64_t hashes = PasswordHashCount();
     try {
       Session s(*instance_, "shop", "", Credentials{a.user, a.password});
       ADD_FAILURE() << "connected";
@@ -423,6 +429,7 @@ TEST_F(ServerTest, SqlLoginsCheckTheirPasswordAndKeepItOnlyHashed) {
       EXPECT_EQ(e.severity(), 14);
       EXPECT_EQ(e.message(), "Login failed for user '" + a.user + "'.");
     }
+    EXPECT_EQ(PasswordHashCount() - hashes, 1u);
   }
   CollectingSink again = Run(*master_, "CREATE LOGIN APP_user WITH PASSWORD = 'x'");
   EXPECT_EQ(Errors(again),
@@ -442,6 +449,37 @@ TEST_F(ServerTest, SqlLoginsCheckTheirPasswordAndKeepItOnlyHashed) {
     EXPECT_EQ(bytes.find("Zr9!qwe"), std::string::npos) << e.path();
   }
   EXPECT_GT(files, 0);
+}
+
+// The data root, the instance's directory, master (the login hashes), databases with their WAL
+// files, backups and restored databases are readable by their owner only, even when the process
+// runs with a umask that takes nothing away.
+TEST_F(ServerTest, FilesAndDirectoriesAreTheOwnersOnlyWhateverTheUmask) {
+  mode_t old_mask = ::umask(0);
+  fs::path data = root_ / "open" / "data";
+  {
+    Instance instance = Instance::Create(data / "MSSQLSERVER");
+    Session s(instance, "master");
+    Ok(s, "CREATE LOGIN clerk WITH PASSWORD = 'Secret-1'");
+    Ok(s, "CREATE DATABASE books");
+    Session books(instance, "books");
+    Ok(books, "CREATE TABLE t (a int)");
+    Ok(books, "INSERT INTO t VALUES (1)");
+    Ok(s, "BACKUP DATABASE books TO DISK = '" + (data / "books.bak").string() + "'");
+    Ok(s, "RESTORE DATABASE copy FROM DISK = '" + (data / "books.bak").string() + "'");
+    int files = 0;
+    for (const auto& e : fs::recursive_directory_iterator(root_ / "open")) {
+      fs::perms p = e.status().permissions() & fs::perms::all;
+      if (e.is_directory()) {
+        EXPECT_EQ(p, fs::perms::owner_all) << e.path();
+      } else {
+        ++files;
+        EXPECT_EQ(p, fs::perms::owner_read | fs::perms::owner_write) << e.path();
+      }
+    }
+    EXPECT_GE(files, 4);  // master, books, copy and the backup at least
+  }
+  ::umask(old_mask);
 }
 
 }  // namespace

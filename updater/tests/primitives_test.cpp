@@ -1,6 +1,9 @@
 #include "updater/primitives.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "client/provider_error.h"
 #include "test_env.h"
@@ -140,6 +143,33 @@ TEST_F(PrimitivesTest, RejectedStatementRaisesTheServerTextAndIsLoggedAsFailed) 
   EXPECT_EQ(log[0].product, "Agency");
   EXPECT_EQ(log[0].table, "T");
   EXPECT_EQ(state_->gauge(GaugeId::kColumns).progress(), 0);  // the error ended the primitive
+}
+
+// The statement is in the log before the server runs it: an updater killed while a statement
+// runs leaves that statement as the log's last, with no outcome.
+TEST_F(PrimitivesTest, StatementIsLoggedBeforeItRunsAndAKillLeavesItWithoutOutcome) {
+  const std::string slow = "declare @i int = 0 while @i < 2000000000 begin set @i = @i + 1 end";
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    RunStatement(*state_, slow);
+    ::_exit(0);
+  }
+  bool seen = false;
+  for (int i = 0; i < 200 && !seen; ++i) {
+    std::vector<testing::LoggedStatement> log = Logged();
+    seen = !log.empty() && log.back().sql == slow;
+    if (!seen) ::usleep(50 * 1000);
+  }
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(seen) << "the statement was not logged while it ran";
+  EXPECT_TRUE(WIFSIGNALED(status)) << "the statement ended before the kill";
+  std::vector<testing::LoggedStatement> log = Logged();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back().sql, slow);
+  EXPECT_FALSE(log.back().answered);
 }
 
 TEST_F(PrimitivesTest, QueryPathSendsOneLineEndedByCrLfWithP1Bound) {

@@ -1,6 +1,10 @@
 #include "updater/statement_log.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "test_env.h"
 
@@ -21,28 +25,58 @@ TEST(JsonStringTest, EscapesControlsKeepsUtf8ReplacesBrokenBytes) {
   for (const Case& c : cases) EXPECT_EQ(JsonString(c.text), c.json);
 }
 
-TEST(StatementLogTest, OneObjectPerLineWithNullsOutsideAStepAndOnSuccess) {
+TEST(StatementLogTest, StatementLineThenOutcomeLineWithNullsOutsideAStepAndOnSuccess) {
   std::filesystem::path path = std::filesystem::temp_directory_path() /
                                ("statement_log_test_" + std::to_string(getpid()) + ".jsonl");
   std::filesystem::remove(path);
   {
     StatementLog log(path);
-    log.Write({"Network2", std::nullopt, "LOGIN", "drop table LOGIN", true, {}});
-    log.Write({"Bistro", 11, "Setting", "alter table Setting\r\n", false, "Invalid 'x'."});
+    log.Sent({"Network2", std::nullopt, "LOGIN", "drop table LOGIN"});
+    log.Outcome(true);
+    log.Sent({"Bistro", 11, "Setting", "alter table Setting\r\n"});
+    log.Outcome(false, "Invalid 'x'.");
   }
   std::ifstream in(path);
-  std::string first, second;
-  std::getline(in, first);
-  std::getline(in, second);
-  EXPECT_NE(first.find(R"("product":"Network2","step":null,"table":"LOGIN",)"
-                       R"("sql":"drop table LOGIN","ok":true,"error":null})"),
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 4u);
+  for (const std::string& line : lines) EXPECT_EQ(line.rfind("{\"time\":\"", 0), 0u) << line;
+  EXPECT_NE(lines[0].find(R"(,"product":"Network2","step":null,"table":"LOGIN",)"
+                          R"("sql":"drop table LOGIN"})"),
             std::string::npos)
-      << first;
-  EXPECT_EQ(first.rfind("{\"time\":\"", 0), 0u);
-  EXPECT_NE(second.find(R"("step":11,"table":"Setting","sql":"alter table Setting\r\n",)"
-                        R"("ok":false,"error":"Invalid 'x'."})"),
+      << lines[0];
+  EXPECT_NE(lines[1].find(R"(,"ok":true,"error":null})"), std::string::npos) << lines[1];
+  EXPECT_NE(lines[2].find(R"("step":11,"table":"Setting","sql":"alter table Setting\r\n"})"),
             std::string::npos)
-      << second;
+      << lines[2];
+  EXPECT_NE(lines[3].find(R"(,"ok":false,"error":"Invalid 'x'."})"), std::string::npos) << lines[3];
+  std::filesystem::remove(path);
+}
+
+// A process killed right after Sent leaves the statement's whole line in the log, with no outcome,
+// in a file only its owner can read (whatever the umask).
+TEST(StatementLogTest, KilledAfterSentLeavesTheWholeStatementLine) {
+  std::filesystem::path path = std::filesystem::temp_directory_path() /
+                               ("statement_log_kill_" + std::to_string(getpid()) + ".jsonl");
+  std::filesystem::remove(path);
+  mode_t old_mask = ::umask(0);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    StatementLog log(path);
+    log.Sent({"Bistro", 3, "Setting", std::string(100000, 'x')});
+    ::kill(::getpid(), SIGKILL);
+  }
+  ::umask(old_mask);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  std::vector<testing::LoggedStatement> log = testing::ReadLog(path);
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].sql, std::string(100000, 'x'));
+  EXPECT_FALSE(log[0].answered);
+  EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   std::filesystem::remove(path);
 }
 

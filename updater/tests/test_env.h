@@ -48,24 +48,28 @@ class FixedDialog : public FileDialogPort {
   std::vector<std::string> filters;
 };
 
-// One line of the statement log.
+// One statement of the statement log: its line and the outcome line after it.
 struct LoggedStatement {
   std::string product;
   std::string step;  // the number as text, or "null"
   std::string table;
   std::string sql;
+  bool answered = false;  // an outcome line follows the statement's line
   bool ok = false;
   std::string error;  // "" when null
 };
 
 // Reads back the JSON lines the statement log writes (flat objects of strings, numbers,
-// booleans and null).
+// booleans and null), each outcome line joined to the statement line before it. Fails the test
+// on a line that is not whole or an outcome with no statement before it.
 inline std::vector<LoggedStatement> ReadLog(const fs::path& path) {
   std::vector<LoggedStatement> out;
   std::ifstream in(path, std::ios::binary);
   std::string line;
   while (std::getline(in, line)) {
+    EXPECT_TRUE(line.size() >= 2 && line.front() == '{' && line.back() == '}') << line;
     LoggedStatement s;
+    bool outcome = false;
     size_t i = 1;  // after '{'
     auto read_string = [&]() {
       std::string v;
@@ -112,11 +116,22 @@ inline std::vector<LoggedStatement> ReadLog(const fs::path& path) {
       if (key == "step") s.step = value;
       if (key == "table") s.table = value;
       if (key == "sql") s.sql = value;
-      if (key == "ok") s.ok = value == "true";
+      if (key == "ok") {
+        outcome = true;
+        s.ok = value == "true";
+      }
       if (key == "error") s.error = value == "null" ? "" : value;
       if (line[i] == ',') ++i;
     }
-    out.push_back(s);
+    if (!outcome) {
+      out.push_back(s);
+      continue;
+    }
+    EXPECT_TRUE(!out.empty() && !out.back().answered) << "an outcome with no statement: " << line;
+    if (out.empty() || out.back().answered) continue;
+    out.back().answered = true;
+    out.back().ok = s.ok;
+    out.back().error = s.error;
   }
   return out;
 }

@@ -2,6 +2,7 @@
 
 #include "engine/common/date_part_functions.h"
 #include "engine/common/scope_guard.h"
+#include "engine/common/stack_depth.h"
 #include "engine/execution/exec_errors.h"
 #include "engine/types/type_errors.h"
 
@@ -36,8 +37,13 @@ bool ContainsAggregate(const ast::Expr& e) {
     case ast::ExprKind::kUnary:
       return ContainsAggregate(*e.As<ast::UnaryExpr>().operand);
     case ast::ExprKind::kBinary: {
-      const auto& b = e.As<ast::BinaryExpr>();
-      return ContainsAggregate(*b.left) || ContainsAggregate(*b.right);
+      // Down the left spine in a loop: a run of any length costs no stack.
+      const ast::Expr* left = &e;
+      for (; left->kind() == ast::ExprKind::kBinary;
+           left = left->As<ast::BinaryExpr>().left.get()) {
+        if (ContainsAggregate(*left->As<ast::BinaryExpr>().right)) return true;
+      }
+      return ContainsAggregate(*left);
     }
     case ast::ExprKind::kIsNull:
       return ContainsAggregate(*e.As<ast::IsNullExpr>().operand);
@@ -131,6 +137,68 @@ SqlType Dominant(const SqlType& a, const SqlType& b) {
   return a.Precedence() >= b.Precedence() ? a : b;
 }
 
+// `l op r` of bound operands.
+BoundExprPtr BindBinary(ast::BinaryOp op, BoundExprPtr l, BoundExprPtr r) {
+  // An integer constant meeting a decimal takes the precision of its own digits, as SQL Server
+  // types literals (1.0 / 3 is decimal(2,1) / decimal(1,0)).
+  auto narrow = [](BoundExprPtr& c, const BoundExprPtr& other) {
+    if (c->kind != BoundKind::kConstant || c->type.id != TypeId::kInt) return;
+    if (other->type.id != TypeId::kDecimal) return;
+    const Value& v = static_cast<ConstantExpr&>(*c).value;
+    if (v.is_null()) return;
+    int64_t x = v.int_value();
+    int digits = 1;
+    for (int64_t a = x < 0 ? -x : x; a >= 10; a /= 10) ++digits;
+    c = std::make_unique<ConstantExpr>(ConvertValue(v, SqlType::Decimal(digits, 0)));
+  };
+  narrow(l, r);
+  narrow(r, l);
+  auto arith = [&](ArithOp aop) -> BoundExprPtr {
+    SqlType t = ArithmeticResultType(aop, l->type, r->type);
+    auto a = std::make_unique<ArithmeticExpr>(t, aop);
+    a->args.push_back(std::move(l));
+    a->args.push_back(std::move(r));
+    return a;
+  };
+  switch (op) {
+    case ast::BinaryOp::kAdd:
+      return arith(ArithOp::kAdd);
+    case ast::BinaryOp::kSub:
+      return arith(ArithOp::kSub);
+    case ast::BinaryOp::kMul:
+      return arith(ArithOp::kMul);
+    case ast::BinaryOp::kDiv:
+      return arith(ArithOp::kDiv);
+    case ast::BinaryOp::kMod:
+      return arith(ArithOp::kMod);
+    case ast::BinaryOp::kBitAnd:
+      return arith(ArithOp::kBitAnd);
+    case ast::BinaryOp::kBitOr:
+      return arith(ArithOp::kBitOr);
+    case ast::BinaryOp::kBitXor:
+      return arith(ArithOp::kBitXor);
+    case ast::BinaryOp::kEq:
+      return MakeCompare(CompareOp::kEq, std::move(l), std::move(r));
+    case ast::BinaryOp::kNe:
+      return MakeCompare(CompareOp::kNe, std::move(l), std::move(r));
+    case ast::BinaryOp::kLt:
+      return MakeCompare(CompareOp::kLt, std::move(l), std::move(r));
+    case ast::BinaryOp::kLe:
+    case ast::BinaryOp::kNotGt:
+      return MakeCompare(CompareOp::kLe, std::move(l), std::move(r));
+    case ast::BinaryOp::kGt:
+      return MakeCompare(CompareOp::kGt, std::move(l), std::move(r));
+    case ast::BinaryOp::kGe:
+    case ast::BinaryOp::kNotLt:
+      return MakeCompare(CompareOp::kGe, std::move(l), std::move(r));
+    case ast::BinaryOp::kAnd:
+      return MakeLogical(BoundKind::kAnd, std::move(l), std::move(r));
+    case ast::BinaryOp::kOr:
+      return MakeLogical(BoundKind::kOr, std::move(l), std::move(r));
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 const TableDef* Binder::FindTable(const ast::ObjectName& name) {
@@ -138,20 +206,33 @@ const TableDef* Binder::FindTable(const ast::ObjectName& name) {
   return ctx_.catalog().FindTable(name.name);
 }
 
-BoundExprPtr Binder::BindExpr(const ast::Expr& e, Scope* scope) {
-  // In the select list of a grouped block, an expression that is a GROUP BY expression reads the
-  // group's key.
-  if (scope && scope->aggregate_mode && !scope->in_aggregate_arg && scope->group_by) {
-    std::string text = e.ToString();
-    for (size_t i = 0; i < scope->group_by->size(); ++i) {
-      if (SameText((*scope->group_by)[i]->ToString(), text)) {
-        const BoundExpr& key = *scope->block->group_keys[i];
-        auto c = std::make_unique<ColumnExpr>(key.type, scope->level, scope->block->group_slots[i]);
-        c->line = e.line;
-        return c;
-      }
+namespace {
+
+// In the select list of a grouped block, an expression that is a GROUP BY expression reads the
+// group's key: that column, or null.
+BoundExprPtr GroupKey(const ast::Expr& e, Scope* scope) {
+  if (!scope || !scope->aggregate_mode || scope->in_aggregate_arg || !scope->group_by) {
+    return nullptr;
+  }
+  std::string text = e.ToString();
+  for (size_t i = 0; i < scope->group_by->size(); ++i) {
+    if (SameText((*scope->group_by)[i]->ToString(), text)) {
+      const BoundExpr& key = *scope->block->group_keys[i];
+      auto c = std::make_unique<ColumnExpr>(key.type, scope->level, scope->block->group_slots[i]);
+      c->line = e.line;
+      return c;
     }
   }
+  return nullptr;
+}
+
+}  // namespace
+
+BoundExprPtr Binder::BindExpr(const ast::Expr& e, Scope* scope) {
+  // Nesting the parser allows (subqueries, CASE, function calls within each other) can still
+  // reach the end of the stack where frames are big; the statement ends with 8631 first.
+  if (StackNearlyExhausted()) throw errors::StackLimitReached();
+  if (BoundExprPtr key = GroupKey(e, scope)) return key;
   BoundExprPtr out;
   switch (e.kind()) {
     case ast::ExprKind::kLiteral: {
@@ -248,82 +329,22 @@ BoundExprPtr Binder::BindExpr(const ast::Expr& e, Scope* scope) {
       break;
     }
     case ast::ExprKind::kBinary: {
-      const auto& b = e.As<ast::BinaryExpr>();
-      BoundExprPtr l = BindExpr(*b.left, scope);
-      BoundExprPtr r = BindExpr(*b.right, scope);
-      // An integer constant meeting a decimal takes the precision of its own digits, as SQL Server
-      // types literals (1.0 / 3 is decimal(2,1) / decimal(1,0)).
-      auto narrow = [](BoundExprPtr& c, const BoundExprPtr& other) {
-        if (c->kind != BoundKind::kConstant || c->type.id != TypeId::kInt) return;
-        if (other->type.id != TypeId::kDecimal) return;
-        const Value& v = static_cast<ConstantExpr&>(*c).value;
-        if (v.is_null()) return;
-        int64_t x = v.int_value();
-        int digits = 1;
-        for (int64_t a = x < 0 ? -x : x; a >= 10; a /= 10) ++digits;
-        c = std::make_unique<ConstantExpr>(ConvertValue(v, SqlType::Decimal(digits, 0)));
-      };
-      narrow(l, r);
-      narrow(r, l);
-      auto arith = [&](ArithOp op) {
-        SqlType t = ArithmeticResultType(op, l->type, r->type);
-        auto a = std::make_unique<ArithmeticExpr>(t, op);
-        a->args.push_back(std::move(l));
-        a->args.push_back(std::move(r));
-        return a;
-      };
-      switch (b.op) {
-        case ast::BinaryOp::kAdd:
-          out = arith(ArithOp::kAdd);
-          break;
-        case ast::BinaryOp::kSub:
-          out = arith(ArithOp::kSub);
-          break;
-        case ast::BinaryOp::kMul:
-          out = arith(ArithOp::kMul);
-          break;
-        case ast::BinaryOp::kDiv:
-          out = arith(ArithOp::kDiv);
-          break;
-        case ast::BinaryOp::kMod:
-          out = arith(ArithOp::kMod);
-          break;
-        case ast::BinaryOp::kBitAnd:
-          out = arith(ArithOp::kBitAnd);
-          break;
-        case ast::BinaryOp::kBitOr:
-          out = arith(ArithOp::kBitOr);
-          break;
-        case ast::BinaryOp::kBitXor:
-          out = arith(ArithOp::kBitXor);
-          break;
-        case ast::BinaryOp::kEq:
-          out = MakeCompare(CompareOp::kEq, std::move(l), std::move(r));
-          break;
-        case ast::BinaryOp::kNe:
-          out = MakeCompare(CompareOp::kNe, std::move(l), std::move(r));
-          break;
-        case ast::BinaryOp::kLt:
-          out = MakeCompare(CompareOp::kLt, std::move(l), std::move(r));
-          break;
-        case ast::BinaryOp::kLe:
-        case ast::BinaryOp::kNotGt:
-          out = MakeCompare(CompareOp::kLe, std::move(l), std::move(r));
-          break;
-        case ast::BinaryOp::kGt:
-          out = MakeCompare(CompareOp::kGt, std::move(l), std::move(r));
-          break;
-        case ast::BinaryOp::kGe:
-        case ast::BinaryOp::kNotLt:
-          out = MakeCompare(CompareOp::kGe, std::move(l), std::move(r));
-          break;
-        case ast::BinaryOp::kAnd:
-          out = MakeLogical(BoundKind::kAnd, std::move(l), std::move(r));
-          break;
-        case ast::BinaryOp::kOr:
-          out = MakeLogical(BoundKind::kOr, std::move(l), std::move(r));
-          break;
+      // A left-deep run (a + b + c ..., a AND b AND c ...) of any length is bound in a loop from
+      // its innermost term up, left operand before right as the recursion would.
+      std::vector<const ast::BinaryExpr*> run{&e.As<ast::BinaryExpr>()};
+      BoundExprPtr acc;
+      while (run.back()->left->kind() == ast::ExprKind::kBinary) {
+        const ast::Expr& left = *run.back()->left;
+        acc = GroupKey(left, scope);
+        if (acc) break;
+        run.push_back(&left.As<ast::BinaryExpr>());
       }
+      if (!acc) acc = BindExpr(*run.back()->left, scope);
+      for (auto it = run.rbegin(); it != run.rend(); ++it) {
+        acc = BindBinary((*it)->op, std::move(acc), BindExpr(*(*it)->right, scope));
+        acc->line = (*it)->line;
+      }
+      out = std::move(acc);
       break;
     }
     case ast::ExprKind::kIsNull: {
@@ -601,6 +622,30 @@ BoundExprPtr Binder::BindFunction(const ast::FunctionCall& f, Scope* scope) {
 
 // ---- Queries ----------------------------------------------------------------------------------
 
+namespace {
+
+// ORDER BY of a set operation: positions or names of its columns (104 for anything else).
+void ApplySetOrder(const ast::QueryExpr& q, SetOpSource* so) {
+  for (const auto& item : q.order_by) {
+    int col = -1;
+    if (item.expr->kind() == ast::ExprKind::kLiteral &&
+        item.expr->As<ast::Literal>().type == ast::Literal::Type::kNumber) {
+      col = OrderPosition(item.expr->As<ast::Literal>().text) - 1;
+    } else if (item.expr->kind() == ast::ExprKind::kColumn) {
+      const std::string& n = item.expr->As<ast::ColumnRef>().column();
+      for (size_t i = 0; i < so->columns.size(); ++i) {
+        if (SameText(so->columns[i].name, n)) col = static_cast<int>(i);
+      }
+    }
+    if (col < 0 || col >= static_cast<int>(so->columns.size())) {
+      throw errors::OrderByNotInSelectListWithUnion();
+    }
+    so->order.push_back({col, item.descending});
+  }
+}
+
+}  // namespace
+
 std::unique_ptr<RowSource> Binder::BindQuery(const ast::QueryExpr& q, Scope* outer) {
   bool correlated = false;
   std::unique_ptr<RowSource> result;
@@ -609,56 +654,63 @@ std::unique_ptr<RowSource> Binder::BindQuery(const ast::QueryExpr& q, Scope* out
     correlated = last_query_correlated_;
     result = std::move(block);
   } else {
-    auto so = std::make_unique<SetOpSource>();
-    so->left = BindQuery(*q.left, outer);
+    // The left spine of set operations is bound in a loop from its innermost operand up; a run of
+    // UNION ALLs becomes one source with all its inputs side by side.
+    std::vector<const ast::QueryExpr*> run{&q};
+    while (run.back()->left->op != ast::SetOp::kNone) run.push_back(run.back()->left.get());
+    std::unique_ptr<RowSource> acc = BindQuery(*run.back()->left, outer);
     correlated |= last_query_correlated_;
-    so->right = BindQuery(*q.right, outer);
-    correlated |= last_query_correlated_;
-    switch (q.op) {
-      case ast::SetOp::kUnion:
-        so->op = SetOpSource::Op::kUnion;
-        break;
-      case ast::SetOp::kUnionAll:
-        so->op = SetOpSource::Op::kUnionAll;
-        break;
-      case ast::SetOp::kExcept:
-        so->op = SetOpSource::Op::kExcept;
-        break;
-      case ast::SetOp::kIntersect:
-        so->op = SetOpSource::Op::kIntersect;
-        break;
-      case ast::SetOp::kNone:
-        break;
-    }
-    if (so->left->columns.size() != so->right->columns.size()) {
-      throw errors::UnionColumnCountMismatch();
-    }
-    for (size_t i = 0; i < so->left->columns.size(); ++i) {
-      SqlType t = Dominant(so->left->columns[i].type, so->right->columns[i].type);
-      if (t.id != TypeId::kNull) {
-        CanConvertImplicitly(so->left->columns[i].type, t);
-        CanConvertImplicitly(so->right->columns[i].type, t);
-      }
-      so->types.push_back(t);
-      so->columns.push_back({so->left->columns[i].name, t});
-    }
-    for (const auto& item : q.order_by) {
-      int col = -1;
-      if (item.expr->kind() == ast::ExprKind::kLiteral &&
-          item.expr->As<ast::Literal>().type == ast::Literal::Type::kNumber) {
-        col = OrderPosition(item.expr->As<ast::Literal>().text) - 1;
-      } else if (item.expr->kind() == ast::ExprKind::kColumn) {
-        const std::string& n = item.expr->As<ast::ColumnRef>().column();
-        for (size_t i = 0; i < so->columns.size(); ++i) {
-          if (SameText(so->columns[i].name, n)) col = static_cast<int>(i);
+    for (auto it = run.rbegin(); it != run.rend(); ++it) {
+      const ast::QueryExpr& node = **it;
+      std::unique_ptr<RowSource> right = BindQuery(*node.right, outer);
+      correlated |= last_query_correlated_;
+      if (acc->columns.size() != right->columns.size()) throw errors::UnionColumnCountMismatch();
+      auto* flat = dynamic_cast<SetOpSource*>(acc.get());
+      const bool extend = node.op == ast::SetOp::kUnionAll && flat &&
+                          flat->op == SetOpSource::Op::kUnionAll && flat->order.empty();
+      if (!extend) {
+        auto so = std::make_unique<SetOpSource>();
+        switch (node.op) {
+          case ast::SetOp::kUnion:
+            so->op = SetOpSource::Op::kUnion;
+            break;
+          case ast::SetOp::kUnionAll:
+            so->op = SetOpSource::Op::kUnionAll;
+            break;
+          case ast::SetOp::kExcept:
+            so->op = SetOpSource::Op::kExcept;
+            break;
+          case ast::SetOp::kIntersect:
+            so->op = SetOpSource::Op::kIntersect;
+            break;
+          case ast::SetOp::kNone:
+            break;
         }
+        so->columns = acc->columns;
+        for (const auto& c : acc->columns) so->types.push_back(c.type);
+        so->left = std::move(acc);
+        flat = so.get();
+        acc = std::move(so);
       }
-      if (col < 0 || col >= static_cast<int>(so->columns.size())) {
-        throw errors::OrderByNotInSelectListWithUnion();
+      for (size_t i = 0; i < flat->columns.size(); ++i) {
+        SqlType t = Dominant(flat->types[i], right->columns[i].type);
+        if (t.id != TypeId::kNull) {
+          CanConvertImplicitly(flat->types[i], t);
+          CanConvertImplicitly(right->columns[i].type, t);
+        }
+        flat->types[i] = t;
+        flat->columns[i].type = t;
       }
-      so->order.push_back({col, item.descending});
+      if (!flat->right) {
+        flat->right = std::move(right);
+      } else {
+        flat->more.push_back(std::move(right));
+      }
+      if (&node != &q) ApplySetOrder(node, flat);
     }
-    result = std::move(so);
+    auto* so = static_cast<SetOpSource*>(acc.get());
+    ApplySetOrder(q, so);
+    result = std::move(acc);
   }
   last_query_correlated_ = correlated;
   return result;

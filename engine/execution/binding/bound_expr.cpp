@@ -1,9 +1,45 @@
 #include "engine/execution/binding/bound_expr.h"
 
+#include "engine/common/stack_depth.h"
 #include "engine/execution/exec_errors.h"
 #include "engine/execution/operators/plan.h"
 
 namespace engine {
+
+BoundExpr::~BoundExpr() {
+  bool deep = false;
+  for (const auto& a : args) deep = deep || (a && !a->args.empty());
+  if (!deep) return;
+  // Each node is destroyed after its operands were moved out, so no destructor recurses.
+  std::vector<BoundExprPtr> pending = std::move(args);
+  while (!pending.empty()) {
+    BoundExprPtr e = std::move(pending.back());
+    pending.pop_back();
+    if (!e) continue;
+    for (auto& a : e->args) pending.push_back(std::move(a));
+    e->args.clear();
+  }
+}
+
+namespace {
+
+// The nodes of a left-deep run of `kind` that starts at `top`, top first; the innermost node's
+// left operand is of another kind.
+template <typename Node>
+std::vector<const Node*> LeftRun(const Node& top, BoundKind kind) {
+  std::vector<const Node*> run{&top};
+  while (run.back()->args[0]->kind == kind) {
+    run.push_back(static_cast<const Node*>(run.back()->args[0].get()));
+  }
+  return run;
+}
+
+// Evaluation that recurses into operands checks the stack first.
+void CheckStack() {
+  if (StackNearlyExhausted()) throw errors::StackLimitReached();
+}
+
+}  // namespace
 
 std::optional<bool> BoundExpr::Test(Context& ctx) const {
   Value v = Eval(ctx);
@@ -46,17 +82,30 @@ Value GlobalExpr::Eval(Context& ctx) const {
 }
 
 Value ArithmeticExpr::Eval(Context& ctx) const {
-  Value a = args[0]->Eval(ctx);
-  Value b = args[1]->Eval(ctx);
-  return Arithmetic(op, a, b);
+  if (args[0]->kind != BoundKind::kArithmetic) {
+    CheckStack();
+    Value a = args[0]->Eval(ctx);
+    Value b = args[1]->Eval(ctx);
+    return Arithmetic(op, a, b);
+  }
+  // a + b + c ...: from the innermost operation out, left operand before right.
+  std::vector<const ArithmeticExpr*> run = LeftRun(*this, BoundKind::kArithmetic);
+  Value acc = run.back()->args[0]->Eval(ctx);
+  for (auto it = run.rbegin(); it != run.rend(); ++it) {
+    Value b = (*it)->args[1]->Eval(ctx);
+    acc = Arithmetic((*it)->op, acc, b);
+  }
+  return acc;
 }
 
 Value NegateExpr::Eval(Context& ctx) const {
+  CheckStack();
   Value a = args[0]->Eval(ctx);
   return kind == BoundKind::kBitNot ? BitNot(a) : Negate(a);
 }
 
 Value CompareExpr::Eval(Context& ctx) const {
+  CheckStack();
   Value a = args[0]->Eval(ctx);
   Value b = args[1]->Eval(ctx);
   std::optional<int> c = Compare(a, b);
@@ -79,21 +128,23 @@ Value CompareExpr::Eval(Context& ctx) const {
 }
 
 Value LogicalExpr::Eval(Context& ctx) const {
+  CheckStack();
   switch (kind) {
-    case BoundKind::kAnd: {
-      std::optional<bool> a = args[0]->Test(ctx);
-      if (a && !*a) return Value::Bit(false);
-      std::optional<bool> b = args[1]->Test(ctx);
-      if (b && !*b) return Value::Bit(false);
-      if (a && b) return Value::Bit(true);
-      return Value::Null(SqlType::Bit());
-    }
+    case BoundKind::kAnd:
     case BoundKind::kOr: {
-      std::optional<bool> a = args[0]->Test(ctx);
-      if (a && *a) return Value::Bit(true);
-      std::optional<bool> b = args[1]->Test(ctx);
-      if (b && *b) return Value::Bit(true);
-      if (a && b) return Value::Bit(false);
+      // a AND b AND c ... (or OR): from the innermost operation out. The first operand that
+      // decides (false for AND, true for OR) decides the whole run, and nothing after it is
+      // evaluated; otherwise the result is unknown when any operand was.
+      const bool decider = kind == BoundKind::kOr;
+      std::vector<const LogicalExpr*> run = LeftRun(*this, kind);
+      std::optional<bool> acc = run.back()->args[0]->Test(ctx);
+      if (acc && *acc == decider) return Value::Bit(decider);
+      for (auto it = run.rbegin(); it != run.rend(); ++it) {
+        std::optional<bool> b = (*it)->args[1]->Test(ctx);
+        if (b && *b == decider) return Value::Bit(decider);
+        if (!b) acc.reset();
+      }
+      if (acc) return Value::Bit(!decider);
       return Value::Null(SqlType::Bit());
     }
     case BoundKind::kNot: {
@@ -232,6 +283,7 @@ Value SubqueryExpr::Eval(Context& ctx) const {
 }
 
 Value CaseExpr::Eval(Context& ctx) const {
+  CheckStack();
   size_t i = 0;
   Value operand;
   if (has_operand) operand = args[i++]->Eval(ctx);
@@ -252,13 +304,22 @@ Value CaseExpr::Eval(Context& ctx) const {
 }
 
 Value CastExpr::Eval(Context& ctx) const {
+  CheckStack();
   return ConvertValue(args[0]->Eval(ctx), type,
                       is_explicit ? ConversionKind::kExplicit : ConversionKind::kImplicit, style);
 }
 
 void VisitExpr(const BoundExpr& e, const std::function<void(const BoundExpr&)>& f) {
-  f(e);
-  for (const auto& a : e.args) VisitExpr(*a, f);
+  // Depth first, operands in order, with a list of its own rather than the stack.
+  std::vector<const BoundExpr*> pending{&e};
+  while (!pending.empty()) {
+    const BoundExpr* x = pending.back();
+    pending.pop_back();
+    f(*x);
+    for (auto it = x->args.rbegin(); it != x->args.rend(); ++it) {
+      if (*it) pending.push_back(it->get());
+    }
+  }
 }
 
 }  // namespace engine

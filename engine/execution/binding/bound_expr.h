@@ -1,6 +1,9 @@
 // Bound expressions: expressions whose names are resolved (columns to frame slots, variables to
 // frame indexes, functions to built-ins) and whose result types are known. Evaluation is a walk of
-// the tree against a Context.
+// the tree against a Context. A left-deep run of one kind of operator (arithmetic, AND, OR), which
+// the parser builds from a flat list of any length, is evaluated and destroyed in a loop; the
+// nesting that recursion meets elsewhere is bounded by the parser, and evaluation checks the stack
+// (8631) where it recurses.
 #pragma once
 
 #include <functional>
@@ -44,7 +47,10 @@ enum class BoundKind {
 class BoundExpr {
  public:
   BoundExpr(BoundKind k, SqlType t) : kind(k), type(t) {}
-  virtual ~BoundExpr() = default;
+  // Takes the tree below apart in a loop: a long run of operators costs no stack to destroy.
+  virtual ~BoundExpr();
+  BoundExpr(const BoundExpr&) = delete;
+  BoundExpr& operator=(const BoundExpr&) = delete;
   virtual Value Eval(Context& ctx) const = 0;
   // Evaluates a predicate: true, false, or unknown (nullopt).
   std::optional<bool> Test(Context& ctx) const;

@@ -449,30 +449,29 @@ void SetOpSource::Open(Context& ctx) {
   pos_ = 0;
   stream_ = Stream::kNone;
   if (op == Op::kUnionAll && order.empty()) {
+    input_ = 0;
     left->Open(ctx);
-    stream_ = Stream::kLeft;
+    stream_ = Stream::kInputs;
     return;
   }
   std::vector<Value> row;
-  auto convert = [&](std::vector<Value>& r) { Convert(r); };
+  auto read = [&](RowSource& src, std::vector<std::vector<Value>>* out) {
+    src.Open(ctx);
+    while (src.Next(ctx, &row)) {
+      Convert(row);
+      out->push_back(row);
+    }
+    src.Close(ctx);
+  };
   std::vector<std::vector<Value>> left_rows, right_rows;
-  left->Open(ctx);
-  while (left->Next(ctx, &row)) {
-    convert(row);
-    left_rows.push_back(row);
-  }
-  left->Close(ctx);
-  right->Open(ctx);
-  while (right->Next(ctx, &row)) {
-    convert(row);
-    right_rows.push_back(row);
-  }
-  right->Close(ctx);
+  read(*left, &left_rows);
+  read(*right, &right_rows);
   size_t n = types.size();
   switch (op) {
     case Op::kUnionAll:
       rows_ = std::move(left_rows);
       for (auto& r : right_rows) rows_.push_back(std::move(r));
+      for (size_t i = 2; i < InputCount(); ++i) read(Input(i), &rows_);
       break;
     case Op::kUnion: {
       std::unordered_set<std::string> seen;
@@ -505,21 +504,16 @@ bool SetOpSource::Next(Context& ctx, std::vector<Value>* row) {
       if (pos_ >= rows_.size()) return false;
       *row = rows_[pos_++];
       return true;
-    case Stream::kLeft:
-      if (left->Next(ctx, row)) {
-        Convert(*row);
-        return true;
+    case Stream::kInputs:
+      while (true) {
+        if (Input(input_).Next(ctx, row)) {
+          Convert(*row);
+          return true;
+        }
+        Input(input_).Close(ctx);
+        if (++input_ == InputCount()) break;
+        Input(input_).Open(ctx);
       }
-      left->Close(ctx);
-      right->Open(ctx);
-      stream_ = Stream::kRight;
-      [[fallthrough]];
-    case Stream::kRight:
-      if (right->Next(ctx, row)) {
-        Convert(*row);
-        return true;
-      }
-      right->Close(ctx);
       stream_ = Stream::kDone;
       return false;
     case Stream::kDone:
@@ -529,8 +523,7 @@ bool SetOpSource::Next(Context& ctx, std::vector<Value>* row) {
 }
 
 void SetOpSource::Close(Context& ctx) {
-  if (stream_ == Stream::kLeft) left->Close(ctx);
-  if (stream_ == Stream::kRight) right->Close(ctx);
+  if (stream_ == Stream::kInputs) Input(input_).Close(ctx);
   stream_ = Stream::kNone;
   rows_.clear();
 }

@@ -222,12 +222,18 @@ class SetOpSource : public RowSource {
 
   enum class Op { kUnion, kUnionAll, kExcept, kIntersect } op = Op::kUnionAll;
   std::unique_ptr<RowSource> left, right;
+  // UNION ALL only: the inputs after `right` of a run a UNION ALL b UNION ALL c ..., held flat
+  // so that a run of any length is opened, read and destroyed without recursion.
+  std::vector<std::unique_ptr<RowSource>> more;
   std::vector<SqlType> types;  // per output column
   std::vector<SortKey> order;
 
  private:
-  // UNION ALL without ORDER BY streams: the left side's rows, then the right side's.
-  enum class Stream { kNone, kLeft, kRight, kDone } stream_ = Stream::kNone;
+  // UNION ALL without ORDER BY streams: each input's rows in turn (input_ is the one being read).
+  enum class Stream { kNone, kInputs, kDone } stream_ = Stream::kNone;
+  size_t input_ = 0;
+  size_t InputCount() const { return 2 + more.size(); }
+  RowSource& Input(size_t i) const { return i == 0 ? *left : i == 1 ? *right : *more[i - 2]; }
   void Convert(std::vector<Value>& row) const;
   std::vector<std::vector<Value>> rows_;
   size_t pos_ = 0;

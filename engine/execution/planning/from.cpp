@@ -13,14 +13,21 @@ namespace engine {
 
 namespace {
 
+// The operands of a run of ANDs, left to right, with a list of its own rather than the stack (a
+// WHERE clause may AND any number of terms).
 void SplitConjuncts(const ast::Expr* e, std::vector<const ast::Expr*>* out) {
-  if (!e) return;
-  if (e->kind() == ast::ExprKind::kBinary && e->As<ast::BinaryExpr>().op == ast::BinaryOp::kAnd) {
-    SplitConjuncts(e->As<ast::BinaryExpr>().left.get(), out);
-    SplitConjuncts(e->As<ast::BinaryExpr>().right.get(), out);
-    return;
+  std::vector<const ast::Expr*> pending{e};
+  while (!pending.empty()) {
+    const ast::Expr* x = pending.back();
+    pending.pop_back();
+    if (!x) continue;
+    if (x->kind() == ast::ExprKind::kBinary && x->As<ast::BinaryExpr>().op == ast::BinaryOp::kAnd) {
+      pending.push_back(x->As<ast::BinaryExpr>().right.get());
+      pending.push_back(x->As<ast::BinaryExpr>().left.get());
+      continue;
+    }
+    out->push_back(x);
   }
-  out->push_back(e);
 }
 
 }  // namespace

@@ -85,5 +85,37 @@ out=$(SQLCMDPASSWORD=wrong shell -U clerk -Q "SELECT 1 AS n" </dev/null 2>&1) ||
 check "a wrong SQLCMDPASSWORD fails the login" "Login failed for user 'clerk'." "$(grep -o "Login failed for user 'clerk'." <<<"$out" | head -1)"
 [[ $status -ne 0 ]] || check "a wrong SQLCMDPASSWORD sets a failing status" "non-zero" "$status"
 
+# Hostile input: each statement ends cleanly with a result or an error, never the process.
+# Flat runs of 20,000 terms work as on SQL Server; 20,000 nested parentheses are refused (191).
+# The statements go through a file: a long one is larger than one command-line argument may be.
+run_ok() {  # run_ok NAME EXPECTED SQL: exit status 0 and EXPECTED as the only row
+  local status=0 out
+  printf '%s\n' "$3" >"$work/hostile.sql"
+  out=$(shell -d T -i "$work/hostile.sql" 2>&1) || status=$?
+  check "$1" "0:$2" "$status:$(grep -v 'rows\? affected' <<<"$out" | grep . | tail -n +2)"
+}
+terms() {  # terms N TERM SEPARATOR: TERM repeated N times, separated
+  local i out=$2
+  for ((i = 1; i < $1; i++)); do out+="$3$2"; done
+  printf '%s' "$out"
+}
+run_ok "20,000 additions" 20000 "SELECT $(terms 20000 1 +) AS n"
+run_ok "a 20,000-part UNION ALL" 20000 \
+  "SELECT COUNT(*) AS n FROM ($(terms 20000 'SELECT 1 AS a' ' UNION ALL ')) AS d"
+run_ok "20,000 ANDs" yes "SELECT CASE WHEN $(terms 20000 '1 = 1' ' AND ') THEN 'yes' END AS n"
+run_ok "20,000 ORs, the last one true" yes \
+  "SELECT CASE WHEN $(terms 19999 '1 = 0' ' OR ') OR 2 = 2 THEN 'yes' END AS n"
+run_ok "20,000 ORs in a WHERE clause" 1 \
+  "SELECT COUNT(*) AS n FROM t WHERE $(terms 20000 'a = 0' ' OR ') OR a = 1"
+run_ok "a concatenation of 20,000 strings" 8000 "SELECT LEN($(terms 20000 "'ab'" +)) AS n"
+run_ok "STR with a negative length" NULL "SELECT STR(123.456, -1, 2) AS n"
+run_ok "STR with the largest bigint length" NULL "SELECT STR(1.5, 9223372036854775807, 2) AS n"
+run_ok "STR with the largest int length" NULL "SELECT STR(1.5, 2147483647, 2) AS n"
+run_ok "ROUND at the most negative places" 0 "SELECT ROUND(4, -2147483647) AS n"
+status=0
+printf 'SELECT %s1%s AS n\n' "$(terms 20000 '(' '')" "$(terms 20000 ')' '')" >"$work/hostile.sql"
+out=$(shell -d T -i "$work/hostile.sql" 2>&1) || status=$?
+check "20,000 nested parentheses" "1:Msg 191, Level 15" "$status:$(grep -o '^Msg 191, Level 15' <<<"$out")"
+
 [[ $failures -eq 0 ]] || exit 1
 echo "sqlshell_test: all passed"

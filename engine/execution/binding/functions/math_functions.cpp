@@ -68,7 +68,10 @@ SqlType RoundType(const BoundArgs& args) {
 Value Round(Context& ctx, const FunctionExpr& f) {
   Value v = Arg(ctx, f, 0), p = Arg(ctx, f, 1);
   if (v.is_null() || p.is_null()) return Value::Null(f.type);
-  int64_t places = IntArg(p);
+  // Past 400 places either way every float and decimal value rounds the same (to itself, or to 0),
+  // so the count is bounded before it is used in arithmetic.
+  constexpr int64_t kPlacesBound = 400;
+  int64_t places = std::clamp<int64_t>(IntArg(p), -kPlacesBound, kPlacesBound);
   bool truncate = false;
   if (f.args.size() > 2) {
     Value t = Arg(ctx, f, 2);
@@ -76,15 +79,25 @@ Value Round(Context& ctx, const FunctionExpr& f) {
   }
   if (f.type.IsApproxNumeric()) {
     double d = ConvertValue(v, SqlType::Float()).float_value();
+    // Scaled in two steps so that neither 10^places nor d * 10^places leaves the double range
+    // when the other would not.
     double scale = std::pow(10.0, static_cast<double>(places));
-    double r = truncate ? std::trunc(d * scale) / scale : std::round(d * scale) / scale;
+    double scaled = d * scale;
+    double r = d;
+    if (scale == 0.0) {
+      r = 0.0;  // places below -308: nothing is left of any float
+    } else if (std::isfinite(scaled) && std::isfinite(scale)) {
+      r = (truncate ? std::trunc(scaled) : std::round(scaled)) / scale;
+    }  // else places beyond the float's digits: d is unchanged
     return ConvertValue(Value::Float(r), f.type);
   }
   // Exact types: round the decimal form at `places`, keeping the type.
   SqlType work = SqlType::Decimal(38, std::max<int>(f.type.IsInteger() ? 0 : f.type.scale, 0));
   Int128 m = ConvertValue(v, work).mantissa();
-  int drop = work.scale - static_cast<int>(places);
-  if (drop > 0) {
+  int64_t drop = work.scale - places;
+  if (drop > 38) {
+    m = 0;  // every digit of a decimal(38) is dropped
+  } else if (drop > 0) {
     Int128 pow10 = 1;
     for (int i = 0; i < drop && i < 38; ++i) pow10 *= 10;
     Int128 q = m / pow10, r = m % pow10;

@@ -202,15 +202,27 @@ SqlType VarChar10(const BoundArgs&) {
 }
 
 // STR(number [, length [, decimals]]): right-aligned in `length` characters (10), `decimals`
-// (0..16) rounded half away from zero; fewer decimals when the field is too narrow, '*'s when the
-// whole part does not fit.
+// rounded half away from zero; fewer decimals when the field is too narrow, '*'s when the whole
+// part does not fit. More than 16 decimals count as 16. The length and decimals must be positive
+// (decimals may be 0) and the length at most varchar's 8000: any other value, or a NULL one,
+// gives NULL.
 Value Str(Context& ctx, const FunctionExpr& f) {
+  constexpr int64_t kMaxLength = 8000, kMaxDecimals = 16;
   Value x = Arg(ctx, f, 0);
   if (x.is_null()) return Value::Null(f.type);
   int64_t len = 10, dec = 0;
-  if (f.args.size() > 1) len = IntArg(Arg(ctx, f, 1));
-  if (f.args.size() > 2) dec = IntArg(Arg(ctx, f, 2));
-  dec = std::clamp<int64_t>(dec, 0, 16);
+  if (f.args.size() > 1) {
+    Value v = Arg(ctx, f, 1);
+    if (v.is_null()) return Value::Null(f.type);
+    len = IntArg(v);
+  }
+  if (f.args.size() > 2) {
+    Value v = Arg(ctx, f, 2);
+    if (v.is_null()) return Value::Null(f.type);
+    dec = IntArg(v);
+  }
+  if (len < 1 || len > kMaxLength || dec < 0) return Value::Null(f.type);
+  dec = std::min(dec, kMaxDecimals);
   double d = ConvertValue(x, SqlType::Float()).float_value();
   auto format = [d](int64_t places) {
     double scale = std::pow(10.0, static_cast<double>(places));
