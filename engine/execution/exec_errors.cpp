@@ -1,18 +1,14 @@
 #include "engine/execution/exec_errors.h"
 
+#include "engine/common/error_factory.h"
 #include "engine/parser/parse_errors.h"
 
 namespace engine::errors {
 
 namespace {
 
-std::string S(std::string_view v) {
-  return std::string(v);
-}
-
-SqlError E(int number, std::string message, int severity = 16, int state = 1) {
-  return SqlError(number, severity, state, std::move(message));
-}
+using factory::E;
+using factory::S;
 
 SqlError Batch(SqlError e) {
   e.set_aborts_batch(true);

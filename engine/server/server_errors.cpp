@@ -4,16 +4,13 @@
 #include <cstring>
 #include <string>
 
+#include "engine/common/error_factory.h"
+
 namespace engine::errors {
 namespace {
 
-std::string S(std::string_view v) {
-  return std::string(v);
-}
-
-SqlError E(int number, std::string message, int severity = 16, int state = 1) {
-  return SqlError(number, severity, state, std::move(message));
-}
+using factory::E;
+using factory::S;
 
 std::string OsErrorText(int err) {
   switch (err) {
