@@ -33,6 +33,7 @@ constexpr const char* kHeader =
 struct Timings {
   std::vector<double> ms;
   int errors = 0;
+  std::string first_error;  // "number: message" of the first failed statement
 };
 
 // Runs `sql` once, adds its latency to `t`.
@@ -41,7 +42,10 @@ void Timed(engine::Session& s, const std::string& sql, Timings& t) {
   auto start = Clock::now();
   bool ok = s.Execute(sql, sink);
   t.ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-  if (!ok) ++t.errors;
+  if (!ok && t.errors++ == 0 && !sink.errors.empty()) {
+    t.first_error =
+        std::to_string(sink.errors.front().number()) + ": " + sink.errors.front().message();
+  }
 }
 
 double P99(std::vector<double> ms) {
@@ -67,7 +71,7 @@ std::vector<std::thread> StartReaders(engine::Instance& instance, int readers, i
                                       std::vector<Timings>& out) {
   std::vector<std::thread> threads;
   for (int r = 0; r < readers; ++r) {
-    threads.emplace_back([&, r] {
+    threads.emplace_back([&instance, &stop, &out, r, writers, separate] {
       engine::Session s(instance, "bench");
       std::string sql = "SELECT COUNT(*) FROM " + TableOf(r % std::max(writers, 1), separate);
       while (!stop.load()) Timed(s, sql, out[static_cast<size_t>(r)]);
@@ -154,6 +158,15 @@ int main(int argc, char** argv) {
     for (const auto& t : reader_t) {
       reads += t.ms.size();
       errors += t.errors;
+    }
+    for (const auto* group : {&writer_t, &reader_t}) {
+      for (const auto& t : *group) {
+        if (t.errors > 0) {
+          std::cerr << "concurrency_bench: " << (group == &writer_t ? "a writer" : "a reader")
+                    << " had " << t.errors << " failed statements, the first: " << t.first_error
+                    << "\n";
+        }
+      }
     }
     std::printf("%s\n%d\t%s\t%zu\t%.0f\t%.2f\t%zu\t%.2f\t%.2f\t%d\n", kHeader, writers,
                 separate ? "separate" : "one", rows, static_cast<double>(rows) / elapsed,
