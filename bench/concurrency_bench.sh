@@ -9,8 +9,8 @@
 # readers' p99 with no writer running (over the same tables, after the writers stop), then whether
 # the targets are met:
 #   - 4 writers on one table reach at least 70% of one writer's throughput;
-#   - readers never wait on writers: their p99 while writers run stays within 5 ms of their p99
-#     with no writer.
+#   - readers never wait on writers: their p99 while writers run stays within 5 ms (the p99 with
+#     no writer is shown beside it for reference).
 # It reports and does not gate: the exit status is 0 unless the driver cannot run.
 #
 #   bash bench/concurrency_bench.sh [--driver PATH] [--seconds S] [--readers N]
@@ -25,7 +25,7 @@ driver=
 seconds=3
 readers=2
 ratio_target=70
-reader_slack_ms=5
+reader_target_ms=5
 
 while [[ $# -gt 0 ]]; do
   case $1 in
@@ -62,18 +62,17 @@ done
 
 column -t -s $'\t' "$results"
 echo
-awk -F'\t' -v ratio_target="$ratio_target" -v slack="$reader_slack_ms" '
+awk -F'\t' -v ratio_target="$ratio_target" -v target="$reader_target_ms" '
   NR == 1 { next }
   $2 == "one" && $1 == 1 { one = $4 }
   $2 == "one" && $1 == 4 { four = $4 }
   $9 > 0 { errors += $9 }
-  { d = $7 - $8; if (d > worst) { worst = d; worst_at = $1 " writers, " $2 " table(s)" } }
+  $7 + 0 >= worst { worst = $7; worst_at = $1 " writers, " $2 " table(s)" }
   END {
     pct = one > 0 ? 100 * four / one : 0
     printf "4 writers on one table: %.0f%% of one writer'"'"'s throughput (target >= %d%%): %s\n",
            pct, ratio_target, pct >= ratio_target ? "met" : "NOT met"
-    if (worst_at == "") worst_at = "none"
-    printf "readers beside writers: p99 at most %.2f ms above their p99 alone (%s; target <= %d ms): %s\n",
-           worst, worst_at, slack, worst <= slack ? "met" : "NOT met"
+    printf "readers beside writers: worst p99 %.2f ms (%s; target <= %d ms): %s\n",
+           worst, worst_at, target, worst <= target ? "met" : "NOT met"
     if (errors > 0) printf "statements failed during the runs: %d (lock timeouts or deadlocks)\n", errors
   }' "$results"
