@@ -11,6 +11,9 @@
 #   - explicit transaction: BEGIN TRAN, changes to committed rows, inserts, then a long loop; killed
 #     before COMMIT.
 #   - whole-table UPDATEs in autocommit, each long enough that the kill lands inside one.
+#   - concurrent writers: four shells inserting single rows into one table in autocommit beside a
+#     fifth running transactions on it, all killed at once at a random moment; every row a shell
+#     reported done is there, and each transaction is whole or absent.
 set -euo pipefail
 shopt -s inherit_errexit
 
@@ -50,19 +53,33 @@ got: $out"
   printf '%s\n' "$line"
 }
 
+# Starts sqlshell on a script in the background, its output to $2; appends its pid to `shells`.
+shells=()
+start_shell() {
+  "$sqlshell" --data-root "$root" -d "$db" -i "$1" >"$2" 2>&1 &
+  shells+=($!)
+}
+
+# Kills every shell of `shells` with SIGKILL at once; each must still have been running.
+kill_shells() {
+  local pid status ended=()
+  for pid in "${shells[@]}"; do kill -0 "$pid" 2>/dev/null || ended+=("$pid"); done
+  kill -9 "${shells[@]}" 2>/dev/null || true
+  for pid in "${shells[@]}"; do
+    status=0
+    wait "$pid" 2>/dev/null || status=$?
+    [[ $status -eq 137 || ${#ended[@]} -gt 0 ]] || fail "sqlshell exited with status $status, not by the kill"
+  done
+  shells=()
+  [[ ${#ended[@]} -eq 0 ]] ||
+    fail "${#ended[@]} sqlshell run(s) ended by themselves before the kill; the scripts are too short"
+}
+
 # Starts sqlshell on a script, kills it with SIGKILL after the delay; its output goes to $3.
 run_and_kill() {
-  local script=$1 delay=$2 out=$3 pid status=0
-  "$sqlshell" --data-root "$root" -d "$db" -i "$script" >"$out" 2>&1 &
-  pid=$!
-  sleep "$delay"
-  if ! kill -0 "$pid" 2>/dev/null; then
-    wait "$pid" || true
-    fail "sqlshell ended by itself before the kill ($script); the script is too short"
-  fi
-  kill -9 "$pid"
-  wait "$pid" 2>/dev/null || status=$?
-  [[ $status -eq 137 ]] || fail "sqlshell exited with status $status, not by the kill"
+  start_shell "$1" "$3"
+  sleep "$2"
+  kill_shells
 }
 
 # Each *.sqlite file of the instance passes SQLite's own integrity check (when the sqlite3 tool is
@@ -143,12 +160,14 @@ check_autocommit_table() {
   echo "$n"
 }
 
-# The database still takes writes to the table after the crash.
+# The database still takes writes to the table after the crash: inserts a row (the column list
+# and VALUES of $2, whose id is $3), then deletes it, and checks the counts.
 check_writable() {
-  local t=$1 n=$2 after
-  after=$(sql "INSERT INTO $t (id, v, chk, tag) VALUES ($((n + 1)), N'row $((n + 1))', 0, 0);
+  local t=$1 row=$2 id=$3 n after
+  n=$(row_of "SELECT COUNT(*) AS n FROM $t")
+  after=$(sql "INSERT INTO $t $row;
                SELECT COUNT(*) AS n FROM $t;
-               DELETE FROM $t WHERE id = $((n + 1));
+               DELETE FROM $t WHERE id = $id;
                SELECT COUNT(*) AS n FROM $t;" | grep -E '^[0-9]+$' | paste -sd' ')
   [[ $after == "$((n + 1)) $n" ]] || fail "$t: insert and delete after the crash gave counts '$after'"
 }
@@ -158,6 +177,7 @@ check_all_tables() {
   local t
   for t in "${tables[@]}"; do check_autocommit_table "$t" >/dev/null; done
   for t in "${tran_tables[@]}"; do check_tran_table "$t"; done
+  for t in "${conc_tables[@]}"; do check_conc_table "$t" >/dev/null; done
 }
 
 autocommit_round() {
@@ -169,7 +189,7 @@ autocommit_round() {
     reported=$(grep -c '^(1 row affected)$' "$out" || true)
     n=$(check_autocommit_table "$t" "$reported")
     if [[ $n -gt 0 ]]; then
-      check_writable "$t" "$n"
+      check_writable "$t" "(id, v, chk, tag) VALUES ($((n + 1)), N'row $((n + 1))', 0, 0)" $((n + 1))
       tables+=("$t")
       echo "crash_test: autocommit, killed after ${delay}s: $n rows kept, $reported reported done"
       return 0
@@ -265,6 +285,123 @@ whole_table_round() {
   echo "crash_test: whole-table UPDATEs, killed after ${delay}s: $((lo - before)) applied, none torn"
 }
 
+# ---- Concurrent writers ------------------------------------------------------------------------
+# Four shells insert single rows in autocommit into one table, each printing "done C K" after its
+# row K is in (the PRINT runs after the INSERT committed; the shell writes its output after each
+# batch), while a fifth runs transactions of 20 rows and a counter UPDATE, printing "tran T" after
+# each COMMIT. All five are killed at once at a random moment.
+writers=4
+tran_client=9
+tran_rows=20
+conc_tables=()
+
+write_writer_script() {
+  awk -v t="$1" -v c="$2" -v q="'" 'BEGIN {
+    for (k = 1; k <= 50000; k++) {
+      printf "INSERT INTO %s (id, client, k, v, chk) VALUES (%d, %d, %d, N%srow %d %d%s, %d);\n",
+             t, c * 1000000 + k, c, k, q, c, k, q, (k * 7919) % 10007
+      printf "PRINT %sdone %d %d%s;\nGO\n", q, c, k, q
+    }
+  }' >"$3"
+}
+
+write_tran_script() {
+  awk -v t="$1" -v c="$tran_client" -v rows="$tran_rows" -v q="'" 'BEGIN {
+    for (k = 1; k <= 5000; k++) {
+      printf "BEGIN TRAN;\nUPDATE %sCount SET n = n + 1 WHERE client = %d;\nGO\n", t, c
+      for (j = 1; j <= rows; j++) {
+        printf "INSERT INTO %s (id, client, k, v, chk) VALUES (%d, %d, %d, N%stran %d%s, %d);\nGO\n",
+               t, c * 1000000 + k * 100 + j, c, k, q, k, q, (k * 7919) % 10007
+      }
+      printf "COMMIT;\nPRINT %stran %d%s;\nGO\n", q, k, q
+    }
+  }' >"$2"
+}
+
+# Checks one table of a concurrent round: the table reads in full and through its indexes, every
+# row holds what was inserted, each writer's rows are 1..n with no gap, and the transactions are
+# whole (all their rows and their counter step, or none). With a directory of the shells' outputs,
+# also checks that everything reported done is there and at most one statement (or transaction)
+# more per shell. Prints the rows kept per client.
+check_conc_table() {
+  local t=$1 outs=${2:-} line client n mx d reported counter summary=""
+  line=$(row_of "
+    SELECT (SELECT COUNT(*) FROM $t) AS n,
+           (SELECT COUNT(DISTINCT id) FROM $t) AS d,
+           (SELECT COUNT(*) FROM $t
+             WHERE chk <> (k * 7919) % 10007
+                OR (client <> $tran_client AND (id <> client * 1000000 + k
+                    OR v <> N'row ' + CAST(client AS nvarchar(10)) + N' ' + CAST(k AS nvarchar(10))))
+                OR (client = $tran_client AND (id / 100 <> client * 10000 + k
+                    OR v <> N'tran ' + CAST(k AS nvarchar(10))))) AS garbled,
+           (SELECT COUNT(*) FROM $t AS a
+             WHERE NOT EXISTS (SELECT 1 FROM $t AS b WHERE b.id = a.id)) AS unseekable,
+           (SELECT COUNT(*) FROM (SELECT client, COUNT(*) AS c FROM $t GROUP BY client) AS g
+             WHERE g.c <> (SELECT COUNT(*) FROM $t AS b WHERE b.client = g.client)) AS index_off,
+           (SELECT ISNULL(SUM(n), -1) FROM ${t}Count WHERE client = $tran_client) AS counter")
+  local total distinct garbled unseekable index_off
+  IFS=$'\t' read -r total distinct garbled unseekable index_off counter <<<"$line"
+  [[ -n $counter ]] || fail "$t: the check returned too few columns: $line"
+  [[ $total -eq $distinct ]] || fail "$t: $total rows but $distinct distinct ids"
+  [[ $garbled -eq 0 ]] || fail "$t: $garbled rows hold values other than those inserted"
+  [[ $unseekable -eq 0 ]] || fail "$t: $unseekable rows not found through the primary key"
+  [[ $index_off -eq 0 ]] || fail "$t: the index on client disagrees with the table for $index_off clients"
+  while IFS=$'\t' read -r client n mx d; do
+    [[ $client =~ ^[0-9]+$ ]] || continue
+    if [[ $client -eq $tran_client ]]; then
+      [[ $d -eq $mx && $n -eq $((mx * tran_rows)) ]] ||
+        fail "$t: the transactions left $n rows over $d of transactions 1..$mx: one was torn"
+      [[ $counter -eq $mx ]] ||
+        fail "$t: the counter says $counter transactions, $mx transactions' rows are there"
+      reported=$([[ -z $outs ]] || grep -c '^tran ' "$outs/$tran_client.out" || true)
+    else
+      [[ $n -eq $mx && $d -eq $mx ]] || fail "$t: writer $client left $n rows, up to k = $mx: a gap"
+      reported=$([[ -z $outs ]] || grep -c "^done $client " "$outs/$client.out" || true)
+    fi
+    if [[ -n $outs ]]; then
+      [[ $mx -ge $reported ]] || fail "$t: client $client reported $reported done, only $mx are there"
+      [[ $mx -le $((reported + 1)) ]] ||
+        fail "$t: client $client has $mx in the table, more than one beyond the $reported reported"
+    fi
+    summary+=" $client:$mx/${reported:-?}"
+  done < <(sql "SELECT client, COUNT(*) AS n, MAX(k) AS mx, COUNT(DISTINCT k) AS d
+                FROM $t GROUP BY client ORDER BY client" | tail -n +2)
+  [[ $summary == *" $tran_client:"* || $counter -eq 0 ]] ||
+    fail "$t: the counter says $counter transactions, none left rows"
+  echo "${summary# }"
+}
+
+concurrent_round() {
+  local t=Conc$1 dir=$work/conc$1 delay c kept attempt
+  mkdir -p "$dir"
+  # A random moment between 0.8 and 1.8 seconds after the start.
+  delay=$(awk -v r="$RANDOM" 'BEGIN { printf "%.2f", 0.8 + r / 32768 }')
+  for c in $(seq 1 "$writers"); do write_writer_script "$t" "$c" "$dir/$c.sql"; done
+  write_tran_script "$t" "$dir/$tran_client.sql"
+  for attempt in 1 2 3; do
+    sql "CREATE TABLE $t (id int NOT NULL PRIMARY KEY, client int NOT NULL, k int NOT NULL,
+                          v nvarchar(50) NOT NULL, chk int NOT NULL);
+         CREATE INDEX ix_${t}_client ON $t (client);
+         CREATE TABLE ${t}Count (client int NOT NULL PRIMARY KEY, n int NOT NULL);
+         INSERT INTO ${t}Count (client, n) VALUES ($tran_client, 0);" >/dev/null
+    for c in $(seq 1 "$writers") "$tran_client"; do start_shell "$dir/$c.sql" "$dir/$c.out"; done
+    sleep "$delay"
+    kill_shells
+    kept=$(check_conc_table "$t" "$dir")
+    # Every writer and the transactions must have got somewhere, or the round tested little.
+    if [[ $(wc -w <<<"$kept") -eq $((writers + 1)) ]]; then
+      check_writable "$t" "(id, client, k, v, chk) VALUES (0, 0, 0, N'x', 0)" 0
+      conc_tables+=("$t")
+      echo "crash_test: $writers writers and a transaction, killed after ${delay}s: kept/reported $kept"
+      return 0
+    fi
+    sql "DROP TABLE $t; DROP TABLE ${t}Count" >/dev/null
+    delay=$(awk -v d="$delay" 'BEGIN { print d * 2 }')
+  done
+  fail "$t: not every writer had a row in after ${delay}s (kept/reported $kept)"
+}
+
+
 start=$SECONDS
 timeout 60 "$sqlshell" --data-root "$root" --create-instance -Q "CREATE DATABASE $db" >/dev/null ||
   fail "CREATE DATABASE failed"
@@ -280,6 +417,10 @@ transaction_round
 check_all_tables
 for updates_before_kill in 1 2; do
   whole_table_round "$updates_before_kill"
+  check_all_tables
+done
+for round in 1 2 3; do
+  concurrent_round "$round"
   check_all_tables
 done
 check_files
