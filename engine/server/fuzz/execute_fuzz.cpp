@@ -40,7 +40,7 @@ const Paths& Setup() {
     fs::remove_all(root);
     Paths p{root, root / "pristine", root / "work"};
     {
-      engine::Instance instance(p.pristine);
+      engine::Instance instance = engine::Instance::Create(p.pristine);
       engine::Session master(instance, "master");
       engine::CollectingSink sink;
       master.Execute("CREATE DATABASE fuzz", sink);
