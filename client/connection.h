@@ -35,6 +35,8 @@ class Connection {
   void Reconnect();
   // How many times the connection was opened successfully since it was made.
   int open_count() const { return open_count_; }
+  // The settings it was made with (for a second connection alike).
+  const ClientSettings& settings() const { return settings_; }
 
   // Runs `sql`, expecting no rows (any are discarded). An empty text is refused before anything
   // reaches the server.

@@ -1,8 +1,10 @@
 #include "updater/upgrade_run.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "updater/primitives.h"
+#include "updater/run_lock.h"
 
 namespace updater {
 
@@ -98,6 +100,11 @@ void CarryOutStep(MainState& state, const catalogue::Step& step) {
 RunOutcome RunUpgrade(MainState& state, FileDialogPort& dialog, const ListLookup& lookup) {
   state.current_step.reset();
   if (!OpenConnection(state, dialog)) return RunOutcome::kAbandoned;
+  // One updater at a time on a SQL Server database: held until the run returns or throws.
+  std::optional<RunLock> lock;
+  if (state.selection.kind == DatabaseKind::kSqlServer) {
+    lock.emplace(state, state.settings.computer_name);
+  }
   state.SetMaximum(GaugeId::kSteps, CountTables(state));
   state.SetProgress(GaugeId::kSteps, 0);
 

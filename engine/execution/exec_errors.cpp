@@ -655,6 +655,22 @@ SqlError DeadlockVictim(int process_id) {
                      "chosen as the deadlock victim. Rerun the transaction.",
                  13, 51));
 }
+SqlError AppLockOptionNotRecognized(std::string_view value, std::string_view parameter) {
+  return E(15625, "Option '" + S(value) + "' not recognized for '" + S(parameter) + "' parameter.",
+           10, 1);
+}
+SqlError AppLockWithoutTransaction() {
+  return E(15626,
+           "You attempted to acquire a transactional application lock without an active "
+           "transaction.",
+           10, 1);
+}
+SqlError AppLockNotHeld(std::string_view principal, std::string_view resource) {
+  return E(1223,
+           "Cannot release the application lock (Database Principal: '" + S(principal) +
+               "', Resource: '" + S(resource) + "') because it is not currently held.",
+           16, 1);
+}
 SqlError InvalidLockTimeout(std::string_view value) {
   return E(102, "Incorrect syntax near '" + S(value) + "'.", 15, 1);
 }

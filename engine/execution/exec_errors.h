@@ -168,6 +168,10 @@ SqlError FetchIntoCountMismatch();                                 // 16924
 // ---- Sessions sharing a database ----
 SqlError LockRequestTimeout();                        // 1222
 SqlError DeadlockVictim(int process_id);              // 1205 (ends the batch)
+// Application locks: 15625 and 15626 are informational (level 10), sent as messages.
+SqlError AppLockOptionNotRecognized(std::string_view value, std::string_view parameter);  // 15625
+SqlError AppLockWithoutTransaction();                                                      // 15626
+SqlError AppLockNotHeld(std::string_view principal, std::string_view resource);           // 1223
 SqlError InvalidLockTimeout(std::string_view value);  // 102 on a LOCK_TIMEOUT that is no number
 
 SqlError NotSupported(std::string_view what);  // 40000-range: ours

@@ -14,6 +14,7 @@
 
 #include "engine/catalog/catalog.h"
 #include "engine/execution/result_sink.h"
+#include "engine/storage/app_locks.h"
 #include "engine/storage/sqlite_file.h"
 #include "engine/types/value.h"
 
@@ -115,6 +116,13 @@ struct SessionState {
   std::map<std::string, std::unique_ptr<Cursor>> cursors;  // global cursors by collation key
   int nest_level = 0;                                      // routine nesting (@@NESTLEVEL)
   bool rollback_in_trigger = false;  // a trigger rolled the transaction back (error 3609)
+  AppLocks* app_locks = nullptr;     // sp_getapplock's locks; null without an instance
+
+  // The transaction ended (committed or rolled back): trancount is 0, its app locks are freed.
+  void EndTransaction() {
+    trancount = 0;
+    if (app_locks) app_locks->ReleaseTransaction();
+  }
 
   int64_t Now() const;
 };

@@ -482,6 +482,8 @@ Session::Session(Instance& instance, const std::string& database, std::string se
     : instance_(&instance), server_name_(std::move(server_name)) {
   if (server_name_.empty()) server_name_ = ComputerName();
   state_.hooks = this;
+  app_locks_ = std::make_unique<AppLocks>(instance.dir() / "applocks.lock");
+  state_.app_locks = app_locks_.get();
   if (credentials) {
     std::optional<std::string> login =
         instance_->CheckLogin(credentials->user, credentials->password);

@@ -179,6 +179,8 @@ class Session : public ServerHooks {
   // On the current database's file; released after the file is closed (declared first).
   std::optional<DatabaseLock> lock_;
   std::unique_ptr<DatabaseHandle> current_;
+  // sp_getapplock's locks, in the instance's `applocks.lock` (none for a file on its own).
+  std::unique_ptr<AppLocks> app_locks_;
 };
 
 }  // namespace engine

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <future>
 #include <thread>
@@ -317,6 +318,110 @@ TEST_F(SessionsTest, TwoTransactionsThatReadThenWriteMakeOneADeadlockVictim) {
   CollectingSink after = goes_on.get();
   EXPECT_TRUE(after.errors.empty()) << Describe(after);
   EXPECT_EQ(Scalar(*first, "SELECT SUM(n) FROM t"), "111");
+}
+
+// ---- Application locks (sp_getapplock) ---------------------------------------------------------
+
+// The return code of sp_getapplock for a Session-owned lock, with a timeout in milliseconds.
+std::string GetAppLock(Session& s, const std::string& resource, const std::string& mode,
+                       int timeout, const std::string& db = "shop") {
+  CollectingSink sink;
+  s.Execute("USE " + db + "; DECLARE @r int; EXEC @r = sp_getapplock '" + resource + "', '" + mode +
+                "', 'Session', " + std::to_string(timeout) + "; SELECT @r",
+            sink);
+  EXPECT_TRUE(sink.errors.empty()) << Describe(sink);
+  if (sink.result_sets.empty() || sink.result_sets.back().rows.empty()) return "<none>";
+  return FormatForDisplay(sink.result_sets.back().rows[0][0]);
+}
+
+// Lock compatibility between two sessions, as SQL Server documents it.
+TEST_F(SessionsTest, AppLockModesConflictAsDocumented) {
+  struct Case {
+    const char* held;
+    const char* requested;
+    const char* code;  // 0 granted, -1 timed out
+  };
+  const Case cases[] = {
+      {"Shared", "Shared", "0"},           {"Shared", "Update", "0"},
+      {"Shared", "IntentExclusive", "-1"}, {"Update", "Update", "-1"},
+      {"Update", "IntentShared", "0"},     {"IntentExclusive", "IntentExclusive", "0"},
+      {"IntentExclusive", "Shared", "-1"}, {"IntentShared", "IntentExclusive", "0"},
+      {"IntentShared", "Exclusive", "-1"}, {"Exclusive", "IntentShared", "-1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.held) + " then " + c.requested);
+    auto a = Open();
+    auto b = Open();
+    ASSERT_EQ(GetAppLock(*a, "r", c.held, 0), "0");
+    EXPECT_EQ(GetAppLock(*b, "r", c.requested, 0), c.code);
+    // Another resource, or the same name in another database, is another lock.
+    EXPECT_EQ(GetAppLock(*b, "r2", c.requested, 0), "0");
+    EXPECT_EQ(GetAppLock(*b, "r", c.requested, 0, "master"), "0");
+  }
+}
+
+// The documented example of APPLOCK_MODE and APPLOCK_TEST: user A holds a Shared lock in its
+// transaction; user B holds none, could get a Shared lock, not an Exclusive one.
+TEST_F(SessionsTest, AppLockTestSeesAnotherSessionsLock) {
+  auto a = Open();
+  auto b = Open();
+  Ok(*a,
+     "BEGIN TRAN; EXEC sp_getapplock @DbPrincipal = 'public', @Resource = 'Form1', "
+     "@LockMode = 'Shared', @LockOwner = 'Transaction'");
+  Ok(*b, "BEGIN TRAN");
+  EXPECT_EQ(Scalar(*b, "SELECT APPLOCK_MODE('public', 'Form1', 'Transaction')"), "NoLock");
+  EXPECT_EQ(Scalar(*b, "SELECT APPLOCK_TEST('public', 'Form1', 'Shared', 'Transaction')"), "1");
+  EXPECT_EQ(Scalar(*b, "SELECT APPLOCK_TEST('public', 'Form1', 'Exclusive', 'Transaction')"), "0");
+  Ok(*a, "COMMIT");
+  EXPECT_EQ(Scalar(*b, "SELECT APPLOCK_TEST('public', 'Form1', 'Exclusive', 'Transaction')"), "1");
+  Ok(*b, "COMMIT");
+}
+
+TEST_F(SessionsTest, AWaitingAppLockIsGrantedWhenTheHolderReleasesIt) {
+  auto a = Open();
+  auto b = Open();
+  ASSERT_EQ(GetAppLock(*a, "r", "Exclusive", 0), "0");
+  EXPECT_EQ(GetAppLock(*b, "r", "Shared", 50), "-1");
+  std::thread release([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    Ok(*a, "EXEC sp_releaseapplock 'r', 'Session'");
+  });
+  EXPECT_EQ(GetAppLock(*b, "r", "Shared", 5000), "1");
+  release.join();
+  // A transaction's lock is freed by its COMMIT; a session's by the session's end.
+  Ok(*b, "EXEC sp_releaseapplock 'r', 'Session'");
+  Ok(*a, "BEGIN TRAN; EXEC sp_getapplock 'r', 'Exclusive'");
+  EXPECT_EQ(GetAppLock(*b, "r", "Shared", 0), "-1");
+  Ok(*a, "COMMIT");
+  EXPECT_EQ(GetAppLock(*b, "r", "Exclusive", 0), "0");
+  b.reset();
+  EXPECT_EQ(GetAppLock(*a, "r", "Exclusive", 0), "0");
+}
+
+TEST_F(SessionsTest, AKilledProcessLeavesNoAppLockBehind) {
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    Instance instance(root_ / "MSSQLSERVER");
+    Session s(instance, "shop");
+    CollectingSink sink;
+    s.Execute("EXEC sp_getapplock 'r', 'Exclusive', 'Session'", sink);
+    char ok = sink.errors.empty() ? 'y' : 'n';
+    if (write(ready[1], &ok, 1) != 1) _exit(1);
+    for (;;) pause();
+  }
+  close(ready[1]);
+  char ok = 0;
+  ASSERT_EQ(read(ready[0], &ok, 1), 1);
+  close(ready[0]);
+  ASSERT_EQ(ok, 'y');
+  auto s = Open();
+  EXPECT_EQ(GetAppLock(*s, "r", "Shared", 0), "-1");
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  EXPECT_EQ(GetAppLock(*s, "r", "Exclusive", 0), "0");
 }
 
 // ---- The list of databases ----------------------------------------------------------------------

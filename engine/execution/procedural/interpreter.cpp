@@ -282,7 +282,7 @@ void Interpreter::Atomic(Access access, const std::function<void()>& fn) {
         // write conflict, which the transaction cannot get past.
         s_.rollback_in_trigger = false;
         if (file.in_transaction()) file.Rollback();
-        s_.trancount = 0;
+        s_.EndTransaction();
         savepoints_.clear();
         cat.Reload();
       } else if (cat.version() != version) {
@@ -631,9 +631,12 @@ void Interpreter::ExecTransaction(const ast::TransactionStmt& s) {
       break;
     case ast::TransactionOp::kCommit:
       if (s_.trancount == 0) throw errors::CommitWithoutBegin();
-      if (--s_.trancount == 0) {
+      if (s_.trancount == 1) {
         file.Commit();
+        s_.EndTransaction();
         savepoints_.clear();
+      } else {
+        --s_.trancount;
       }
       break;
     case ast::TransactionOp::kSave:
@@ -661,7 +664,7 @@ void Interpreter::ExecTransaction(const ast::TransactionStmt& s) {
         }
       }
       file.Rollback();
-      s_.trancount = 0;
+      s_.EndTransaction();
       savepoints_.clear();
       ctx_.catalog().Reload();
       break;

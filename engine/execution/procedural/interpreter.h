@@ -127,6 +127,9 @@ void ExecTruncate(Context& ctx, const ast::TruncateStmt& s);
 void ExecCreateModule(Context& ctx, const ast::Stmt& s);
 // EXEC procedure / EXEC (dynamic) / sp_executesql.
 void ExecExecute(Interpreter& caller, const ast::ExecStmt& s);
+// EXEC sp_getapplock / sp_releaseapplock (app_lock_procedures.cpp): the return code, or nullopt
+// when `s` calls neither.
+std::optional<int> ExecAppLockProcedure(Interpreter& caller, const ast::ExecStmt& s);
 
 // Statements on the server (statements/admin.cpp): handed to the session's ServerHooks, outside
 // any statement savepoint. Those on databases and backups refuse to run in a user transaction.

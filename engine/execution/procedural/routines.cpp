@@ -190,6 +190,15 @@ void ExecExecute(Interpreter& caller, const ast::ExecStmt& s) {
     ExecSpExecuteSql(caller, s);
     return;
   }
+  if (std::optional<int> code = ExecAppLockProcedure(caller, s)) {
+    if (!s.return_variable.empty()) {
+      int to = caller.vars().Find(s.return_variable);
+      if (to < 0) throw errors::MustDeclareScalarVariable(s.return_variable);
+      Variable& v = caller.vars().vars[static_cast<size_t>(to)];
+      v.value = ConvertValue(Value::Int(*code), v.type);
+    }
+    return;
+  }
   Context& ctx = caller.ctx();
   const ObjectInfo* o = ctx.catalog().FindObject(s.procedure.name);
   if (!o || o->type != ObjectType::kProcedure) {

@@ -61,7 +61,7 @@ void FireTriggers(Context& ctx, const TableDef& t, ast::TriggerEvent event,
     try {
       ScopedIncrement nesting(s.nest_level);
       ScopeExit end_implicit([&] {
-        if (implicit) s.trancount = 0;
+        if (implicit) s.EndTransaction();
       });
       Interpreter interp(s, Interpreter::Mode::kTrigger);
       interp.ctx().trigger = &rows;

@@ -18,7 +18,7 @@ using Table = std::unordered_map<std::string_view, const BuiltinFunction*>;
 Table BuildTable() {
   Table table;
   for (auto family : {StringFunctions(), DateFunctions(), MathFunctions(), ConversionFunctions(),
-                      MetadataFunctions(), SystemFunctions()}) {
+                      MetadataFunctions(), SystemFunctions(), AppLockFunctions()}) {
     for (const BuiltinFunction& f : family) table.emplace(f.name, &f);
   }
   return table;

@@ -42,6 +42,7 @@ std::span<const BuiltinFunction> MathFunctions();
 std::span<const BuiltinFunction> ConversionFunctions();
 std::span<const BuiltinFunction> MetadataFunctions();
 std::span<const BuiltinFunction> SystemFunctions();
+std::span<const BuiltinFunction> AppLockFunctions();
 
 // ---- Helpers the families share ----
 
