@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <map>
 #include <sstream>
 
 #include "engine/server/server.h"
@@ -14,6 +13,7 @@
 #include "updater/cli/arguments.h"
 #include "updater/cli/text_progress.h"
 #include "updater/tests/start_without_arguments.h"
+#include "updater/tests/test_env.h"
 #include "updater/upgrade_run.h"
 
 namespace updater::cli {
@@ -94,16 +94,7 @@ TEST_F(CliTest, OutcomesMapToTheirStatus) {
 // the missing tables step by step, and 0 once the real run has brought the database up.
 TEST_F(CliTest, CheckAndDryRunWriteNothingAndTheCheckExits0OnlyWhenCurrent) {
   engine::Instance::Create(root_ / "data" / "MSSQLSERVER").CreateDatabase("Touchpos");
-  auto bytes = [&] {
-    std::map<std::string, std::string> out;
-    for (const auto& e : fs::recursive_directory_iterator(root_ / "data")) {
-      if (!e.is_regular_file()) continue;
-      std::ostringstream s;
-      s << std::ifstream(e.path(), std::ios::binary).rdbuf();
-      out[e.path().string()] = s.str();
-    }
-    return out;
-  };
+  const auto bytes = [&] { return updater::testing::DatabaseBytes(root_ / "data"); };
   const auto before = bytes();
   EXPECT_EQ(Run(Local({"--product", "Touchpos", "--check"})), kRunFailed) << err_.str();
   EXPECT_EQ(out_.str().rfind("Touchpos: the database differs from the current version:\n", 0), 0u)

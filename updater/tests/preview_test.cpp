@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <map>
 #include <sstream>
 
 #include "client/provider_error.h"
@@ -55,21 +54,6 @@ struct Product {
   const char* fixture;  // folder under fixtures/
 };
 
-// Every database file of the data root with its bytes. The engine's companion files (write-ahead
-// log, shared memory, lock) come and go with a connection; once every connection is closed the
-// database file holds all that was written.
-std::map<std::string, std::string> Bytes(const std::filesystem::path& root) {
-  std::map<std::string, std::string> out;
-  for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
-    if (!e.is_regular_file() || e.path().extension() != ".sqlite") continue;
-    std::ifstream in(e.path(), std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    out[e.path().string()] = s.str();
-  }
-  return out;
-}
-
 class PreviewTest : public UpdaterTest, public ::testing::WithParamInterface<Product> {
  protected:
   void SetUp() override {
@@ -102,10 +86,10 @@ class PreviewTest : public UpdaterTest, public ::testing::WithParamInterface<Pro
     Preview preview;
     ClearLog();
     state_->connection.Close();
-    const auto before = Bytes(data_root());
+    const auto before = testing::DatabaseBytes(data_root());
     EXPECT_EQ(DryRun(*state_, dialog_, lookup_, preview), RunOutcome::kCompleted);
     state_->connection.Close();
-    const auto after = Bytes(data_root());
+    const auto after = testing::DatabaseBytes(data_root());
     for (const auto& [file, bytes] : after) {
       EXPECT_TRUE(before.count(file) && before.at(file) == bytes) << "the dry run changed " << file;
     }
