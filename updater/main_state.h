@@ -19,6 +19,8 @@
 
 namespace updater {
 
+class Preview;
+
 class MainState {
  public:
   // `exe_dir` is where ServerName.txt is looked for; `progress` and `log` (may be null) must
@@ -37,6 +39,7 @@ class MainState {
   std::filesystem::path exe_dir;
   client::Connection connection;    // ADOConnection1
   std::optional<int> current_step;  // the catalogue step being carried out, for the log
+  Preview* preview = nullptr;       // a dry run: statements are recorded there, never sent
 
   const Gauge& gauge(GaugeId id) const { return id == GaugeId::kSteps ? gauge1_ : gauge2_; }
   // Each tells the port when the gauge changed.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "updater/main_state.h"
+#include "updater/preview.h"
 
 namespace updater {
 
@@ -28,13 +29,21 @@ std::string ProbeName(std::string_view column);
 // (case-sensitive) removed; otherwise unchanged.
 std::string AddColumnType(std::string_view type, bool sql_server);
 
-// Sends `text` through the command object, expecting no rows.
-void RunStatement(MainState& state, const std::string& text);
+// Sends `text` through the command object, expecting no rows. In a dry run (`state.preview`)
+// the statement is recorded with `need` instead.
+void RunStatement(MainState& state, const std::string& text, Need need = Need::kChange);
 
 // Sends `text` through the query component: the text as one line ended by CR LF (unless it
-// already ends so), with :p1 bound to `p1` when given. Returns the rows.
+// already ends so), with :p1 bound to `p1` when given. Returns the rows. In a dry run the
+// statement is recorded with `need` and no row is returned.
 client::QueryResult RunQueryStatement(MainState& state, std::string_view text,
-                                      const std::optional<std::string>& p1 = std::nullopt);
+                                      const std::optional<std::string>& p1 = std::nullopt,
+                                      Need need = Need::kChange);
+
+// The table list and a table's column list as the primitives see them: the database's own, or
+// in a dry run the database's with the run's earlier statements applied.
+std::vector<std::string> TableList(MainState& state);
+std::vector<std::string> ColumnList(MainState& state, std::string_view table);
 
 int CountTables(MainState& state);
 int CountColumns(MainState& state, std::string_view table);

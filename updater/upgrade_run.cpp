@@ -21,9 +21,16 @@ constexpr Branch kBranches[] = {
     {"Touchpos"}, {"Network2"}, {"Bistro"}, {"Treasury"}, {"Agency", true, true}, {"Folio"},
 };
 
-// The row-count read that guards a statement meant for an empty table only.
+// The row-count read that guards a statement meant for an empty table only. A dry run records the
+// read and answers it itself: a table the run created holds no row; a table of the database is
+// counted (a read, nothing written).
 bool TableIsEmpty(MainState& state, const std::string& table) {
-  client::QueryResult r = RunQueryStatement(state, "select count(*) as NumRec from " + table);
+  const std::string count = "select count(*) as NumRec from " + table;
+  client::QueryResult r = RunQueryStatement(state, count, std::nullopt, Need::kRead);
+  if (state.preview) {
+    if (state.preview->CreatedByRun(table)) return true;
+    r = state.connection.ExecuteQuery(count);
+  }
   if (r.rows.empty() || r.rows.front().empty()) return true;
   const auto* n = std::get_if<int64_t>(&r.rows.front().front());
   return n && *n == 0;
@@ -33,24 +40,25 @@ void SendOwnStatement(MainState& state, const catalogue::OwnStatement& st) {
   using catalogue::OwnStatement;
   const std::string& table = state.settings.current_table;
   if (st.guard == OwnStatement::Guard::kWhenTableEmpty && !TableIsEmpty(state, table)) return;
-  if (st.guard == OwnStatement::Guard::kWhenTableMissing &&
-      NameInList(table, state.connection.TableList())) {
+  if (st.guard == OwnStatement::Guard::kWhenTableMissing && NameInList(table, TableList(state))) {
     return;
   }
+  // Unguarded statements of a step's own (server objects dropped and made again, indexes,
+  // alters) go on every run; a guarded one is sent because its guard found it needed.
+  const Need need = st.guard == OwnStatement::Guard::kAlways ? Need::kEveryRun : Need::kChange;
   std::optional<std::string> p1;
   if (st.p1 == OwnStatement::Binding::kInitialPassword) {
     p1 = state.config.bistro_initial_password.reveal();
   } else if (st.p1 == OwnStatement::Binding::kText) {
     p1 = st.p1_text;
   }
-  if (st.path == OwnStatement::Path::kQuery) {
-    RunQueryStatement(state, st.text, p1);
-  } else if (p1) {
-    // A command with a bound value: the text goes as it is, the value beside it.
-    RunQueryStatement(state, st.text, p1);
+  if (st.path == OwnStatement::Path::kQuery || p1) {
+    // A command with a bound value goes the query way: the text as it is, the value beside it.
+    RunQueryStatement(state, st.text, p1, need);
   } else {
-    RunStatement(state, st.text);
+    RunStatement(state, st.text, need);
   }
+  if (state.preview) state.preview->ApplyOwnStatement(state.connection, st.text);
 }
 
 }  // namespace

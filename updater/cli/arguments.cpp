@@ -30,6 +30,10 @@ std::variant<CliOptions, std::string> ParseArguments(const std::vector<std::stri
       o.selection.local = true;
     } else if (a == "--quiet") {
       o.quiet = true;
+    } else if (a == "--check") {
+      o.check = true;
+    } else if (a == "--dry-run") {
+      o.dry_run = true;
     } else if (a == "--product" || a == "--kind" || a == "--sql-version" || a == "--access-file" ||
                a == "--config" || a == "--data-root" || a == "--statement-log") {
       std::optional<std::string> v = value();
@@ -73,6 +77,10 @@ std::variant<CliOptions, std::string> ParseArguments(const std::vector<std::stri
   }
   if (o.selection.kind == DatabaseKind::kAccess && !o.access_file) {
     return "--kind access needs --access-file";
+  }
+  if (o.check && o.dry_run) return "--check and --dry-run exclude each other";
+  if ((o.check || o.dry_run) && o.statement_log) {
+    return "--statement-log records statements sent; --check and --dry-run send none";
   }
   return o;
 }

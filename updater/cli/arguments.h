@@ -20,6 +20,8 @@ struct CliOptions {
   std::optional<std::filesystem::path> data_root;
   std::optional<std::filesystem::path> statement_log;
   bool quiet = false;
+  bool check = false;    // --check: report what differs from the current version, change nothing
+  bool dry_run = false;  // --dry-run: print every statement the run would send, send none
 };
 
 // The options, or a sentence saying what is wrong (an unknown option, a missing or bad value).
@@ -30,7 +32,7 @@ inline constexpr const char* kUsage =
     "usage: schemaup [--product KEY|INDEX] [--kind sqlserver|access|oracle]\n"
     "                [--sql-version 2000|2005|2008|2012] [--web] [--local]\n"
     "                [--access-file PATH] [--config FILE] [--data-root DIR]\n"
-    "                [--statement-log FILE] [--quiet]\n";
+    "                [--statement-log FILE] [--quiet] [--check | --dry-run]\n";
 
 // What --help (or -?) prints after the usage lines.
 inline constexpr const char* kHelp =
@@ -55,6 +57,11 @@ inline constexpr const char* kHelp =
     "  --statement-log FILE  write every statement sent as a JSON line; appends to an existing\n"
     "                        file [no log]\n"
     "  --quiet               show no progress, only the completion message\n"
+    "  --check               read the catalogue and list, step by step, the tables, keys and\n"
+    "                        columns the database lacks, then apart what every run sends;\n"
+    "                        exit 0 when the database is current, 1 when not; writes nothing\n"
+    "  --dry-run             print every statement the run would send, in order, with its step\n"
+    "                        and table; writes nothing\n"
     "  -?, -h, --help        print this help\n"
     "\n"
     "On a terminal the steps and columns gauges are drawn as bars; otherwise each step prints one\n"
@@ -66,6 +73,7 @@ inline constexpr const char* kHelp =
     "Examples:\n"
     "  schemaup --product Touchpos --sql-version 2000 --data-root /tmp/x\n"
     "  schemaup --product Network2 --local --statement-log network2.jsonl\n"
+    "  schemaup --product Bistro --sql-version 2000 --dry-run\n"
     "  schemaup --kind access --access-file /data/shop.mdb --product Bistro\n";
 
 }  // namespace updater::cli

@@ -9,6 +9,7 @@
 #include "updater/cli/arguments.h"
 #include "updater/cli/server_hint.h"
 #include "updater/cli/text_progress.h"
+#include "updater/dry_run.h"
 #include "updater/upgrade_run.h"
 
 namespace updater::cli {
@@ -24,6 +25,30 @@ class ArgumentFileDialog : public FileDialogPort {
  private:
   std::optional<std::string> file_;
 };
+
+// --dry-run prints the statements; --check prints what differs and what every run sends.
+int PrintPreview(MainState& state, FileDialogPort& dialog, bool check, std::ostream& out) {
+  Preview preview;
+  if (DryRun(state, dialog, catalogue::ListFor, preview) != RunOutcome::kCompleted) {
+    return kAbandoned;
+  }
+  if (!check) {
+    PrintStatements(out, preview.statements());
+    return kDone;
+  }
+  CheckFindings f = Check(preview);
+  if (f.current()) {
+    out << state.settings.product_key << ": the database is current\n";
+  } else {
+    out << state.settings.product_key << ": the database differs from the current version:\n";
+    PrintStatements(out, f.differences);
+  }
+  if (!f.every_run.empty()) {
+    out << "Sent on every run, whatever the database holds:\n";
+    PrintStatements(out, f.every_run);
+  }
+  return f.current() ? kDone : kRunFailed;
+}
 
 }  // namespace
 
@@ -68,11 +93,14 @@ int RunCli(const std::vector<std::string>& args, const std::filesystem::path& ex
   }
 
   TextProgress progress(out, terminal, o.quiet);
-  MainState state(std::move(config), std::move(client_settings), exe_dir, progress,
-                  log ? &*log : nullptr);
+  NoProgress silent;  // a check or a dry run prints its list only
+  const bool previewing = o.check || o.dry_run;
+  MainState state(std::move(config), std::move(client_settings), exe_dir,
+                  previewing ? static_cast<Progress&>(silent) : progress, log ? &*log : nullptr);
   state.selection = o.selection;
   ArgumentFileDialog dialog(o.access_file);
   try {
+    if (previewing) return PrintPreview(state, dialog, o.check, out);
     RunOutcome outcome = RunUpgrade(state, dialog, catalogue::ListFor);
     return outcome == RunOutcome::kCompleted ? kDone : kAbandoned;
   } catch (const client::ProviderError& e) {

@@ -13,6 +13,7 @@
 #include "updater/cli/arguments.h"
 #include "updater/cli/text_progress.h"
 #include "updater/tests/start_without_arguments.h"
+#include "updater/tests/test_env.h"
 #include "updater/upgrade_run.h"
 
 namespace updater::cli {
@@ -60,6 +61,8 @@ TEST_F(CliTest, BadArgumentsAreRefusedWithStatus2) {
       {"--kind", "access"},
       {"--sql-version", "2019"},
       {"--config", (root_ / "missing.conf").string()},
+      {"--check", "--dry-run"},
+      {"--dry-run", "--statement-log", (root_ / "s.jsonl").string()},
   };
   for (const auto& args : cases) {
     EXPECT_EQ(Run(args), kBadArguments) << (args.empty() ? "" : args[0]);
@@ -85,6 +88,27 @@ TEST_F(CliTest, OutcomesMapToTheirStatus) {
             "schemaup: tried the database \"Folio\" on this computer's default instance (SQL 2000 "
             "and 2012 name no instance); --sql-version 2005 or 2008 chooses the instance named in "
             "ServerName.txt beside schemaup, else this computer's SQLEXPRESS instance\n");
+}
+
+// --check and --dry-run on an empty Touchpos database write nothing; the check exits 1 listing
+// the missing tables step by step, and 0 once the real run has brought the database up.
+TEST_F(CliTest, CheckAndDryRunWriteNothingAndTheCheckExits0OnlyWhenCurrent) {
+  engine::Instance::Create(root_ / "data" / "MSSQLSERVER").CreateDatabase("Touchpos");
+  const auto bytes = [&] { return updater::testing::DatabaseBytes(root_ / "data"); };
+  const auto before = bytes();
+  EXPECT_EQ(Run(Local({"--product", "Touchpos", "--check"})), kRunFailed) << err_.str();
+  EXPECT_EQ(out_.str().rfind("Touchpos: the database differs from the current version:\n", 0), 0u)
+      << out_.str();
+  EXPECT_NE(out_.str().find("\nstep 1 "), std::string::npos) << out_.str();
+  EXPECT_NE(out_.str().find(": create table dbo."), std::string::npos) << out_.str();
+  EXPECT_EQ(Run(Local({"--product", "Touchpos", "--dry-run"})), kDone) << err_.str();
+  EXPECT_EQ(out_.str().rfind("step 1 ", 0), 0u) << out_.str();
+  EXPECT_EQ(out_.str().find("عمليات"), std::string::npos);  // no completion message
+  EXPECT_TRUE(bytes() == before);
+
+  EXPECT_EQ(Run(Local({"--product", "Touchpos", "--quiet"})), kDone) << err_.str();
+  EXPECT_EQ(Run(Local({"--product", "Touchpos", "--check"})), kDone) << out_.str();
+  EXPECT_EQ(out_.str().rfind("Touchpos: the database is current\n", 0), 0u) << out_.str();
 }
 
 TEST_F(CliTest, SettingsFileSecretsNeverReachTheOutput) {

@@ -7,7 +7,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -132,6 +134,21 @@ inline std::vector<LoggedStatement> ReadLog(const fs::path& path) {
     out.back().answered = true;
     out.back().ok = s.ok;
     out.back().error = s.error;
+  }
+  return out;
+}
+
+// Every database file of the data root with its bytes. The engine's companion files (write-ahead
+// log, shared memory, lock) come and go with a connection; once every connection is closed the
+// database file holds all that was written.
+inline std::map<std::string, std::string> DatabaseBytes(const std::filesystem::path& root) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+    if (!e.is_regular_file() || e.path().extension() != ".sqlite") continue;
+    std::ifstream in(e.path(), std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    out[e.path().string()] = s.str();
   }
   return out;
 }
