@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "client/provider_error.h"
+#include "updater/backup.h"
 #include "updater/primitives.h"
 
 namespace updater {
@@ -95,9 +97,10 @@ void CarryOutStep(MainState& state, const catalogue::Step& step) {
   state.progress().StepEnded();
 }
 
-RunOutcome RunUpgrade(MainState& state, FileDialogPort& dialog, const ListLookup& lookup) {
-  state.current_step.reset();
-  if (!OpenConnection(state, dialog)) return RunOutcome::kAbandoned;
+namespace {
+
+// The product's steps in order with its reconnect points, after the opening and the backup.
+void RunSteps(MainState& state, const ListLookup& lookup) {
   state.SetMaximum(GaugeId::kSteps, CountTables(state));
   state.SetProgress(GaugeId::kSteps, 0);
 
@@ -124,6 +127,20 @@ RunOutcome RunUpgrade(MainState& state, FileDialogPort& dialog, const ListLookup
       }
     }
     if (branch->fill_steps_gauge) state.SetProgress(GaugeId::kSteps, 100);
+  }
+}
+
+}  // namespace
+
+RunOutcome RunUpgrade(MainState& state, FileDialogPort& dialog, const ListLookup& lookup) {
+  state.current_step.reset();
+  if (!OpenConnection(state, dialog)) return RunOutcome::kAbandoned;
+  BackUpBeforeRun(state);
+  try {
+    RunSteps(state, lookup);
+  } catch (const client::ProviderError& e) {
+    if (!state.backup_file) throw;
+    throw client::ProviderError(e.message() + "\n" + RestoreHint(*state.backup_file), e.number());
   }
   state.current_step.reset();
   state.progress().RunCompleted(kCompletionMessage);

@@ -20,6 +20,8 @@ struct CliOptions {
   std::optional<std::filesystem::path> data_root;
   std::optional<std::filesystem::path> statement_log;
   bool quiet = false;
+  bool backup = true;                               // --no-backup turns it off
+  std::optional<std::filesystem::path> backup_dir;  // --backup-dir
 };
 
 // The options, or a sentence saying what is wrong (an unknown option, a missing or bad value).
@@ -30,7 +32,7 @@ inline constexpr const char* kUsage =
     "usage: schemaup [--product KEY|INDEX] [--kind sqlserver|access|oracle]\n"
     "                [--sql-version 2000|2005|2008|2012] [--web] [--local]\n"
     "                [--access-file PATH] [--config FILE] [--data-root DIR]\n"
-    "                [--statement-log FILE] [--quiet]\n";
+    "                [--statement-log FILE] [--quiet] [--no-backup] [--backup-dir DIR]\n";
 
 // What --help (or -?) prints after the usage lines.
 inline constexpr const char* kHelp =
@@ -55,6 +57,9 @@ inline constexpr const char* kHelp =
     "  --statement-log FILE  write every statement sent as a JSON line; appends to an existing\n"
     "                        file [no log]\n"
     "  --quiet               show no progress, only the completion message\n"
+    "  --no-backup           take no backup before the first step\n"
+    "  --backup-dir DIR      the folder of the backup before the first step [data/AutoBackups\n"
+    "                        beside schemaup; for a server elsewhere its default backup folder]\n"
     "  -?, -h, --help        print this help\n"
     "\n"
     "On a terminal the steps and columns gauges are drawn as bars; otherwise each step prints one\n"

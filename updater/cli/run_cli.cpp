@@ -71,6 +71,8 @@ int RunCli(const std::vector<std::string>& args, const std::filesystem::path& ex
   MainState state(std::move(config), std::move(client_settings), exe_dir, progress,
                   log ? &*log : nullptr);
   state.selection = o.selection;
+  state.backup_before_run = o.backup;
+  state.backup_dir = o.backup_dir;
   ArgumentFileDialog dialog(o.access_file);
   try {
     RunOutcome outcome = RunUpgrade(state, dialog, catalogue::ListFor);
