@@ -91,7 +91,7 @@ std::string SqlServerBackup(MainState& state, const std::string& product) {
   std::string database = FirstText(state.connection.ExecuteQuery("SELECT DB_NAME()"));
   if (database.empty()) database = product;
   std::string name = BackupFileName(product, database, LocalNow(), ".bak");
-  bool local = state.config.sql_server.backend == platform::DataBackend::kEngine;
+  bool local = state.connection.OnThisComputer();
   std::optional<fs::path> local_folder;
   std::string file;
   if (state.backup_dir) {

@@ -204,8 +204,9 @@ TEST_F(CliTest, BackupBeforeTheFirstStepAndItsOptions) {
     std::vector<std::string> args = {"--product", "Gemma", "--statement-log", log.string()};
     args.insert(args.end(), c.extra.begin(), c.extra.end());
     ASSERT_EQ(Run(Local(args)), kDone) << err_.str();
-    std::ifstream in(log);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ostringstream read;
+    read << std::ifstream(log).rdbuf();
+    const std::string text = read.str();
     if (c.folder.empty()) {
       EXPECT_EQ(text.find("BACKUP"), std::string::npos) << text;
       EXPECT_FALSE(fs::exists(root_ / "bin" / "data" / "AutoBackups"));
