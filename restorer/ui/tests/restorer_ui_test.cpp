@@ -263,19 +263,27 @@ class RestorerUiTest : public QObject {
       fs::last_write_time(folder / names[i], now - std::chrono::hours(10 * (3 - i)));
     }
     fs::last_write_time(zephyr_backup_, now - std::chrono::hours(100));
+    const QStringList newest_first = {"a_newest.bak", "c_middle.bak", "b_oldest.bak",
+                                      "zephyr's.bak"};
     QStringList listed;
     modals_->When<QFileDialog>([&](QFileDialog* d) {
       auto* view = d->findChild<QTreeView*>(QStringLiteral("treeView"));
       QVERIFY(view);
-      const QModelIndex root = view->rootIndex();
-      QTRY_COMPARE(view->model()->rowCount(root), 4);
-      for (int row = 0; row < view->model()->rowCount(root); ++row) {
-        listed << view->model()->index(row, 0, root).data().toString();
-      }
+      // The dialog reads the files' dates in the background: wait until the list is complete.
+      const auto order = [&] {
+        QStringList shown;
+        const QModelIndex root = view->rootIndex();
+        for (int row = 0; row < view->model()->rowCount(root); ++row) {
+          shown << view->model()->index(row, 0, root).data().toString();
+        }
+        return shown;
+      };
+      QTRY_COMPARE_WITH_TIMEOUT(order(), newest_first, 10000);
+      listed = order();
       d->reject();
     });
     QTest::keyClick(window_.get(), Qt::Key_F3);
-    QCOMPARE(listed, QStringList({"a_newest.bak", "c_middle.bak", "b_oldest.bak", "zephyr's.bak"}));
+    QCOMPARE(listed, newest_first);
   }
 
   void escapeAndExitClose() {
