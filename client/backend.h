@@ -35,6 +35,9 @@ class Backend {
   virtual std::vector<std::string> TableList() = 0;
   // The columns of a table or view by bare name; empty for an unknown table.
   virtual std::vector<std::string> ColumnList(std::string_view table) = 0;
+  // Whether the database lives on this computer (the embedded engine), so that a path the
+  // server writes to is a path of this computer too.
+  virtual bool OnThisComputer() const { return false; }
 };
 
 }  // namespace client

@@ -48,6 +48,8 @@ class Connection {
   std::vector<std::string> TableList();
   // The columns of `table` by bare name, empty for an unknown table; read afresh on every call.
   std::vector<std::string> ColumnList(std::string_view table);
+  // Whether the open database is served on this computer (false when closed).
+  bool OnThisComputer() const { return backend_ && backend_->OnThisComputer(); }
 
  private:
   Backend& Live() const;

@@ -32,6 +32,7 @@ class EngineBackend : public Backend {
   QueryResult Query(std::string_view text, const std::vector<NamedValue>& params) override;
   std::vector<std::string> TableList() override;
   std::vector<std::string> ColumnList(std::string_view table) override;
+  bool OnThisComputer() const override { return true; }
 
  private:
   QueryResult Run(std::string_view text, const std::vector<engine::Parameter>& params);

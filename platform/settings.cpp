@@ -28,6 +28,16 @@ int ParseSeconds(const std::string& value, const std::string& where, const std::
   return std::stoi(value);
 }
 
+// A count of at least 1 (up to 4 digits).
+int ParseCount(const std::string& value, const std::string& where, const std::string& key) {
+  bool digits = !value.empty() && value.size() <= 4 &&
+                value.find_first_not_of("0123456789") == std::string::npos;
+  if (!digits || std::stoi(value) < 1) {
+    throw SettingsError(where + ": '" + key + "' is a whole number from 1");
+  }
+  return std::stoi(value);
+}
+
 }  // namespace
 
 Settings Settings::Load(const std::filesystem::path& path) {
@@ -104,6 +114,10 @@ Settings Settings::Parse(const std::string& text, const std::string& origin) {
       s.access.odbc_driver = value;
     } else if (key == "odbc.login_timeout") {
       s.odbc_login_timeout = ParseSeconds(value, where, key);
+    } else if (key == "backup.keep") {
+      s.backup_keep = ParseCount(value, where, key);
+    } else if (key == "backup.server_folder") {
+      s.backup_server_folder = value;
     } else if (key == "engine.data_root") {
       s.data_root = std::filesystem::path(value);
     } else if (key.rfind(instance_prefix, 0) == 0 && key.size() > instance_prefix.size() &&

@@ -49,6 +49,10 @@ struct Settings {
   BackendSetting sql_server{DataBackend::kEngine, "FreeTDS"};
   BackendSetting access{DataBackend::kEngine, "Microsoft Access Driver (*.mdb, *.accdb)"};
   int odbc_login_timeout = 15;  // seconds
+  // The backups taken before an upgrade: how many are kept per database, and the folder a
+  // server elsewhere writes them to when it does not tell its own default backup folder.
+  int backup_keep = 5;
+  std::string backup_server_folder;
 
   // Reads `path`; a missing file is an error here (callers decide whether the file is optional).
   static Settings Load(const std::filesystem::path& path);

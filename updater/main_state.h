@@ -40,6 +40,9 @@ class MainState {
   client::Connection connection;    // ADOConnection1
   std::optional<int> current_step;  // the catalogue step being carried out, for the log
   Preview* preview = nullptr;       // a dry run: statements are recorded there, never sent
+  bool backup_before_run = true;    // CheckBackup; --no-backup turns it off
+  std::optional<std::filesystem::path> backup_dir;  // --backup-dir: instead of the default folder
+  std::optional<std::string> backup_file;           // the backup this run took
 
   const Gauge& gauge(GaugeId id) const { return id == GaugeId::kSteps ? gauge1_ : gauge2_; }
   // Each tells the port when the gauge changed.

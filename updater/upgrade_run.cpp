@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "client/provider_error.h"
+#include "updater/backup.h"
 #include "updater/primitives.h"
 #include "updater/run_lock.h"
 
@@ -105,14 +107,10 @@ void CarryOutStep(MainState& state, const catalogue::Step& step) {
   state.progress().StepEnded();
 }
 
-RunOutcome RunUpgrade(MainState& state, FileDialogPort& dialog, const ListLookup& lookup) {
-  state.current_step.reset();
-  if (!OpenConnection(state, dialog)) return RunOutcome::kAbandoned;
-  // One updater at a time on a SQL Server database: held until the run returns or throws.
-  std::optional<RunLock> lock;
-  if (state.selection.kind == DatabaseKind::kSqlServer) {
-    lock.emplace(state, state.settings.computer_name);
-  }
+namespace {
+
+// The product's steps in order with its reconnect points, after the opening and the backup.
+void RunSteps(MainState& state, const ListLookup& lookup) {
   state.SetMaximum(GaugeId::kSteps, CountTables(state));
   state.SetProgress(GaugeId::kSteps, 0);
 
@@ -139,6 +137,26 @@ RunOutcome RunUpgrade(MainState& state, FileDialogPort& dialog, const ListLookup
       }
     }
     if (branch->fill_steps_gauge) state.SetProgress(GaugeId::kSteps, 100);
+  }
+}
+
+}  // namespace
+
+RunOutcome RunUpgrade(MainState& state, FileDialogPort& dialog, const ListLookup& lookup) {
+  state.current_step.reset();
+  if (!OpenConnection(state, dialog)) return RunOutcome::kAbandoned;
+  // One updater at a time on a SQL Server database: held until the run returns or throws.
+  std::optional<RunLock> lock;
+  if (state.selection.kind == DatabaseKind::kSqlServer) {
+    lock.emplace(state, state.settings.computer_name);
+  }
+  // A dry run sends nothing, so it takes no backup either.
+  if (!state.preview) BackUpBeforeRun(state);
+  try {
+    RunSteps(state, lookup);
+  } catch (const client::ProviderError& e) {
+    if (!state.backup_file) throw;
+    throw client::ProviderError(e.message() + "\n" + RestoreHint(*state.backup_file), e.number());
   }
   state.current_step.reset();
   state.progress().RunCompleted(kCompletionMessage);

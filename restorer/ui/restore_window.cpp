@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QRadioButton>
 #include <QScreen>
+#include <QTreeView>
 
 #include "restorer/products.h"
 #include "restorer/ui/texts.h"
@@ -185,11 +186,20 @@ void RestoreWindow::DeriveDatabaseName() {
       restorer::DeriveDatabaseName(ui_text::ToUtf8(product_combo_->currentText()), tool_dir_);
 }
 
+namespace {
+// The file list's date column (name, size, type, date modified).
+constexpr int kDateColumn = 3;
+}  // namespace
+
 void RestoreWindow::BrowseClicked() {
   QFileDialog dialog(this, ui_text::FromUtf8(kDialogTitle));
   dialog.setObjectName(QStringLiteral("OpenDialog1"));
   dialog.setFileMode(QFileDialog::ExistingFile);
   dialog.setDirectory(QString::fromStdString((tool_dir_ / "data" / "AutoBackups" / "").string()));
+  // The newest backup first: the dialog's file list sorted by its date column, latest on top.
+  if (auto* files = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+    files->sortByColumn(kDateColumn, Qt::DescendingOrder);
+  }
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
   path_edit_->setText(dialog.selectedFiles().front());
   restore_button_->setFocus();

@@ -34,8 +34,11 @@ std::variant<CliOptions, std::string> ParseArguments(const std::vector<std::stri
       o.check = true;
     } else if (a == "--dry-run") {
       o.dry_run = true;
+    } else if (a == "--no-backup") {
+      o.backup = false;
     } else if (a == "--product" || a == "--kind" || a == "--sql-version" || a == "--access-file" ||
-               a == "--config" || a == "--data-root" || a == "--statement-log") {
+               a == "--config" || a == "--data-root" || a == "--statement-log" ||
+               a == "--backup-dir") {
       std::optional<std::string> v = value();
       if (!v) return a + " needs a value";
       if (a == "--product") {
@@ -68,6 +71,8 @@ std::variant<CliOptions, std::string> ParseArguments(const std::vector<std::stri
         o.config = *v;
       } else if (a == "--data-root") {
         o.data_root = *v;
+      } else if (a == "--backup-dir") {
+        o.backup_dir = *v;
       } else {
         o.statement_log = *v;
       }

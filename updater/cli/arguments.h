@@ -22,6 +22,8 @@ struct CliOptions {
   bool quiet = false;
   bool check = false;    // --check: report what differs from the current version, change nothing
   bool dry_run = false;  // --dry-run: print every statement the run would send, send none
+  bool backup = true;    // --no-backup turns it off
+  std::optional<std::filesystem::path> backup_dir;  // --backup-dir
 };
 
 // The options, or a sentence saying what is wrong (an unknown option, a missing or bad value).
@@ -32,7 +34,8 @@ inline constexpr const char* kUsage =
     "usage: schemaup [--product KEY|INDEX] [--kind sqlserver|access|oracle]\n"
     "                [--sql-version 2000|2005|2008|2012] [--web] [--local]\n"
     "                [--access-file PATH] [--config FILE] [--data-root DIR]\n"
-    "                [--statement-log FILE] [--quiet] [--check | --dry-run]\n";
+    "                [--statement-log FILE] [--quiet] [--check | --dry-run] [--no-backup]\n"
+    "                [--backup-dir DIR]\n";
 
 // What --help (or -?) prints after the usage lines.
 inline constexpr const char* kHelp =
@@ -62,6 +65,9 @@ inline constexpr const char* kHelp =
     "                        exit 0 when the database is current, 1 when not; writes nothing\n"
     "  --dry-run             print every statement the run would send, in order, with its step\n"
     "                        and table; writes nothing\n"
+    "  --no-backup           take no backup before the first step\n"
+    "  --backup-dir DIR      the folder of the backup before the first step [data/AutoBackups\n"
+    "                        beside schemaup; for a server elsewhere its default backup folder]\n"
     "  -?, -h, --help        print this help\n"
     "\n"
     "On a terminal the steps and columns gauges are drawn as bars; otherwise each step prints one\n"

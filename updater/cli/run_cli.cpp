@@ -98,6 +98,8 @@ int RunCli(const std::vector<std::string>& args, const std::filesystem::path& ex
   MainState state(std::move(config), std::move(client_settings), exe_dir,
                   previewing ? static_cast<Progress&>(silent) : progress, log ? &*log : nullptr);
   state.selection = o.selection;
+  state.backup_before_run = o.backup;
+  state.backup_dir = o.backup_dir;
   ArgumentFileDialog dialog(o.access_file);
   try {
     if (previewing) return PrintPreview(state, dialog, o.check, out);

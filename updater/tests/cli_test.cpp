@@ -63,6 +63,7 @@ TEST_F(CliTest, BadArgumentsAreRefusedWithStatus2) {
       {"--config", (root_ / "missing.conf").string()},
       {"--check", "--dry-run"},
       {"--dry-run", "--statement-log", (root_ / "s.jsonl").string()},
+      {"--backup-dir"},
   };
   for (const auto& args : cases) {
     EXPECT_EQ(Run(args), kBadArguments) << (args.empty() ? "" : args[0]);
@@ -205,6 +206,46 @@ TEST_F(CliTest, HelpListsEveryOptionOnTheOutputAndExits0) {
     }
     EXPECT_NE(help.find("appends to an existing"), std::string::npos);
     EXPECT_NE(help.find("Exit status: 0 done, 1"), std::string::npos);
+  }
+}
+
+// The backup before the first step: on by default into data/AutoBackups beside schemaup, or into
+// --backup-dir; --no-backup sends no BACKUP at all. The log holds what was sent, in order.
+TEST_F(CliTest, BackupBeforeTheFirstStepAndItsOptions) {
+  const fs::path log = root_ / "s.jsonl";
+  const fs::path other = root_ / "elsewhere";
+  struct Case {
+    std::vector<std::string> extra;
+    fs::path folder;  // empty: no backup expected
+  };
+  const Case cases[] = {{{}, root_ / "bin" / "data" / "AutoBackups"},
+                        {{"--backup-dir", other.string()}, other},
+                        {{"--no-backup"}, {}}};
+  for (const Case& c : cases) {
+    fs::remove(log);
+    fs::remove_all(root_ / "bin" / "data");
+    fs::remove_all(other);
+    std::vector<std::string> args = {"--product", "Gemma", "--statement-log", log.string()};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    ASSERT_EQ(Run(Local(args)), kDone) << err_.str();
+    std::ostringstream read;
+    read << std::ifstream(log).rdbuf();
+    const std::string text = read.str();
+    if (c.folder.empty()) {
+      EXPECT_EQ(text.find("BACKUP"), std::string::npos) << text;
+      EXPECT_FALSE(fs::exists(root_ / "bin" / "data" / "AutoBackups"));
+      continue;
+    }
+    std::vector<fs::path> files;
+    for (const auto& e : fs::directory_iterator(c.folder)) files.push_back(e.path());
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_TRUE(files[0].filename().string().starts_with("Gemma_Gemma_")) << files[0];
+    size_t backup =
+        text.find("BACKUP DATABASE [Gemma] TO DISK = '" + files[0].string() + "' WITH INIT");
+    size_t verify = text.find("RESTORE VERIFYONLY FROM DISK = '" + files[0].string() + "'");
+    EXPECT_NE(backup, std::string::npos) << text;
+    EXPECT_NE(verify, std::string::npos) << text;
+    EXPECT_LT(backup, verify);
   }
 }
 

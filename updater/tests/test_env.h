@@ -186,6 +186,8 @@ class UpdaterTest : public ::testing::Test {
     state_ = std::make_unique<MainState>(std::move(config), cs, exe_dir(), progress_, log_.get());
     // The default instance of this machine: no data source needed.
     state_->selection.sql_version_item = 0;
+    // The tests of the backup before a run turn it on again.
+    state_->backup_before_run = false;
   }
 
   // Opens the connection for `product_item` of the SQL Server kind.

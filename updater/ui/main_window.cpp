@@ -97,6 +97,9 @@ MainWindow::MainWindow(MainWindowSetup setup, QWidget* parent)
   autonum_check_ =
       Make<QCheckBox>(this, "CheckBox1", {464, 106, 233, 17}, FromUtf8(kAutonumCaption));
   autonum_check_->setChecked(true);
+  backup_check_ =
+      Make<QCheckBox>(this, "CheckBackup", {212, 109, 240, 17}, FromUtf8(kBackupCaption));
+  backup_check_->setChecked(true);
 
   start_button_ = Make<QPushButton>(this, "BitBtn2", {6, 130, 299, 47}, FromUtf8(kStartCaption));
   start_button_->setIcon(StartGlyph());
@@ -198,6 +201,7 @@ Selection MainWindow::ReadControls() const {
 void MainWindow::StartClicked() {
   try {
     state_->selection = ReadControls();
+    state_->backup_before_run = backup_check_->isChecked();
     RunUpgrade(*state_, *this, lookup_);
   } catch (const std::exception& e) {
     ui_text::ShowErrorBox(this, e);

@@ -88,6 +88,7 @@ class MainWindow : public QWidget, public Progress, public FileDialogPort {
   QCheckBox* web_check_;                       // CheckWeb
   QCheckBox* local_check_;                     // CheckBox9
   QCheckBox* autonum_check_;                   // CheckBox1: Autonum to Number
+  QCheckBox* backup_check_;                    // CheckBackup: backup before the first step
   QPushButton* start_button_;                  // BitBtn2: starts the upgrade run
   QPushButton* exit_button_;                   // BitBtn3
   QGroupBox* kind_box_;                        // GroupBox1: the kind of database

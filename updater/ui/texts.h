@@ -17,6 +17,9 @@ inline constexpr std::string_view kProductGroupCaption = "  نام محصول  "
 inline constexpr std::string_view kDatabaseKindCaption = "  نوع ديتا بيس  ";
 // CheckBox1
 inline constexpr std::string_view kAutonumCaption = "تبديل Autonum به Number معمولي";
+// CheckBackup: a backup of the database before the first step.
+inline constexpr std::string_view kBackupCaption =
+    "پشتيبان‌گيري پيش از ارتقا";
 // BitBtn2
 inline constexpr std::string_view kStartCaption = "شروع عمليات ارتقاء       ";
 // BitBtn3

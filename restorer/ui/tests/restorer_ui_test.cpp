@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
 #include <filesystem>
 #include <fstream>
 
@@ -250,6 +251,39 @@ class RestorerUiTest : public QObject {
     QTest::mouseClick(Child<QPushButton>("BitBtn3"), Qt::LeftButton);
     QCOMPARE(Child<QLineEdit>("Edit1")->text(), QString::fromStdString(zephyr_backup_));
     QCOMPARE(window_->focusWidget(), Child<QWidget>("BitBtn2"));
+  }
+
+  // The backups taken before upgrades are listed newest first, whatever their names.
+  void browseListsTheNewestBackupFirst() {
+    const fs::path folder = root_ / "bin" / "data" / "AutoBackups";
+    const auto now = fs::file_time_type::clock::now();
+    const char* names[] = {"b_oldest.bak", "c_middle.bak", "a_newest.bak"};
+    for (int i = 0; i < 3; ++i) {
+      std::ofstream(folder / names[i]) << names[i];
+      fs::last_write_time(folder / names[i], now - std::chrono::hours(10 * (3 - i)));
+    }
+    fs::last_write_time(zephyr_backup_, now - std::chrono::hours(100));
+    const QStringList newest_first = {"a_newest.bak", "c_middle.bak", "b_oldest.bak",
+                                      "zephyr's.bak"};
+    QStringList listed;
+    modals_->When<QFileDialog>([&](QFileDialog* d) {
+      auto* view = d->findChild<QTreeView*>(QStringLiteral("treeView"));
+      QVERIFY(view);
+      // The dialog reads the files' dates in the background: wait until the list is complete.
+      const auto order = [&] {
+        QStringList shown;
+        const QModelIndex root = view->rootIndex();
+        for (int row = 0; row < view->model()->rowCount(root); ++row) {
+          shown << view->model()->index(row, 0, root).data().toString();
+        }
+        return shown;
+      };
+      QTRY_COMPARE_WITH_TIMEOUT(order(), newest_first, 10000);
+      listed = order();
+      d->reject();
+    });
+    QTest::keyClick(window_.get(), Qt::Key_F3);
+    QCOMPARE(listed, newest_first);
   }
 
   void escapeAndExitClose() {

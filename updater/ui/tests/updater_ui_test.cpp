@@ -18,6 +18,7 @@
 
 #include "engine/server/server.h"
 #include "platform/keyboard_layout.h"
+#include "updater/backup.h"
 #include "updater/catalogue/catalogue.h"
 #include "updater/console/console.h"
 #include "updater/ui/appearance.h"
@@ -168,6 +169,7 @@ class UpdaterUiTest : public QObject {
     QCOMPARE(Child<RadioGroup>("RadioGroup2")->itemIndex(), 2);
     QCOMPARE(Child<RadioGroup>("RadioGroup3")->itemIndex(), -1);
     QVERIFY(Child<QCheckBox>("CheckBox1")->isChecked());
+    QVERIFY(Child<QCheckBox>("CheckBackup")->isChecked());
     QVERIFY(!Child<QCheckBox>("CheckWeb")->isChecked());
     QVERIFY(!Child<QCheckBox>("CheckBox9")->isChecked());
     QCOMPARE(Child<QLabel>("LNameTable")->text(), FromUtf8(kTableLabelStart));
@@ -190,6 +192,7 @@ class UpdaterUiTest : public QObject {
         {"CheckWeb", {40, 109, 57, 17}, "Web"},
         {"CheckBox9", {144, 109, 49, 17}, "Local"},
         {"CheckBox1", {464, 106, 233, 17}, kAutonumCaption},
+        {"CheckBackup", {212, 109, 240, 17}, kBackupCaption},
         {"BitBtn2", {6, 130, 299, 47}, kStartCaption},
         {"BitBtn3", {6, 180, 299, 47}, kExitCaption},
         {"GroupBox1", {312, 126, 385, 101}, kDatabaseKindCaption},
@@ -283,7 +286,13 @@ class UpdaterUiTest : public QObject {
     Click("BitBtn2");
     QCOMPARE(modals_->boxes.size(), size_t(1));
     QCOMPARE(modals_->boxes[0].icon, QMessageBox::Critical);
-    QCOMPARE(modals_->boxes[0].text, QStringLiteral("Invalid object name 'T_Missing'."));
+    // The server's text, then the line naming the backup taken before the first step.
+    QVERIFY(form_->state().backup_file);
+    const std::string backup = *form_->state().backup_file;
+    QVERIFY(fs::is_regular_file(backup));
+    QVERIFY(fs::path(backup).parent_path() == LocalBackupFolder(root_ / "bin"));
+    QCOMPARE(modals_->boxes[0].text, QStringLiteral("Invalid object name 'T_Missing'.\n") +
+                                         QString::fromStdString(RestoreHint(backup)));
     QCOMPARE(Child<QLabel>("LNameTable")->text(), QStringLiteral("T_One"));
     QVERIFY(form_->focusWidget() != Child<QWidget>("BitBtn3"));
     // The work done stays done; once the missing table exists, the whole run goes through.
@@ -294,6 +303,21 @@ class UpdaterUiTest : public QObject {
     QCOMPARE(modals_->boxes.size(), size_t(2));
     QCOMPARE(modals_->boxes[1].text, FromUtf8(kCompletionMessage));
     QCOMPARE(Sql("Folio", "select count(*) from T_Missing"), "1");
+  }
+
+  // Unticked, the run takes no backup: no file, and the error is the server's text alone.
+  void backupCheckBoxUntickedTakesNoBackup() {
+    Choose(2);  // Folio, with the test's failing list
+    Child<QCheckBox>("CheckBackup")->click();
+    QVERIFY(!Child<QCheckBox>("CheckBackup")->isChecked());
+    modals_->AcceptBox();
+    Click("BitBtn2");
+    QCOMPARE(modals_->boxes.size(), size_t(1));
+    QCOMPARE(modals_->boxes[0].text, QStringLiteral("Invalid object name 'T_Missing'."));
+    QVERIFY(!form_->state().backup_file);
+    QVERIFY(!fs::exists(LocalBackupFolder(root_ / "bin")));
+    // The work of the first step was done all the same.
+    QCOMPARE(Sql("Folio", "select count(*) from sys.tables where name = 'T_One'"), "1");
   }
 
   void unreachableServerShowsTheProviderText() {
