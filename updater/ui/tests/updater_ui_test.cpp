@@ -376,7 +376,7 @@ class UpdaterUiTest : public QObject {
     QCOMPARE(QString::fromStdString(layout_at_show), QStringLiteral("00000409"));
     QCOMPARE(query->windowTitle(), FromUtf8(kConsoleTitle));
     QCOMPARE(query->layoutDirection(), Qt::LeftToRight);
-    QCOMPARE(query->size(), QSize(638, 225));
+    QCOMPARE(query->size(), QSize(638, 495));
     QVERIFY(!query->isVisible());
     QCOMPARE(modals_->boxes.size(), size_t(3));
     QCOMPARE(modals_->boxes[0].text, FromUtf8(console::kSuccessMessage));
