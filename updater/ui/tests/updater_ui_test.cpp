@@ -415,6 +415,7 @@ class UpdaterUiTest : public QObject {
                             "select id, name from Shown order by id\n"
                             "select count(*) as n from Shown\n"
                             "select * from Missing"));
+      QVERIFY(QTest::qWaitForWindowActive(q));  // shortcuts reach only the active window
       modals_->AcceptBox();
       QTest::keyClick(memo, Qt::Key_F5);
       tabs_of_all = tab_texts();
@@ -426,8 +427,9 @@ class UpdaterUiTest : public QObject {
       if (auto* second = q->findChild<QTableView*>(QStringLiteral("ResultGrid2"))) {
         second_header = second->model()->headerData(0, Qt::Horizontal).toString();
       }
-      messages_of_all =
-          q->findChild<QPlainTextEdit*>(QStringLiteral("Messages"))->toPlainText().split('\n');
+      auto* messages = q->findChild<QPlainTextEdit*>(QStringLiteral("Messages"));
+      QVERIFY(messages);
+      messages_of_all = messages->toPlainText().split('\n');
 
       // Only the selected line runs: one result set.
       QTextCursor cursor =
