@@ -7,6 +7,7 @@
 // Thread safety: one thread.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,32 @@ struct QueryResult {
   std::vector<std::vector<Value>> rows;
 };
 
+// One entry of a batch's messages, in the order the server sent it: an error or informational
+// message (PRINT has number 0), or a row count.
+struct BatchMessage {
+  enum class Kind { kMessage, kRowCount };
+  Kind kind = Kind::kMessage;
+  int number = 0;
+  int level = 0;
+  int state = 0;
+  int line = 0;
+  std::string text;
+  int64_t rows = 0;  // kRowCount only
+};
+
+// Everything one batch produced: its result sets (each cut at a row limit), messages and row
+// counts, and the provider's text of its first error (empty when none), the text Execute throws.
+struct BatchOutput {
+  struct ResultSet {
+    QueryResult result;
+    bool more_rows = false;  // rows past the limit were left out
+  };
+  std::vector<ResultSet> result_sets;
+  std::vector<BatchMessage> messages;
+  std::string error;
+  int error_number = 0;
+};
+
 class Backend {
  public:
   virtual ~Backend() = default;
@@ -31,6 +58,10 @@ class Backend {
   // result set (empty when it has none). REQUIRES: `params` holds a value for every name `text`
   // uses, spelt as the text spells it.
   virtual QueryResult Query(std::string_view text, const std::vector<NamedValue>& params) = 0;
+  // Runs one batch as written, keeping every result set (up to `row_limit` rows each), message
+  // and row count. Errors of the batch's statements are returned, not thrown. The default, for
+  // backends that cannot tell them apart, runs Execute and returns no parts.
+  virtual BatchOutput RunBatch(std::string_view text, size_t row_limit);
   // The tables and views of the connected database, no system tables.
   virtual std::vector<std::string> TableList() = 0;
   // The columns of a table or view by bare name; empty for an unknown table.

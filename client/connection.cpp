@@ -2,6 +2,7 @@
 
 #include "client/connection_string.h"
 #include "client/provider_error.h"
+#include "engine/parser/parser.h"
 
 namespace client {
 
@@ -26,6 +27,25 @@ void Connection::Reconnect() {
   ++open_count_;
 }
 
+std::vector<ScriptBatch> SplitBatches(std::string_view script) {
+  std::vector<ScriptBatch> out;
+  for (const engine::ScriptBatch& b : engine::SplitScript(script)) {
+    out.push_back({std::string(b.text), b.first_line});
+  }
+  return out;
+}
+
+BatchOutput Backend::RunBatch(std::string_view text, size_t /*row_limit*/) {
+  BatchOutput out;
+  try {
+    Execute(text);
+  } catch (const ProviderError& e) {
+    out.error = e.message();
+    out.error_number = e.number();
+  }
+  return out;
+}
+
 Backend& Connection::Live() const {
   if (!backend_) throw errors::ConnectionClosed();
   return *backend_;
@@ -35,6 +55,12 @@ void Connection::Execute(std::string_view sql) {
   Backend& b = Live();
   if (sql.empty()) throw errors::CommandTextNotSet();
   b.Execute(sql);
+}
+
+BatchOutput Connection::RunBatch(std::string_view sql, size_t row_limit) {
+  Backend& b = Live();
+  if (sql.empty()) throw errors::CommandTextNotSet();
+  return b.RunBatch(sql, row_limit);
 }
 
 QueryResult Connection::ExecuteQuery(std::string_view sql, const std::vector<NamedValue>& params) {

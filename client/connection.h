@@ -19,6 +19,13 @@
 
 namespace client {
 
+// A script cut at its GO lines: each batch's text and the 1-based script line it starts on.
+struct ScriptBatch {
+  std::string text;
+  int first_line = 1;
+};
+std::vector<ScriptBatch> SplitBatches(std::string_view script);
+
 class Connection {
  public:
   explicit Connection(ClientSettings settings = {});
@@ -44,6 +51,9 @@ class Connection {
   // Runs `sql` with its ":name" markers bound to `params` (names compared without letter case)
   // and returns the first result set. A marker without a value is refused.
   QueryResult ExecuteQuery(std::string_view sql, const std::vector<NamedValue>& params = {});
+  // Runs `sql` as one batch and returns all it produced (see BatchOutput); errors of its statements
+  // are in the output, failures of the connection are thrown. An empty text is refused.
+  BatchOutput RunBatch(std::string_view sql, size_t row_limit);
   // The tables and views of the database, no system tables; read afresh on every call.
   std::vector<std::string> TableList();
   // The columns of `table` by bare name, empty for an unknown table; read afresh on every call.

@@ -45,6 +45,58 @@ auto Guarded(F&& call) -> decltype(call()) {
   }
 }
 
+// Keeps a batch's parts for RunBatch, each result set cut at the row limit.
+class BatchSink : public engine::ResultSink {
+ public:
+  explicit BatchSink(size_t row_limit) : row_limit_(row_limit) {}
+
+  void BeginResultSet(const std::vector<engine::ColumnInfo>& columns) override {
+    BatchOutput::ResultSet set;
+    for (const auto& c : columns) set.result.columns.push_back(c.name);
+    output.result_sets.push_back(std::move(set));
+  }
+  void Row(const std::vector<engine::Value>& row) override {
+    BatchOutput::ResultSet& set = output.result_sets.back();
+    if (set.result.rows.size() >= row_limit_) {
+      set.more_rows = true;
+      return;
+    }
+    std::vector<Value> out;
+    for (const auto& v : row) out.push_back(FromEngine(v));
+    set.result.rows.push_back(std::move(out));
+  }
+  void EndResultSet() override {}
+  void RowsAffected(int64_t n) override {
+    BatchMessage m;
+    m.kind = BatchMessage::Kind::kRowCount;
+    m.rows = n;
+    output.messages.push_back(std::move(m));
+  }
+  void Message(const std::string& text) override {
+    BatchMessage m;
+    m.text = text;
+    output.messages.push_back(std::move(m));
+  }
+  void Error(const engine::SqlError& e) override {
+    for (const auto& p : e.preceding()) Add(p);
+    Add(e);
+    if (output.error.empty()) {
+      output.error = ProviderText(e);
+      output.error_number = e.number();
+    }
+  }
+
+  BatchOutput output;
+
+ private:
+  void Add(const engine::SqlError& e) {
+    output.messages.push_back({BatchMessage::Kind::kMessage, e.number(), e.severity(), e.state(),
+                               e.line(), e.message(), 0});
+  }
+
+  size_t row_limit_;
+};
+
 }  // namespace
 
 std::string ProviderText(const engine::SqlError& e) {
@@ -99,6 +151,18 @@ QueryResult EngineBackend::Query(std::string_view text, const std::vector<NamedV
   std::vector<engine::Parameter> bound;
   for (const auto& p : params) bound.push_back({"@" + p.name, ToEngine(p.value)});
   return Run(rewritten.text, bound);
+}
+
+BatchOutput EngineBackend::RunBatch(std::string_view text, size_t row_limit) {
+  BatchSink sink(row_limit);
+  Guarded([&] {
+    try {
+      session_->Execute(text, sink);
+    } catch (const engine::SqlError& e) {
+      sink.Error(e);  // an error thrown rather than reported is still one of the batch's
+    }
+  });
+  return std::move(sink.output);
 }
 
 std::vector<std::string> EngineBackend::TableList() {

@@ -30,6 +30,7 @@ class EngineBackend : public Backend {
 
   void Execute(std::string_view text) override;
   QueryResult Query(std::string_view text, const std::vector<NamedValue>& params) override;
+  BatchOutput RunBatch(std::string_view text, size_t row_limit) override;
   std::vector<std::string> TableList() override;
   std::vector<std::string> ColumnList(std::string_view table) override;
   bool OnThisComputer() const override { return true; }

@@ -1,6 +1,7 @@
 // Opens each window of the two programs on the running X display and saves what the display
 // shows: the updater's main window idle and in the middle of a run, its completion message, the
-// query console, and the restore tool. Used by tools/screenshots.sh under Xvfb.
+// query console (empty, then with results), and the restore tool. Used by tools/screenshots.sh
+// under Xvfb.
 //
 //   snap_windows OUTPUT_DIR DATA_ROOT PROGRAM_DIR
 //
@@ -127,6 +128,15 @@ int main(int argc, char** argv) {
         "CREATE TABLE Designs (ID int PRIMARY KEY, Name nvarchar(50))\nSELECT * FROM Designs"));
     Settle(500);
     Save(nullptr, "console.png");
+    // Run, with two result sets and their messages below the memo.
+    memo->setPlainText(
+        QString::fromUtf8("CREATE TABLE Designs (ID int PRIMARY KEY, Name nvarchar(50))\n"
+                          "INSERT INTO Designs VALUES (1, N'گردنبند طلا'), (2, N'انگشتر نقره')\n"
+                          "SELECT * FROM Designs\nSELECT COUNT(*) AS Designs FROM Designs"));
+    modals.When<QMessageBox>([](QMessageBox* box) { box->accept(); });
+    q->findChild<QPushButton*>(QStringLiteral("BitBtn2"))->click();
+    Settle(500);
+    Save(nullptr, "console-results.png");
     q->close();
   });
   form->findChild<QToolButton*>(QStringLiteral("SpeedButton1"))->click();

@@ -1,10 +1,16 @@
 #include "updater/ui/query_console.h"
 
+#include <QHeaderView>
+#include <QLabel>
+#include <QShortcut>
+#include <QTableView>
+#include <QVBoxLayout>
+
 #include "platform/keyboard_layout.h"
 #include "ui_text/message_box.h"
-#include "updater/console/console.h"
 #include "updater/ui/appearance.h"
 #include "updater/ui/glyphs.h"
+#include "updater/ui/result_model.h"
 #include "updater/ui/texts.h"
 
 namespace updater::ui {
@@ -20,7 +26,7 @@ QueryConsole::QueryConsole(client::Connection& connection, QWidget* parent)
   // SQL is typed and read left to right.
   setLayoutDirection(Qt::LeftToRight);
   setFont(PersianFont(13));
-  setFixedSize(638, 225);
+  setFixedSize(638, 495);
 
   sql_edit_ = new QPlainTextEdit(this);
   sql_edit_->setObjectName(QStringLiteral("Memo1"));
@@ -42,25 +48,84 @@ QueryConsole::QueryConsole(client::Connection& connection, QWidget* parent)
   exit_button_->setIcon(ExitGlyph());
   exit_button_->setAutoDefault(false);
 
+  results_tabs_ = new QTabWidget(this);
+  results_tabs_->setObjectName(QStringLiteral("ResultTabs"));
+  results_tabs_->setGeometry(8, 228, 625, 262);
+
   connect(execute_button_, &QPushButton::clicked, this, [this] { ExecuteClicked(); });
+  for (const QKeySequence& key : {QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_Return),
+                                  QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
+    connect(new QShortcut(key, this), &QShortcut::activated, this, [this] { ExecuteClicked(); });
+  }
   connect(exit_button_, &QPushButton::clicked, this, [this] { close(); });
 }
 
 void QueryConsole::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   sql_edit_->clear();
+  ClearResults();
   platform::ActivateKeyboardLayout(platform::kUsEnglishLayout);
   sql_edit_->setFocus();
 }
 
+QString QueryConsole::TextToRun() const {
+  const QTextCursor cursor = sql_edit_->textCursor();
+  if (!cursor.hasSelection()) return sql_edit_->toPlainText();
+  // A selection ends its lines with the paragraph separator.
+  return cursor.selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+}
+
 void QueryConsole::ExecuteClicked() {
-  const QStringList lines = sql_edit_->toPlainText().split(QLatin1Char('\n'));
+  const QStringList lines = TextToRun().split(QLatin1Char('\n'));
   std::vector<std::string> text;
   // An empty memo has no lines at all.
   if (!(lines.size() == 1 && lines.front().isEmpty())) {
     for (const QString& line : lines) text.push_back(ToUtf8(line));
   }
-  ui_text::ShowMessage(this, console::Execute(connection_, console::CommandText(text)));
+  console::Outcome outcome = console::RunScript(connection_, console::CommandText(text));
+  const std::string message = outcome.message;
+  ShowOutcome(std::move(outcome));
+  ui_text::ShowMessage(this, message);
+}
+
+void QueryConsole::ClearResults() {
+  // The old tabs' pages (and their models) go with them.
+  while (results_tabs_->count() > 0) {
+    QWidget* page = results_tabs_->widget(0);
+    results_tabs_->removeTab(0);
+    delete page;
+  }
+}
+
+void QueryConsole::ShowOutcome(console::Outcome outcome) {
+  ClearResults();
+  int number = 0;
+  for (auto& set : outcome.result_sets) {
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* grid = new QTableView(page);
+    grid->setObjectName(QStringLiteral("ResultGrid%1").arg(++number));
+    grid->setModel(new ResultModel(std::move(set.result), grid));
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->verticalHeader()->setDefaultSectionSize(20);
+    layout->addWidget(grid);
+    if (set.more_rows) {
+      auto* note = new QLabel(FromUtf8(kConsoleMoreRowsNote), page);
+      note->setObjectName(QStringLiteral("MoreRowsNote"));
+      layout->addWidget(note);
+    }
+    results_tabs_->addTab(page,
+                          FromUtf8(kConsoleResultsCaption) + QStringLiteral(" %1").arg(number));
+  }
+  auto* messages = new QPlainTextEdit;
+  messages->setObjectName(QStringLiteral("Messages"));
+  messages->setReadOnly(true);
+  messages->setFont(sql_edit_->font());
+  QStringList entries;
+  for (const std::string& m : outcome.messages) entries << FromUtf8(m);
+  messages->setPlainText(entries.join(QLatin1Char('\n')));
+  results_tabs_->addTab(messages, FromUtf8(kConsoleMessagesCaption));
 }
 
 }  // namespace updater::ui

@@ -1,5 +1,7 @@
 // QueryConsole: the query console (object name FQuery). A modal window that executes the typed text
-// on the main window's connection and reports success or the error; it shows no rows.
+// (the selection when there is one) batch by batch on the main window's connection, reports
+// success or the error, and shows each result set in a grid tab of its own and every message
+// and row count in the messages tab. F5 and Ctrl+Enter run like the execute button.
 //
 // Thread safety: the user-interface thread.
 #pragma once
@@ -7,8 +9,10 @@
 #include <QDialog>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabWidget>
 
 #include "client/connection.h"
+#include "updater/console/console.h"
 
 namespace updater::ui {
 
@@ -24,12 +28,17 @@ class QueryConsole : public QDialog {
 
  private:
   void ExecuteClicked();
+  // The text to run: the selection, or the whole memo when nothing is selected.
+  QString TextToRun() const;
+  void ShowOutcome(console::Outcome outcome);
+  void ClearResults();
 
   client::Connection& connection_;  // the console's own command object runs on it
   // The controls, each with its object name (what tests and screenshots find it by).
   QPlainTextEdit* sql_edit_;     // Memo1: the statements typed
   QPushButton* execute_button_;  // BitBtn2
   QPushButton* exit_button_;     // BitBtn1
+  QTabWidget* results_tabs_;     // ResultTabs: a Results tab per result set, then Messages
 };
 
 }  // namespace updater::ui

@@ -42,6 +42,11 @@ inline constexpr std::string_view kConsoleTitle = "اجراي دستورات";
 inline constexpr std::string_view kConsoleExecuteCaption = "اجرا";
 // FQuery.BitBtn1
 inline constexpr std::string_view kConsoleExitCaption = "خروج";
+// FQuery's results: the tab of each result set (numbered from 1), the messages tab, and the note
+// under a grid that shows only the first rows.
+inline constexpr std::string_view kConsoleResultsCaption = "Results";
+inline constexpr std::string_view kConsoleMessagesCaption = "Messages";
+inline constexpr std::string_view kConsoleMoreRowsNote = "Only the first 10000 rows are shown.";
 
 // The items of RadioGroup1, in order.
 inline constexpr std::array<std::string_view, 7> kProductCaptions = {

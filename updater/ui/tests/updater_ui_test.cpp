@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -400,7 +402,7 @@ class UpdaterUiTest : public QObject {
     QCOMPARE(QString::fromStdString(layout_at_show), QStringLiteral("00000409"));
     QCOMPARE(query->windowTitle(), FromUtf8(kConsoleTitle));
     QCOMPARE(query->layoutDirection(), Qt::LeftToRight);
-    QCOMPARE(query->size(), QSize(638, 225));
+    QCOMPARE(query->size(), QSize(638, 495));
     QVERIFY(!query->isVisible());
     QCOMPARE(modals_->boxes.size(), size_t(3));
     QCOMPARE(modals_->boxes[0].text, FromUtf8(console::kSuccessMessage));
@@ -414,6 +416,72 @@ class UpdaterUiTest : public QObject {
     QCOMPARE(Sql("Gemma", "select count(*) from Typed"), "1");
     // The US layout stays after the console has closed.
     QCOMPARE(QString::fromStdString(platform::ActiveKeyboardLayout()), QStringLiteral("00000409"));
+  }
+
+  // What a run shows below the memo: a grid tab per result set, then the messages; F5 and
+  // Ctrl+Enter run the selection, or everything when nothing is selected.
+  void consoleShowsResultsAndMessages() {
+    Choose(3);  // Gemma
+    QStringList tabs_of_all, messages_of_all, tabs_of_selection;
+    QString first_cell, second_header, persian_cell;
+    modals_->When<QueryConsole>([&](QueryConsole* q) {
+      auto* memo = q->findChild<QPlainTextEdit*>(QStringLiteral("Memo1"));
+      auto* tabs = q->findChild<QTabWidget*>(QStringLiteral("ResultTabs"));
+      auto tab_texts = [tabs] {
+        QStringList out;
+        for (int i = 0; i < tabs->count(); ++i) out << tabs->tabText(i);
+        return out;
+      };
+      memo->setPlainText(
+          QString::fromUtf8("create table Shown (id int, name nvarchar(20))\n"
+                            "insert into Shown values (1, N'کالا'), (2, N'دفتر')\n"
+                            "GO\n"
+                            "select id, name from Shown order by id\n"
+                            "select count(*) as n from Shown\n"
+                            "select * from Missing"));
+      QVERIFY(QTest::qWaitForWindowActive(q));  // shortcuts reach only the active window
+      modals_->AcceptBox();
+      QTest::keyClick(memo, Qt::Key_F5);
+      tabs_of_all = tab_texts();
+      auto* grid = q->findChild<QTableView*>(QStringLiteral("ResultGrid1"));
+      if (grid) {
+        first_cell = grid->model()->index(0, 0).data().toString();
+        persian_cell = grid->model()->index(1, 1).data().toString();
+      }
+      if (auto* second = q->findChild<QTableView*>(QStringLiteral("ResultGrid2"))) {
+        second_header = second->model()->headerData(0, Qt::Horizontal).toString();
+      }
+      auto* messages = q->findChild<QPlainTextEdit*>(QStringLiteral("Messages"));
+      QVERIFY(messages);
+      messages_of_all = messages->toPlainText().split('\n');
+
+      // Only the selected line runs: one result set.
+      QTextCursor cursor =
+          memo->document()->find(QStringLiteral("select count(*) as n from Shown"));
+      memo->setTextCursor(cursor);
+      // The message box has closed: the console is the active window again.
+      q->activateWindow();
+      QVERIFY(QTest::qWaitForWindowActive(q));
+      modals_->AcceptBox();
+      QTest::keyClick(memo, Qt::Key_Return, Qt::ControlModifier);
+      tabs_of_selection = tab_texts();
+      QTest::mouseClick(q->findChild<QPushButton*>(QStringLiteral("BitBtn1")), Qt::LeftButton);
+    });
+    Click("SpeedButton1");
+
+    QCOMPARE(tabs_of_all, (QStringList{"Results 1", "Results 2", "Messages"}));
+    QCOMPARE(first_cell, QStringLiteral("1"));
+    QCOMPARE(persian_cell, QString::fromUtf8("دفتر"));
+    QCOMPARE(second_header, QStringLiteral("n"));
+    QCOMPARE(messages_of_all,
+             (QStringList{"(2 rows affected)", "(2 rows affected)", "(1 row affected)",
+                          "Msg 208, Level 16, State 1, Line 3", "Invalid object name 'Missing'."}));
+    QCOMPARE(tabs_of_selection, (QStringList{"Results 1", "Messages"}));
+    QCOMPARE(modals_->boxes.size(), size_t(2));
+    QCOMPARE(modals_->boxes[0].text,
+             QStringLiteral(
+                 "Error class: EOleException\nError message: Invalid object name 'Missing'."));
+    QCOMPARE(modals_->boxes[1].text, FromUtf8(console::kSuccessMessage));
   }
 
   void gaugeFillsWithItsColourAndShowsThePercentage() {
