@@ -36,18 +36,7 @@ class AgencyRunTest : public UpdaterTest {
   void SetUp() override {
     UpdaterTest::SetUp();
     Open(0);
-    std::ifstream in(AGENCY_FIXTURE, std::ios::binary);
-    ASSERT_TRUE(in) << AGENCY_FIXTURE;
-    std::string line, batch;
-    while (std::getline(in, line)) {
-      if (line == "GO" || line == "GO\r") {
-        Setup(batch);
-        batch.clear();
-      } else {
-        batch += line + "\n";
-      }
-    }
-    if (batch.find_first_not_of(" \r\n") != std::string::npos) Setup(batch);
+    SetupScript(AGENCY_FIXTURE);
     ClearLog();
   }
 

@@ -629,18 +629,7 @@ class AgencyFixtureTest : public UpdaterTest {
 
 TEST_F(AgencyFixtureTest, UpgradesAndEveryViewAnswers) {
   Open(0);
-  std::ifstream in(AGENCY_FIXTURE, std::ios::binary);
-  ASSERT_TRUE(in) << AGENCY_FIXTURE;
-  std::string line, batch;
-  while (std::getline(in, line)) {
-    if (line == "GO") {
-      Setup(batch);
-      batch.clear();
-    } else {
-      batch += line + "\n";
-    }
-  }
-  if (batch.find_first_not_of(" \n") != std::string::npos) Setup(batch);
+  SetupScript(AGENCY_FIXTURE);
   ASSERT_EQ(Query("select count(*) from sudur"), (Rows{{"12"}}));
 
   // The whole list when all its texts are written; until then the steps written so far.

@@ -66,19 +66,7 @@ class PreviewTest : public UpdaterTest, public ::testing::WithParamInterface<Pro
 
   void LoadOlder() {
     Open(GetParam().item);
-    const std::string path = std::string(FIXTURES_DIR) + "/" + GetParam().fixture + "/older.sql";
-    std::ifstream in(path, std::ios::binary);
-    ASSERT_TRUE(in) << path;
-    std::string line, batch;
-    while (std::getline(in, line)) {
-      if (line == "GO" || line == "GO\r") {
-        Setup(batch);
-        batch.clear();
-      } else {
-        batch += line + "\n";
-      }
-    }
-    if (batch.find_first_not_of(" \r\n") != std::string::npos) Setup(batch);
+    SetupScript(std::string(FIXTURES_DIR) + "/" + GetParam().fixture + "/older.sql");
   }
 
   // A dry run that must leave every byte of the data root as it was and log nothing.

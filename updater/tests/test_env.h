@@ -198,6 +198,21 @@ class UpdaterTest : public ::testing::Test {
 
   // Runs `sql` on the open connection without logging it (test set-up).
   void Setup(const std::string& sql) { state_->connection.Execute(sql); }
+  // Runs a script file of GO-separated batches (an older-version fixture) on the connection.
+  void SetupScript(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    ASSERT_TRUE(in) << path;
+    std::string line, batch;
+    while (std::getline(in, line)) {
+      if (line == "GO" || line == "GO\r") {
+        Setup(batch);
+        batch.clear();
+      } else {
+        batch += line + "\n";
+      }
+    }
+    if (batch.find_first_not_of(" \r\n") != std::string::npos) Setup(batch);
+  }
 
   // The statements logged since the last ClearLog.
   std::vector<LoggedStatement> Logged() {
