@@ -1,8 +1,8 @@
 #include "updater/ui/query_console.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
-#include <QShortcut>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -53,11 +53,36 @@ QueryConsole::QueryConsole(client::Connection& connection, QWidget* parent)
   results_tabs_->setGeometry(8, 228, 625, 262);
 
   connect(execute_button_, &QPushButton::clicked, this, [this] { ExecuteClicked(); });
-  for (const QKeySequence& key : {QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_Return),
-                                  QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
-    connect(new QShortcut(key, this), &QShortcut::activated, this, [this] { ExecuteClicked(); });
-  }
+  sql_edit_->installEventFilter(this);
   connect(exit_button_, &QPushButton::clicked, this, [this] { close(); });
+}
+
+namespace {
+
+// F5, or Enter with Ctrl (either Enter key).
+bool IsRunKey(const QKeyEvent& key) {
+  if (key.key() == Qt::Key_F5) return true;
+  return (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) &&
+         key.modifiers().testFlag(Qt::ControlModifier);
+}
+
+}  // namespace
+
+bool QueryConsole::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == sql_edit_ && event->type() == QEvent::KeyPress &&
+      IsRunKey(*static_cast<QKeyEvent*>(event))) {
+    ExecuteClicked();
+    return true;
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void QueryConsole::keyPressEvent(QKeyEvent* event) {
+  if (IsRunKey(*event)) {
+    ExecuteClicked();
+    return;
+  }
+  QDialog::keyPressEvent(event);
 }
 
 void QueryConsole::showEvent(QShowEvent* event) {

@@ -25,6 +25,11 @@ class QueryConsole : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  // F5 and Ctrl+Enter run; typed in the memo they are taken before it inserts a line, elsewhere
+  // in the window they reach the window. Keys, not window shortcuts: they work whether or not
+  // the window manager reports the console as the active window.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void ExecuteClicked();
