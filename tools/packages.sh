@@ -20,5 +20,6 @@ test_packages=(
   clang libclang-rt-14-dev
   python3 time gawk procps
   unixodbc tdsodbc freetds-bin libsqliteodbc
+  python3-pyodbc python3-pymssql
   xvfb xauth fonts-dejavu-core
 )
