@@ -75,4 +75,17 @@ void PrintStatements(std::ostream& out, const std::vector<PreviewStatement>& sta
   }
 }
 
+void PrintCheck(std::ostream& out, std::string_view product, const CheckFindings& findings) {
+  if (findings.current()) {
+    out << product << ": the database is current\n";
+  } else {
+    out << product << ": the database differs from the current version:\n";
+    PrintStatements(out, findings.differences);
+  }
+  if (!findings.every_run.empty()) {
+    out << "Sent on every run, whatever the database holds:\n";
+    PrintStatements(out, findings.every_run);
+  }
+}
+
 }  // namespace updater

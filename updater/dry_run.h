@@ -39,4 +39,8 @@ CheckFindings Check(const Preview& preview);
 // statement's line ends shown as blanks.
 void PrintStatements(std::ostream& out, const std::vector<PreviewStatement>& statements);
 
+// The check's report: whether `product`'s database is current or the statements it needs, then
+// apart what every run sends.
+void PrintCheck(std::ostream& out, std::string_view product, const CheckFindings& findings);
+
 }  // namespace updater

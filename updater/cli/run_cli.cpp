@@ -37,16 +37,7 @@ int PrintPreview(MainState& state, FileDialogPort& dialog, bool check, std::ostr
     return kDone;
   }
   CheckFindings f = Check(preview);
-  if (f.current()) {
-    out << state.settings.product_key << ": the database is current\n";
-  } else {
-    out << state.settings.product_key << ": the database differs from the current version:\n";
-    PrintStatements(out, f.differences);
-  }
-  if (!f.every_run.empty()) {
-    out << "Sent on every run, whatever the database holds:\n";
-    PrintStatements(out, f.every_run);
-  }
+  PrintCheck(out, state.settings.product_key, f);
   return f.current() ? kDone : kRunFailed;
 }
 
@@ -120,7 +111,7 @@ int RunCli(const std::vector<std::string>& args, const std::filesystem::path& ex
     progress.Finish();
     err << "schemaup: " << e.what() << "\n";
   }
-  return kRunFailed;
+  return previewing ? kNotRead : kRunFailed;
 }
 
 }  // namespace updater::cli

@@ -10,7 +10,9 @@
 
 namespace updater::cli {
 
-enum ExitStatus { kDone = 0, kRunFailed = 1, kBadArguments = 2, kAbandoned = 3 };
+// --check exits kRunFailed when the database is not current, so a check that could not read the
+// database at all has a status of its own.
+enum ExitStatus { kDone = 0, kRunFailed = 1, kBadArguments = 2, kAbandoned = 3, kNotRead = 4 };
 
 // Runs schemaup with `args` (no program name). `exe_dir` is where ServerName.txt and the default
 // settings file are looked for. `terminal` chooses bars drawn in place over plain lines.

@@ -112,6 +112,15 @@ TEST_F(CliTest, CheckAndDryRunWriteNothingAndTheCheckExits0OnlyWhenCurrent) {
   EXPECT_EQ(out_.str().rfind("Touchpos: the database is current\n", 0), 0u) << out_.str();
 }
 
+// A check that cannot read the database says so with a status of its own, never "not current".
+TEST_F(CliTest, CheckOfADatabaseItCannotReachExits4) {
+  engine::Instance::Create(root_ / "data" / "MSSQLSERVER");  // no Touchpos database in it
+  EXPECT_EQ(Run(Local({"--product", "Touchpos", "--check"})), kNotRead) << err_.str();
+  EXPECT_EQ(out_.str().find("the database"), std::string::npos) << out_.str();
+  EXPECT_NE(err_.str().find("Touchpos"), std::string::npos) << err_.str();
+  EXPECT_EQ(Run(Local({"--product", "Touchpos", "--dry-run"})), kNotRead) << err_.str();
+}
+
 TEST_F(CliTest, SettingsFileSecretsNeverReachTheOutput) {
   fs::path conf = root_ / "my.conf";
   std::ofstream(conf) << "hosted.password = Hx7qzzP0a9\nhosted.user = net_user\n"
