@@ -4,11 +4,14 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QShowEvent>
+#include <sstream>
 
 #include "ui_text/message_box.h"
+#include "updater/dry_run.h"
 #include "updater/ui/appearance.h"
 #include "updater/ui/glyphs.h"
 #include "updater/ui/query_console.h"
+#include "updater/ui/report_dialog.h"
 #include "updater/ui/texts.h"
 
 namespace updater::ui {
@@ -108,6 +111,11 @@ MainWindow::MainWindow(MainWindowSetup setup, QWidget* parent)
   exit_button_->setIcon(ExitGlyph());
   exit_button_->setIconSize({24, 24});
 
+  check_button_ =
+      Make<QPushButton>(this, "CheckButton", {312, 366, 190, 25}, FromUtf8(kCheckCaption));
+  preview_button_ =
+      Make<QPushButton>(this, "PreviewButton", {507, 366, 190, 25}, FromUtf8(kPreviewCaption));
+
   kind_box_ =
       Make<QGroupBox>(this, "GroupBox1", {312, 126, 385, 101}, FromUtf8(kDatabaseKindCaption));
   access_radio_ =
@@ -161,6 +169,8 @@ MainWindow::MainWindow(MainWindowSetup setup, QWidget* parent)
   connect(exit_button_, &QPushButton::clicked, this, [this] { close(); });
   connect(escape_action_, &QAction::triggered, this, [this] { close(); });
   connect(console_button_, &QToolButton::clicked, this, [this] { OpenConsoleClicked(); });
+  connect(check_button_, &QPushButton::clicked, this, [this] { PreviewClicked(true); });
+  connect(preview_button_, &QPushButton::clicked, this, [this] { PreviewClicked(false); });
 
   SetInitialState();
 }
@@ -208,6 +218,30 @@ void MainWindow::StartClicked() {
   }
 }
 
+void MainWindow::PreviewClicked(bool check) {
+  std::ostringstream report;
+  try {
+    state_->selection = ReadControls();
+    Preview preview;
+    previewing_ = true;
+    RunOutcome outcome = DryRun(*state_, *this, lookup_, preview);
+    previewing_ = false;
+    if (outcome != RunOutcome::kCompleted) return;
+    if (check) {
+      PrintCheck(report, state_->settings.product_key, Check(preview));
+    } else {
+      PrintStatements(report, preview.statements());
+    }
+  } catch (const std::exception& e) {
+    previewing_ = false;
+    ui_text::ShowErrorBox(this, e);
+    return;
+  }
+  ReportDialog dialog(FromUtf8(check ? kCheckCaption : kPreviewCaption),
+                      QString::fromStdString(report.str()), this);
+  dialog.exec();
+}
+
 void MainWindow::OpenConsoleClicked() {
   try {
     state_->selection = ReadControls();
@@ -236,6 +270,7 @@ void MainWindow::GaugeChanged(GaugeId id, const Gauge& gauge) {
 }
 
 void MainWindow::RunCompleted(std::string_view message) {
+  if (previewing_) return;
   exit_button_->setFocus();
   ui_text::ShowMessage(this, message);
 }

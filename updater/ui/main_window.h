@@ -77,6 +77,9 @@ class MainWindow : public QWidget, public Progress, public FileDialogPort {
   void SetInitialState();
   void StartClicked();
   void OpenConsoleClicked();
+  // A dry run of the chosen product's list, then its report in a window: the check's findings
+  // (`check`) or every statement the run would send.
+  void PreviewClicked(bool check);
   // What the controls say now.
   Selection ReadControls() const;
 
@@ -91,6 +94,8 @@ class MainWindow : public QWidget, public Progress, public FileDialogPort {
   QCheckBox* backup_check_;                    // CheckBackup: backup before the first step
   QPushButton* start_button_;                  // BitBtn2: starts the upgrade run
   QPushButton* exit_button_;                   // BitBtn3
+  QPushButton* check_button_;                  // CheckButton: what the database lacks
+  QPushButton* preview_button_;                // PreviewButton: the statements a run would send
   QGroupBox* kind_box_;                        // GroupBox1: the kind of database
   QRadioButton* access_radio_;                 // RadioButton1
   QRadioButton* sql_server_radio_;             // RadioButton2
@@ -110,6 +115,7 @@ class MainWindow : public QWidget, public Progress, public FileDialogPort {
   std::unique_ptr<MainState> state_;
   QueryConsole* query_console_ = nullptr;
   bool placed_ = false;
+  bool previewing_ = false;  // a dry run: its completion is the report, not the message box
 };
 
 }  // namespace updater::ui

@@ -48,6 +48,12 @@ inline constexpr std::string_view kConsoleResultsCaption = "Results";
 inline constexpr std::string_view kConsoleMessagesCaption = "Messages";
 inline constexpr std::string_view kConsoleMoreRowsNote = "Only the first 10000 rows are shown.";
 
+// CheckButton and PreviewButton: the check of what the database lacks and the list of every
+// statement a run would send, each in a window of its own with this title; neither changes the
+// database.
+inline constexpr std::string_view kCheckCaption = "بررسي ديتا بيس";
+inline constexpr std::string_view kPreviewCaption = "پيش‌نمايش دستورات";
+
 // The items of RadioGroup1, in order.
 inline constexpr std::array<std::string_view, 7> kProductCaptions = {
     "دفتر بيمه تیراس", "بازاريابي مويرگي", "اتوماسيون تیراس", "طراحي جواهرات",

@@ -28,6 +28,7 @@
 #include "updater/ui/program.h"
 #include "updater/ui/query_console.h"
 #include "updater/ui/radio_group.h"
+#include "updater/ui/report_dialog.h"
 #include "updater/ui/tests/modal_answers.h"
 #include "updater/ui/texts.h"
 #include "updater/upgrade_run.h"
@@ -205,6 +206,8 @@ class UpdaterUiTest : public QObject {
         {"LNameField", {384, 276, 168, 20}, kFieldLabelStart},
         {"Gauge2", {8, 304, 689, 25}, ""},
         {"Gauge1", {8, 336, 689, 25}, ""},
+        {"CheckButton", {312, 366, 190, 25}, kCheckCaption},
+        {"PreviewButton", {507, 366, 190, 25}, kPreviewCaption},
     };
     for (const Place& p : places) {
       QWidget* w = Child<QWidget>(p.name);
@@ -280,6 +283,44 @@ class UpdaterUiTest : public QObject {
     // The database holds every table of the list, with its columns; the run reconnected once.
     QCOMPARE(Sql("Touchpos", "select count(*) from sys.columns"), "15");
     QCOMPARE(form_->state().connection.open_count(), 2);
+  }
+
+  // The check and the preview show their reports and change nothing: no table, no backup, no
+  // completion box; after the real run the check finds the database current.
+  void checkAndPreviewReportWithoutChangingTheDatabase() {
+    Choose(6);  // Touchpos, with the test's three tables
+    QString check, preview;
+    modals_->When<ReportDialog>([&](ReportDialog* d) {
+      check = d->text();
+      QCOMPARE(d->windowTitle(), FromUtf8(kCheckCaption));
+      d->reject();
+    });
+    Click("CheckButton");
+    modals_->When<ReportDialog>([&](ReportDialog* d) {
+      preview = d->text();
+      d->reject();
+    });
+    Click("PreviewButton");
+    QVERIFY2(check.startsWith(QStringLiteral("Touchpos: the database differs from the current "
+                                             "version:\nstep 1 T_Table1: create table")),
+             qPrintable(check));
+    const QStringList lines = preview.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY2(lines.size() >= 3 && lines.front().startsWith(QStringLiteral("step 1 T_Table1: ")),
+             qPrintable(preview));
+    QVERIFY(lines.back().startsWith(QStringLiteral("step 3 T_Table3: ")));
+    QVERIFY(modals_->boxes.empty());
+    QCOMPARE(Sql("Touchpos", "select count(*) from sys.tables"), "0");
+    QVERIFY(!fs::exists(LocalBackupFolder(root_ / "bin")));
+
+    modals_->AcceptBox();
+    Click("BitBtn2");
+    QCOMPARE(modals_->boxes.size(), size_t(1));
+    modals_->When<ReportDialog>([&](ReportDialog* d) {
+      check = d->text();
+      d->reject();
+    });
+    Click("CheckButton");
+    QCOMPARE(check, QStringLiteral("Touchpos: the database is current\n"));
   }
 
   void errorBoxThenRerun() {
