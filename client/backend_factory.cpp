@@ -68,6 +68,22 @@ FileKind SniffFile(const std::string& file) {
   return FileKind::kOther;
 }
 
+// Whether an OLE DB "Mode" asks for the file alone: "Share Exclusive" (alone or joined to an
+// access mode by '|', as "ReadWrite|Share Exclusive") or its number, 12.
+bool ShareExclusive(std::string_view mode) {
+  if (mode == "12") return true;
+  while (!mode.empty()) {
+    size_t bar = mode.find('|');
+    std::string_view part = mode.substr(0, bar);
+    while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
+    while (!part.empty() && part.back() == ' ') part.remove_suffix(1);
+    if (EqualsNoCase(part, "Share Exclusive")) return true;
+    if (bar == std::string_view::npos) break;
+    mode.remove_prefix(bar + 1);
+  }
+  return false;
+}
+
 std::unique_ptr<Backend> OpenAccessFile(const ConnectionString& cs,
                                         const ClientSettings& settings) {
   std::string file = cs.GetOr("Data Source", "");
@@ -82,7 +98,8 @@ std::unique_ptr<Backend> OpenAccessFile(const ConnectionString& cs,
                         "(access.backend = odbc, access.odbc_driver).");
   }
   std::string password = cs.GetOr("Jet OLEDB:Database Password", "");
-  return std::make_unique<EngineBackend>(std::filesystem::path(file), password);
+  return std::make_unique<EngineBackend>(std::filesystem::path(file), password,
+                                         ShareExclusive(cs.GetOr("Mode", "")));
 }
 
 }  // namespace

@@ -114,9 +114,11 @@ EngineBackend::EngineBackend(const std::filesystem::path& instance_dir, const st
   });
 }
 
-EngineBackend::EngineBackend(const std::filesystem::path& file, const std::string& password) {
+EngineBackend::EngineBackend(const std::filesystem::path& file, const std::string& password,
+                             bool exclusive) {
   Guarded([&] {
-    session_ = std::make_unique<engine::Session>(file, password, engine::Dialect::kAccess, false);
+    session_ = std::make_unique<engine::Session>(file, password, engine::Dialect::kAccess, false,
+                                                 exclusive);
   });
 }
 

@@ -23,9 +23,10 @@ class EngineBackend : public Backend {
   EngineBackend(const std::filesystem::path& instance_dir, const std::string& database,
                 const std::string& server_name,
                 const std::optional<engine::Credentials>& login = std::nullopt);
-  // A database file with the Access dialect. Throws ProviderError for a missing file or a wrong
-  // password.
-  EngineBackend(const std::filesystem::path& file, const std::string& password);
+  // A database file with the Access dialect, held exclusively when `exclusive`. Throws
+  // ProviderError for a missing file, a wrong password or a file another connection holds so
+  // that this one cannot have it.
+  EngineBackend(const std::filesystem::path& file, const std::string& password, bool exclusive);
   ~EngineBackend() override;
 
   void Execute(std::string_view text) override;

@@ -67,13 +67,15 @@ void BuildConnectionText(const Selection& selection, const platform::Settings& c
   }
 }
 
-bool OpenConnection(MainState& state, FileDialogPort& dialog) {
+bool OpenConnection(MainState& state, FileDialogPort& dialog, bool for_run) {
   state.settings.cancel_flag = false;
   ReadSelection(state.selection, state.exe_dir, state.settings);
   BuildConnectionText(state.selection, state.config, dialog, state.settings);
   if (state.settings.cancel_flag) return false;
   state.connection.Close();
-  state.connection.Open(state.settings.connection_text.reveal());
+  std::string text = state.settings.connection_text.reveal();
+  if (for_run && state.selection.kind == DatabaseKind::kAccess) text += ";Mode=Share Exclusive";
+  state.connection.Open(std::move(text));
   return true;
 }
 

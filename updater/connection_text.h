@@ -36,6 +36,9 @@ void BuildConnectionText(const Selection& selection, const platform::Settings& c
 // opened; an abandoned attempt leaves the connection as it was. Throws platform::IoError for an
 // unreadable ServerName.txt and client::ProviderError when the connection cannot be opened (it is
 // then closed).
-bool OpenConnection(MainState& state, FileDialogPort& dialog);
+// `for_run`: an Access file is opened exclusively (Jet's "Mode=Share Exclusive" added to the
+// text), so that nothing else opens it while the run changes it, and the run cannot start while
+// anything else has it open.
+bool OpenConnection(MainState& state, FileDialogPort& dialog, bool for_run = false);
 
 }  // namespace updater

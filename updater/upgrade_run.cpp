@@ -144,8 +144,9 @@ void RunSteps(MainState& state, const ListLookup& lookup) {
 
 RunOutcome RunUpgrade(MainState& state, FileDialogPort& dialog, const ListLookup& lookup) {
   state.current_step.reset();
-  if (!OpenConnection(state, dialog)) return RunOutcome::kAbandoned;
-  // One updater at a time on a SQL Server database: held until the run returns or throws.
+  if (!OpenConnection(state, dialog, /*for_run=*/true)) return RunOutcome::kAbandoned;
+  // One updater at a time: an Access file is held exclusively by the connection itself; a SQL
+  // Server database by an application lock, held until the run returns or throws.
   std::optional<RunLock> lock;
   if (state.selection.kind == DatabaseKind::kSqlServer) {
     lock.emplace(state, state.settings.computer_name);

@@ -177,6 +177,33 @@ TEST_F(ConnectionTest, AQuotedFilePathHoldsSeparatorsAndAddsNoAttribute) {
   EXPECT_EQ(OpenError(text + "x"), "Not a valid password.");
 }
 
+// Jet's "Mode": a connection that asks for the file alone shuts out every other while open, and
+// opens only while no other connection has the file; other modes share the file.
+TEST_F(ConnectionTest, AccessShareExclusiveModeHoldsTheFileAlone) {
+  const std::string text = "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + access_file_.string() +
+                           ";Jet OLEDB:Database Password=" + kAccessPassword;
+  const std::string in_use = "Could not use '" + access_file_.string() + "'; file already in use.";
+  struct Case {
+    std::string mode;
+    bool exclusive;
+  };
+  const Case cases[] = {
+      {"Share Exclusive", true},   {"ReadWrite|Share Exclusive", true},
+      {" share exclusive ", true}, {"12", true},
+      {"Share Deny None", false},  {"ReadWrite", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    Connection held(settings_);
+    held.Open(text + ";Mode=" + c.mode);
+    EXPECT_EQ(OpenError(text), c.exclusive ? in_use : "");
+    held.Close();
+    Connection shared(settings_);
+    shared.Open(text);
+    EXPECT_EQ(OpenError(text + ";Mode=" + c.mode), c.exclusive ? in_use : "");
+  }
+}
+
 class OpenConnectionTest : public ConnectionTest {
  protected:
   void SetUp() override {

@@ -269,9 +269,13 @@ bool OfdLock(int fd, short type) {
 // beyond the bytes SQLite locks (at 1 GiB), so that the two kinds of lock never meet.
 constexpr off_t kFileLockOffset = off_t{1} << 62;
 
-DatabaseLock DatabaseLock::SharedOnFile(int fd, const fs::path& file) {
+namespace {
+
+// The lock of a database file opened on its own: `type` F_RDLCK (shared) or F_WRLCK (exclusive),
+// owned by `fd` from then on.
+int LockOnFile(int fd, const fs::path& file, short type) {
   struct flock fl {};
-  fl.l_type = F_RDLCK;
+  fl.l_type = type;
   fl.l_whence = SEEK_SET;
   fl.l_start = kFileLockOffset;
   fl.l_len = 1;
@@ -279,7 +283,17 @@ DatabaseLock DatabaseLock::SharedOnFile(int fd, const fs::path& file) {
     ::close(fd);
     throw errors::FileAlreadyInUse(file.string());
   }
-  return DatabaseLock(fd);
+  return fd;
+}
+
+}  // namespace
+
+DatabaseLock DatabaseLock::SharedOnFile(int fd, const fs::path& file) {
+  return DatabaseLock(LockOnFile(fd, file, F_RDLCK));
+}
+
+DatabaseLock DatabaseLock::ExclusiveOnFile(int fd, const fs::path& file) {
+  return DatabaseLock(LockOnFile(fd, file, F_WRLCK));
 }
 
 DatabaseLock DatabaseLock::Shared(const fs::path& db_file, const std::string& name) {
@@ -502,10 +516,11 @@ Session::Session(Instance& instance, const std::string& database, std::string se
 
 namespace {
 
-// Opens an existing file for reading and checks, without writing anything, that it is an engine
-// database. Returns the descriptor (for the file's lock). Throws the Jet errors above.
-int OpenEngineFile(const fs::path& file) {
-  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+// Opens an existing file and checks, without writing anything, that it is an engine database.
+// Returns the descriptor (for the file's lock: an exclusive one needs it open for writing).
+// Throws the Jet errors above.
+int OpenEngineFile(const fs::path& file, bool for_exclusive_lock) {
+  int fd = ::open(file.c_str(), (for_exclusive_lock ? O_RDWR : O_RDONLY) | O_CLOEXEC);
   if (fd < 0)
     throw errno == ENOENT ? errors::FileNotFound(file.string())
                           : errors::NotAValidPath(file.string());
@@ -525,7 +540,8 @@ int OpenEngineFile(const fs::path& file) {
 
 }  // namespace
 
-Session::Session(const fs::path& file, std::string_view password, Dialect dialect, bool create)
+Session::Session(const fs::path& file, std::string_view password, Dialect dialect, bool create,
+                 bool exclusive)
     : instance_(nullptr), server_name_(ComputerName()) {
   state_.hooks = this;
   state_.dialect = dialect;
@@ -542,8 +558,9 @@ Session::Session(const fs::path& file, std::string_view password, Dialect dialec
     Catalog::Initialize(h->file.get(), h->name);
     h->file->Commit();
   }
-  int fd = OpenEngineFile(file);
-  lock_ = DatabaseLock::SharedOnFile(fd, file);
+  int fd = OpenEngineFile(file, exclusive);
+  lock_ =
+      exclusive ? DatabaseLock::ExclusiveOnFile(fd, file) : DatabaseLock::SharedOnFile(fd, file);
   if (exists) {
     h->file = std::make_unique<SqliteFile>(file.string(), false, Journal::kRollback);
     auto& st = h->file->Prepare("SELECT value FROM __meta WHERE key = 'password'");

@@ -99,8 +99,10 @@ class DatabaseLock {
   // Shared: throws SqlError 927 when the database is being restored.
   static DatabaseLock Shared(const std::filesystem::path& db_file, const std::string& name);
   // Shared, on the file itself through `fd` (open for reading), which the lock then owns.
-  // REQUIRES: fd >= 0. Throws SqlError 3045 when another process holds the file exclusively.
+  // REQUIRES: fd >= 0. Throws SqlError 3045 when another session holds the file exclusively.
   static DatabaseLock SharedOnFile(int fd, const std::filesystem::path& file);
+  // As SharedOnFile, exclusively: throws SqlError 3045 when any other session holds the file.
+  static DatabaseLock ExclusiveOnFile(int fd, const std::filesystem::path& file);
   // Exclusive without waiting: nullopt when any session holds the database.
   static std::optional<DatabaseLock> TryExclusive(const std::filesystem::path& db_file);
   DatabaseLock(DatabaseLock&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
@@ -136,8 +138,10 @@ class Session : public ServerHooks {
   // false; 3044 "not a valid path" when its folder does not exist; 3343 "Unrecognized database
   // format" when it is not an engine database (a file that is not one is never written to).
   // Nothing is kept beside the file but SQLite's rollback journal during a write.
+  // `exclusive`: no other session (of any process) may open the file while this one has it
+  // (Jet's "Share Exclusive" mode); both refusals are 3045.
   Session(const std::filesystem::path& file, std::string_view password, Dialect dialect,
-          bool create);
+          bool create, bool exclusive = false);
   ~Session() override;
 
   // Parses and runs one batch, sending results, messages and errors to `sink`. Returns false when

@@ -1,4 +1,5 @@
-// One updater at a time: the run lock taken by RunUpgrade on the SQL Server kinds.
+// One updater at a time: the run lock taken by RunUpgrade on the SQL Server kinds, and the
+// Access file held exclusively for the run.
 #include "updater/run_lock.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "engine/server/server.h"
 #include "test_env.h"
 #include "updater/upgrade_run.h"
 
@@ -16,6 +18,7 @@ using catalogue::Clause;
 using catalogue::ProductList;
 using catalogue::Step;
 using testing::UpdaterTest;
+namespace fs = std::filesystem;
 
 constexpr int kTouchpos = 6;
 
@@ -126,6 +129,57 @@ TEST_F(RunLockTest, AKilledUpdaterLeavesTheDatabaseFree) {
   waitpid(child, nullptr, 0);
   auto state = Second();
   EXPECT_EQ(Run(*state), RunOutcome::kCompleted);
+}
+
+// An Access file is the run's alone: while the run has it nothing else opens it (3045), a run
+// does not start while another connection has it, and the query console's connection (not a
+// run's) leaves it shared.
+TEST_F(RunLockTest, AnAccessFileIsHeldExclusivelyForTheRun) {
+  const fs::path file = root_ / "touch.mdb";
+  engine::Session(file, "", engine::Dialect::kAccess, true);
+  const std::string text = "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + file.string();
+  client::ClientSettings cs;
+  cs.data_root = data_root();
+  const auto open_other = [&]() -> std::string {
+    client::Connection other(cs);
+    try {
+      other.Open(text);
+    } catch (const client::ProviderError& e) {
+      return e.what();
+    }
+    return "opened";
+  };
+  const std::string in_use = "Could not use '" + file.string() + "'; file already in use.";
+
+  SteppingProgress progress;
+  MainState first(platform::Settings{}, cs, exe_dir(), progress);
+  first.selection.kind = DatabaseKind::kAccess;
+  first.selection.product_item = kTouchpos;
+  first.backup_before_run = false;
+  dialog_.file = file.string();
+  std::vector<std::string> others;
+  progress.on_table = [&](const std::string&) { others.push_back(open_other()); };
+  ASSERT_EQ(Run(first), RunOutcome::kCompleted);
+  EXPECT_EQ(others, (std::vector<std::string>{in_use, in_use}));
+
+  // Shared connections (the console's) do not shut each other out; a run waits for them all.
+  ASSERT_TRUE(OpenConnection(first, dialog_));
+  EXPECT_EQ(open_other(), "opened");
+  client::Connection holder(cs);
+  holder.Open(text);
+  MainState second(platform::Settings{}, cs, exe_dir(), second_progress_);
+  second.selection = first.selection;
+  second.backup_before_run = false;
+  try {
+    Run(second);
+    ADD_FAILURE() << "a run started while another connection had the file";
+  } catch (const client::ProviderError& e) {
+    EXPECT_EQ(std::string(e.what()), in_use);
+  }
+  EXPECT_TRUE(second_progress_.tables.empty());
+  holder.Close();
+  first.connection.Close();
+  EXPECT_EQ(Run(second), RunOutcome::kCompleted);
 }
 
 }  // namespace
