@@ -99,7 +99,9 @@ std::unique_ptr<Backend> OpenAccessFile(const ConnectionString& cs,
   }
   std::string password = cs.GetOr("Jet OLEDB:Database Password", "");
   return std::make_unique<EngineBackend>(std::filesystem::path(file), password,
-                                         ShareExclusive(cs.GetOr("Mode", "")));
+                                         ShareExclusive(cs.GetOr("Mode", ""))
+                                             ? EngineBackend::FileShare::kExclusive
+                                             : EngineBackend::FileShare::kShared);
 }
 
 }  // namespace

@@ -115,10 +115,10 @@ EngineBackend::EngineBackend(const std::filesystem::path& instance_dir, const st
 }
 
 EngineBackend::EngineBackend(const std::filesystem::path& file, const std::string& password,
-                             bool exclusive) {
+                             FileShare share) {
   Guarded([&] {
     session_ = std::make_unique<engine::Session>(file, password, engine::Dialect::kAccess, false,
-                                                 exclusive);
+                                                 share == FileShare::kExclusive);
   });
 }
 

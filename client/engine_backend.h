@@ -23,10 +23,11 @@ class EngineBackend : public Backend {
   EngineBackend(const std::filesystem::path& instance_dir, const std::string& database,
                 const std::string& server_name,
                 const std::optional<engine::Credentials>& login = std::nullopt);
-  // A database file with the Access dialect, held exclusively when `exclusive`. Throws
-  // ProviderError for a missing file, a wrong password or a file another connection holds so
-  // that this one cannot have it.
-  EngineBackend(const std::filesystem::path& file, const std::string& password, bool exclusive);
+  // How a database file opened on its own is shared with other connections.
+  enum class FileShare { kShared, kExclusive };
+  // A database file with the Access dialect. Throws ProviderError for a missing file, a wrong
+  // password or a file another connection holds so that this one cannot have it.
+  EngineBackend(const std::filesystem::path& file, const std::string& password, FileShare share);
   ~EngineBackend() override;
 
   void Execute(std::string_view text) override;

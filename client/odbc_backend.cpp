@@ -8,7 +8,9 @@
 #include <sqlucode.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
+#include <optional>
 
 #include "client/provider_error.h"
 #include "client/utf16.h"
@@ -178,9 +180,12 @@ Value ReadValue(const Statement& st, SQLUSMALLINT column, SQLSMALLINT type) {
   return std::move(*text);
 }
 
-// Reads the result set the statement stands on.
-QueryResult ReadRows(const Statement& st, SQLSMALLINT column_count) {
+// Reads the result set the statement stands on: up to `row_limit` rows, the rest fetched and
+// dropped; `fetched` (may be null) receives how many rows there were.
+QueryResult ReadRows(const Statement& st, SQLSMALLINT column_count, size_t row_limit = SIZE_MAX,
+                     int64_t* fetched = nullptr) {
   QueryResult r;
+  int64_t count = 0;
   std::vector<SQLSMALLINT> types;
   for (SQLUSMALLINT c = 1; c <= static_cast<SQLUSMALLINT>(column_count); ++c) {
     SQLWCHAR name[512];
@@ -196,12 +201,15 @@ QueryResult ReadRows(const Statement& st, SQLSMALLINT column_count) {
     types.push_back(type);
   }
   while (st.Check(SQLFetch(st.get())) != SQL_NO_DATA) {
+    ++count;
+    if (r.rows.size() >= row_limit) continue;
     std::vector<Value> row;
     for (SQLUSMALLINT c = 1; c <= static_cast<SQLUSMALLINT>(column_count); ++c) {
       row.push_back(ReadValue(st, c, types[c - 1]));
     }
     r.rows.push_back(std::move(row));
   }
+  if (fetched) *fetched = count;
   return r;
 }
 
@@ -223,6 +231,48 @@ QueryResult ReadResults(const Statement& st, SQLRETURN rc) {
     if (rc == SQL_NO_DATA) break;
   }
   return first;
+}
+
+// The diagnostic fields by which a SQL Server driver reports the server's message state,
+// severity and line (their documented numbers; not every driver has each).
+constexpr SQLSMALLINT kDiagServerMessageState = -1150;
+constexpr SQLSMALLINT kDiagServerSeverity = -1151;
+constexpr SQLSMALLINT kDiagServerLine = -1154;
+
+// A driver-specific integer field of diagnostic record `record`, or nullopt when the driver has
+// none.
+std::optional<int> DiagnosticInteger(SQLHSTMT st, SQLSMALLINT record, SQLSMALLINT field,
+                                     bool is_16_bit) {
+  SQLINTEGER wide = 0;
+  SQLUSMALLINT narrow = 0;
+  SQLPOINTER target = is_16_bit ? static_cast<SQLPOINTER>(&narrow) : static_cast<SQLPOINTER>(&wide);
+  if (!SQL_SUCCEEDED(SQLGetDiagFieldW(SQL_HANDLE_STMT, st, record, field, target,
+                                      is_16_bit ? sizeof narrow : sizeof wide, nullptr))) {
+    return std::nullopt;
+  }
+  return is_16_bit ? static_cast<int>(narrow) : static_cast<int>(wide);
+}
+
+// The statement's diagnostic records after one of its calls, as the batch's messages.
+void AddDiagnostics(const Statement& st, BatchOutput& out) {
+  std::vector<Diagnostic> records = ReadDiagnostics(SQL_HANDLE_STMT, st.get());
+  for (size_t i = 0; i < records.size(); ++i) {
+    const Diagnostic& d = records[i];
+    const auto record = static_cast<SQLSMALLINT>(i + 1);
+    bool informational = d.state.rfind("01", 0) == 0;
+    BatchMessage m;
+    m.number = static_cast<int>(d.native);
+    m.text = d.text;
+    m.level = DiagnosticInteger(st.get(), record, kDiagServerSeverity, false)
+                  .value_or(informational ? 0 : 16);
+    m.state = DiagnosticInteger(st.get(), record, kDiagServerMessageState, false).value_or(0);
+    m.line = DiagnosticInteger(st.get(), record, kDiagServerLine, true).value_or(0);
+    if (!informational && out.error.empty()) {
+      out.error = m.text;
+      out.error_number = m.number;
+    }
+    out.messages.push_back(std::move(m));
+  }
 }
 
 // A parameter value held where the driver reads it during the execution.
@@ -356,6 +406,57 @@ QueryResult OdbcBackend::Query(std::string_view text, const std::vector<NamedVal
   }
   Wide wide = ToWide(rewritten.text);
   return ReadResults(st, st.Check(SQLExecDirectW(st.get(), wide.data(), Length(wide))));
+}
+
+BatchOutput OdbcBackend::RunBatch(std::string_view text, size_t row_limit) {
+  BatchOutput out;
+  Statement st(handles_->dbc);
+  Wide wide = ToWide(text);
+  SQLRETURN rc = SQLExecDirectW(st.get(), wide.data(), Length(wide));
+  // Each turn reads one result; a statement that failed has one too (its error), after which
+  // the driver goes on to the batch's next statement.
+  for (int errors_in_a_row = 0;;) {
+    if (rc == SQL_INVALID_HANDLE) break;
+    if (rc == SQL_ERROR || rc == SQL_SUCCESS_WITH_INFO) AddDiagnostics(st, out);
+    if (rc == SQL_ERROR) {
+      // A driver that cannot move past the error would answer the same forever.
+      if (++errors_in_a_row > 1000) break;
+    } else {  // SQL_NO_DATA here: the batch's first statement changed no row
+      errors_in_a_row = 0;
+      try {
+        SQLSMALLINT columns = 0;
+        st.Check(SQLNumResultCols(st.get(), &columns));
+        // A result set's count is its rows, as the server counts them after a SELECT.
+        SQLLEN rows = -1;
+        if (columns > 0) {
+          BatchOutput::ResultSet set;
+          int64_t fetched = 0;
+          set.result = ReadRows(st, columns, row_limit, &fetched);
+          set.more_rows = static_cast<size_t>(fetched) > set.result.rows.size();
+          out.result_sets.push_back(std::move(set));
+          rows = static_cast<SQLLEN>(fetched);
+        } else {
+          st.Check(SQLRowCount(st.get(), &rows));
+        }
+        if (rows >= 0) {
+          BatchMessage count;
+          count.kind = BatchMessage::Kind::kRowCount;
+          count.rows = rows;
+          out.messages.push_back(count);
+        }
+      } catch (const ProviderError& e) {
+        // Reading the result failed (a conversion, a lost connection): the batch ends here.
+        if (out.error.empty()) {
+          out.error = e.message();
+          out.error_number = e.number();
+        }
+        break;
+      }
+    }
+    rc = SQLMoreResults(st.get());
+    if (rc == SQL_NO_DATA) break;
+  }
+  return out;
 }
 
 std::vector<std::string> OdbcBackend::TableList() {

@@ -32,6 +32,10 @@ class OdbcBackend : public Backend {
 
   void Execute(std::string_view text) override;
   QueryResult Query(std::string_view text, const std::vector<NamedValue>& params) override;
+  // Every result of the batch in order: result sets, row counts, and the driver's diagnostic
+  // records as messages (number, state and line where the driver reports the server's; level
+  // likewise, else 0 for an informational record and 16 for an error).
+  BatchOutput RunBatch(std::string_view text, size_t row_limit) override;
   std::vector<std::string> TableList() override;
   std::vector<std::string> ColumnList(std::string_view table) override;
 

@@ -143,6 +143,54 @@ TEST_P(BackendBehaviourTest, ErrorsCarryTheServersOwnText) {
   EXPECT_EQ(backend_->ColumnList("T"), (std::vector<std::string>{"a"}));
 }
 
+// A batch run for the query console: each result set in order, cut at the row limit with the cut
+// told, the row counts of its changes and of its SELECTs, and an error returned (not thrown) with
+// the server's text. The SQLite driver takes one statement per call, so there each statement is a
+// batch of its own.
+TEST_P(BackendBehaviourTest, RunBatchKeepsEveryResultSetRowCountAndError) {
+  backend_->Execute("create table Q (a int, t nvarchar(10))");
+  const std::vector<std::string> statements = {
+      "insert into Q values (1, 'one')", "insert into Q values (2, NULL)",
+      "select a, t from Q order by a", "select count(*) from Q"};
+  BatchOutput out;
+  const auto add = [&](BatchOutput part) {
+    for (auto& set : part.result_sets) out.result_sets.push_back(std::move(set));
+    for (auto& m : part.messages) out.messages.push_back(std::move(m));
+    if (out.error.empty()) out.error = part.error;
+  };
+  if (GetParam() == Kind::kSqliteOdbc) {
+    for (const std::string& statement : statements) add(backend_->RunBatch(statement, 1));
+  } else {
+    std::string batch;
+    for (const std::string& statement : statements) batch += statement + "; ";
+    add(backend_->RunBatch(batch, 1));
+  }
+  ASSERT_EQ(out.result_sets.size(), 2u);
+  EXPECT_EQ(out.result_sets[0].result.columns, (std::vector<std::string>{"a", "t"}));
+  ASSERT_EQ(out.result_sets[0].result.rows.size(), 1u);
+  EXPECT_EQ(out.result_sets[0].result.rows[0],
+            (std::vector<Value>{int64_t{1}, std::string("one")}));
+  EXPECT_TRUE(out.result_sets[0].more_rows);
+  EXPECT_EQ(out.result_sets[1].result.rows, (std::vector<std::vector<Value>>{{int64_t{2}}}));
+  EXPECT_FALSE(out.result_sets[1].more_rows);
+  std::vector<int64_t> counts;
+  for (const BatchMessage& m : out.messages) {
+    if (m.kind == BatchMessage::Kind::kRowCount) counts.push_back(m.rows);
+  }
+  // The inserts', then each SELECT's rows (all of them, past the limit too).
+  EXPECT_EQ(counts, (std::vector<int64_t>{1, 1, 2, 1}));
+  EXPECT_EQ(out.error, "");
+
+  BatchOutput failed = backend_->RunBatch("select * from Nope", 10);
+  const std::string missing =
+      GetParam() == Kind::kEngine ? "Invalid object name 'Nope'." : "no such table: Nope (1)";
+  EXPECT_EQ(failed.error, missing);
+  ASSERT_FALSE(failed.messages.empty());
+  EXPECT_EQ(failed.messages[0].text, missing);
+  EXPECT_EQ(failed.messages[0].number, GetParam() == Kind::kEngine ? 208 : 1);
+  EXPECT_TRUE(failed.result_sets.empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, BackendBehaviourTest,
                          ::testing::Values(Kind::kEngine, Kind::kSqliteOdbc), KindName);
 
