@@ -6,7 +6,9 @@
 #   (2) the agency baseline scaled to N policies (bench/gen_agency_bench.py, with proportionate
 #       receipts, cheques, instalments and ledger lines): loading it (not part of the upgrade),
 #       the full upgrade, a second run, and a SELECT COUNT(*) over each of the six views, at each
-#       size given (default 10000 and 100000), so the growth from one size to the next shows.
+#       size given (default 10000 and 100000), so the growth from one size to the next shows;
+#       the second run is timed with and without the backup taken before the first step, so the
+#       backup's cost shows.
 # Each timed step is one run of schemaup or sqlshell; GNU time gives wall time and peak memory.
 #
 #   bash bench/upgrade_bench.sh [--build DIR] [--sizes "10000 100000"] [--keep]
@@ -53,11 +55,13 @@ timed() {
   awk '{ printf "%.2f %d", $1, $2 / 1024 }' "$out"
 }
 
-upgrade() {  # data root, product
-  local extra=()
-  [[ $2 == Network2 ]] && extra=(--local)
-  timed "$schemaup" --product "$2" --kind sqlserver --sql-version 2000 "${extra[@]}" \
-    --data-root "$1" --quiet
+upgrade() {  # data root, product, more options
+  local root=$1 product=$2 extra=()
+  shift 2
+  [[ $product == Network2 ]] && extra=(--local)
+  # The backups go to the bench's own folder, not beside the built schemaup.
+  timed "$schemaup" --product "$product" --kind sqlserver --sql-version 2000 "${extra[@]}" \
+    --data-root "$root" --backup-dir "$work/backups" --quiet "$@"
 }
 
 row() { printf '%-28s %10s %10s\n' "$@"; }
@@ -90,7 +94,11 @@ for n in $sizes; do
   read -r tl _ <<<"$(timed "$sqlshell" --data-root "$root" -d Agency -i "$script")"
   read -r t1 m1 <<<"$(upgrade "$root" Agency)"
   read -r t2 m2 <<<"$(upgrade "$root" Agency)"
+  read -r t3 _ <<<"$(upgrade "$root" Agency --no-backup)"
+  size=$(du -m "$root/MSSQLSERVER/Agency.sqlite" 2>/dev/null | cut -f1 || echo "?")
   echo "policies $n: load $tl s, full upgrade $t1 s ($m1 MB), second run $t2 s ($m2 MB)"
+  echo "    second run without the backup: $t3 s; the backup (BACKUP + RESTORE VERIFYONLY of" \
+    "a ${size} MB database) adds $(awk -v a="$t2" -v b="$t3" 'BEGIN { printf "%.2f", a - b }') s"
   for v in $views; do
     read -r tv mv <<<"$(timed "$sqlshell" --data-root "$root" -d Agency -Q "SELECT COUNT(*) FROM $v")"
     rows=$(tr -dc '0-9\n' <"$work/last.out" | grep -m1 . || true)

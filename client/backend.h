@@ -32,8 +32,14 @@ struct BatchMessage {
   int state = 0;
   int line = 0;
   std::string text;
-  int64_t rows = 0;  // kRowCount only
+  int64_t rows = 0;       // kRowCount only
+  std::string procedure;  // the module the message arose in; empty for the batch itself
 };
+
+// A message as the server's tools show it: "Msg N, Level L, State S[, Procedure P], Line K" and
+// its text on the next line; informational text without a number (PRINT) as it is; a row count
+// as "(N rows affected)".
+std::string DisplayText(const BatchMessage& m);
 
 // Everything one batch produced: its result sets (each cut at a row limit), messages and row
 // counts, and the provider's text of its first error (empty when none), the text Execute throws.

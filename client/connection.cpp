@@ -2,6 +2,7 @@
 
 #include "client/connection_string.h"
 #include "client/provider_error.h"
+#include "engine/common/message_text.h"
 #include "engine/parser/parser.h"
 
 namespace client {
@@ -33,6 +34,12 @@ std::vector<ScriptBatch> SplitBatches(std::string_view script) {
     out.push_back({std::string(b.text), b.first_line});
   }
   return out;
+}
+
+std::string DisplayText(const BatchMessage& m) {
+  if (m.kind == BatchMessage::Kind::kRowCount) return engine::RowsAffectedText(m.rows);
+  if (m.number == 0) return m.text;
+  return engine::MessageHeading(m.number, m.level, m.state, m.procedure, m.line) + "\n" + m.text;
 }
 
 BatchOutput Backend::RunBatch(std::string_view text, size_t /*row_limit*/) {

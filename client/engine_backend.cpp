@@ -91,7 +91,7 @@ class BatchSink : public engine::ResultSink {
  private:
   void Add(const engine::SqlError& e) {
     output.messages.push_back({BatchMessage::Kind::kMessage, e.number(), e.severity(), e.state(),
-                               e.line(), e.message(), 0});
+                               e.line(), e.message(), 0, e.procedure()});
   }
 
   size_t row_limit_;

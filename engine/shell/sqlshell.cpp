@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "engine/common/message_text.h"
 #include "engine/parser/parser.h"
 #include "engine/server/server.h"
 #include "engine/shell/login_password.h"
@@ -69,14 +70,14 @@ class PrintingSink : public engine::ResultSink {
   }
   void RowsAffected(int64_t n) override {
     if (tsv_) return;
-    out_ << "(" << n << (n == 1 ? " row affected)" : " rows affected)") << "\n";
+    out_ << engine::RowsAffectedText(n) << "\n";
   }
   void Message(const std::string& text) override { out_ << text << "\n"; }
   void Error(const SqlError& e) override {
     // Lines count from the start of the batch, as the server reports them.
-    out_ << "Msg " << e.number() << ", Level " << e.severity() << ", State " << e.state();
-    if (!e.procedure().empty()) out_ << ", Procedure " << e.procedure();
-    out_ << ", Line " << e.line() << "\n" << e.message() << "\n";
+    out_ << engine::MessageHeading(e.number(), e.severity(), e.state(), e.procedure(), e.line())
+         << "\n"
+         << e.message() << "\n";
   }
 
  private:
@@ -267,8 +268,7 @@ int main(int argc, char** argv) {
     }
     return failed ? 1 : 0;
   } catch (const SqlError& e) {
-    std::cout << "Msg " << e.number() << ", Level " << e.severity() << ", State " << e.state()
-              << ", Line 1\n"
+    std::cout << engine::MessageHeading(e.number(), e.severity(), e.state(), "", 1) << "\n"
               << e.message() << "\n";
     return 1;
   } catch (const std::exception& e) {

@@ -32,16 +32,6 @@ std::string Execute(client::Connection& connection, std::string_view command_tex
   }
 }
 
-std::string MessageText(const client::BatchMessage& m) {
-  if (m.kind == client::BatchMessage::Kind::kRowCount) {
-    return "(" + std::to_string(m.rows) + (m.rows == 1 ? " row affected)" : " rows affected)");
-  }
-  // Informational text (PRINT) has no number and shows as it is.
-  if (m.number == 0) return m.text;
-  return "Msg " + std::to_string(m.number) + ", Level " + std::to_string(m.level) + ", State " +
-         std::to_string(m.state) + ", Line " + std::to_string(m.line) + "\n" + m.text;
-}
-
 std::string CellText(const client::Value& v) {
   if (std::holds_alternative<std::monostate>(v)) return "NULL";
   if (const auto* i = std::get_if<int64_t>(&v)) return std::to_string(*i);
@@ -78,7 +68,7 @@ Outcome RunScript(client::Connection& connection, std::string_view script) {
     try {
       client::BatchOutput out = connection.RunBatch(batch.text, kRowLimit);
       for (auto& set : out.result_sets) outcome.result_sets.push_back(std::move(set));
-      for (const auto& m : out.messages) outcome.messages.push_back(MessageText(m));
+      for (const auto& m : out.messages) outcome.messages.push_back(client::DisplayText(m));
       if (first_error.empty() && !out.error.empty()) {
         first_error = ErrorMessage(client::ProviderError::kClassName, out.error);
       }

@@ -32,13 +32,10 @@ inline constexpr size_t kRowLimit = 10000;
 // What a run of the console produced, for the window.
 struct Outcome {
   std::vector<client::BatchOutput::ResultSet> result_sets;  // in order, over all batches
-  std::vector<std::string> messages;  // the messages pane's entries (see MessageText)
+  std::vector<std::string> messages;  // the messages pane's entries (client::DisplayText)
   std::string message;                // the message box: success or the first error
 };
 
-// A message as the messages pane shows it: "Msg N, Level L, State S, Line K" and its text on the
-// next line; PRINT text as it is; a row count as "(N rows affected)".
-std::string MessageText(const client::BatchMessage& m);
 // A cell's text: NULL for a null, numbers in full, text as it is.
 std::string CellText(const client::Value& v);
 
