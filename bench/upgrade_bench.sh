@@ -95,7 +95,7 @@ for n in $sizes; do
   read -r t1 m1 <<<"$(upgrade "$root" Agency)"
   read -r t2 m2 <<<"$(upgrade "$root" Agency)"
   read -r t3 _ <<<"$(upgrade "$root" Agency --no-backup)"
-  size=$(du -m "$root/MSSQLSERVER/Agency.sqlite" 2>/dev/null | cut -f1 || echo "?")
+  size=$(du -m "$(ls -S "$root"/MSSQLSERVER/* | head -1)" | cut -f1)
   echo "policies $n: load $tl s, full upgrade $t1 s ($m1 MB), second run $t2 s ($m2 MB)"
   echo "    second run without the backup: $t3 s; the backup (BACKUP + RESTORE VERIFYONLY of" \
     "a ${size} MB database) adds $(awk -v a="$t2" -v b="$t3" 'BEGIN { printf "%.2f", a - b }') s"
