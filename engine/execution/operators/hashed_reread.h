@@ -33,6 +33,12 @@ class HashedRereadNode : public PlanNode {
   bool Next(Context& ctx) override;
   void Close(Context& ctx) override;
   void SetNull(Context& ctx) override { scan_.SetNull(ctx); }
+  // Alone: a scan of the table. Under a join, the join shows it as the build side of a hash join
+  // (NestedLoopNode::Explain) through the accessors below.
+  void Explain(PlanText& out, int depth) const override { scan_.Explain(out, depth); }
+  // "HASH:([t].[a], [t].[b])=(x, y)".
+  std::string HashText() const;
+  std::vector<std::string> key_texts;  // the keys as written (shown in plans)
 
  private:
   void BuildHash();

@@ -202,6 +202,7 @@ struct FromBuilder {
     bool reads_all = false;     // holds a correlated subquery: evaluated after every unit
     int on_unit = -1;           // the ON condition of this outer-joined unit; -1: WHERE or inner ON
     std::vector<size_t> facts;  // its equality facts (indexes into `facts`)
+    std::string text;           // as written (shown in plans)
   };
   // An equality between a column of a table unit and an expression that can serve as the key of
   // a seek or a hash on that column, once the units the expression reads are read.
@@ -286,9 +287,11 @@ struct FromBuilder {
     });
   }
 
-  void AddCond(BoundExprPtr e, int on_unit) {
+  void AddCond(const ast::Expr& written, int on_unit) {
+    BoundExprPtr e = BindCondition(written);
     Cond c;
     c.on_unit = on_unit;
+    c.text = written.ToString();
     ReadUnits(*e, &c.units, &c.reads_all);
     const size_t ci = conds.size();
     if (e->kind == BoundKind::kCompare &&
@@ -444,22 +447,28 @@ struct FromBuilder {
     if (!eq.empty() && !best) {
       std::vector<int> positions;
       std::vector<BoundExprPtr> keys;
+      std::vector<std::string> texts;
       for (const EqFact* f : eq) {
         positions.push_back(f->pos);
         keys.push_back(CloneForSeek(*f->other));
+        texts.push_back(ast_of.at(f->other)->ToString());
       }
-      return std::make_unique<HashedRereadNode>(u.table, scope->level, u.first_slot,
-                                                std::move(used), std::move(positions),
-                                                std::move(keys));
+      auto hashed =
+          std::make_unique<HashedRereadNode>(u.table, scope->level, u.first_slot, std::move(used),
+                                             std::move(positions), std::move(keys));
+      hashed->key_texts = std::move(texts);
+      return hashed;
     }
     auto scan = std::make_unique<TableScanNode>(u.table, scope->level, u.first_slot);
     scan->used = std::move(used);
+    scan->seek_index = best;
     for (size_t i = 0; i < cover; ++i) {
       int pos = t.ColumnPosById(best->keys[i].column_id);
       for (const EqFact* f : eq) {
         if (f->pos != pos) continue;
         scan->seek_positions.push_back(pos);
         scan->seek_keys.push_back(CloneForSeek(*f->other));
+        scan->seek_texts.push_back(ast_of.at(f->other)->ToString());
         break;
       }
     }
@@ -512,6 +521,13 @@ struct FromBuilder {
     return r;
   }
 
+  // The conditions listed as written, joined by AND.
+  std::string AndText(const std::vector<size_t>& which) const {
+    std::string out;
+    for (size_t ci : which) out += (out.empty() ? "" : " AND ") + conds[ci].text;
+    return out;
+  }
+
   // Rows held by each unit: a user table's count now; a guess for the others.
   void EstimateRows() {
     constexpr double kUnknownRows = 100;
@@ -528,9 +544,9 @@ struct FromBuilder {
   PlanNodePtr Build(const std::vector<ast::TableRefPtr>& from, const ast::Expr* where) {
     for (const auto& r : from) Flatten(*r);
     SplitConjuncts(where, &pool);
-    for (const ast::Expr* e : pool) AddCond(BindCondition(*e), -1);
+    for (const ast::Expr* e : pool) AddCond(*e, -1);
     for (size_t k = 0; k < units.size(); ++k) {
-      for (const ast::Expr* e : units[k].on) AddCond(BindCondition(*e), static_cast<int>(k));
+      for (const ast::Expr* e : units[k].on) AddCond(*e, static_cast<int>(k));
     }
     const size_t n = units.size();
     std::vector<int> order;
@@ -562,15 +578,18 @@ struct FromBuilder {
       const int u = order[p];
       FromUnit& fu = units[static_cast<size_t>(u)];
       PlanNodePtr leaf = MakeLeaf(fu, u, static_cast<int>(p), at[p]);
+      std::string text = AndText(at[p]);
       BoundExprPtr cond = AndAll(at[p]);
       if (!node) {
-        node =
-            cond ? std::make_unique<FilterNode>(std::move(leaf), std::move(cond)) : std::move(leaf);
+        node = cond ? std::make_unique<FilterNode>(std::move(leaf), std::move(cond), text)
+                    : std::move(leaf);
       } else {
         node = std::make_unique<NestedLoopNode>(std::move(node), std::move(leaf), std::move(cond),
-                                                fu.left_outer);
+                                                fu.left_outer, text);
       }
-      if (!after[p].empty()) node = std::make_unique<FilterNode>(std::move(node), AndAll(after[p]));
+      if (!after[p].empty()) {
+        node = std::make_unique<FilterNode>(std::move(node), AndAll(after[p]), AndText(after[p]));
+      }
     }
     return node;
   }

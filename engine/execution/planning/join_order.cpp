@@ -1,6 +1,7 @@
 #include "engine/execution/planning/join_order.h"
 
 #include <algorithm>
+#include <limits>
 #include <numeric>
 
 namespace engine {
@@ -96,7 +97,18 @@ std::vector<int> ChooseJoinOrder(const std::vector<bool>& outer, JoinEstimator& 
     for (; i < n && !outer[static_cast<size_t>(i)]; ++i) run.push_back(i);
     Trial written = done;
     std::vector<bool> written_placed = placed;
-    for (int u : run) Place(u, &written, &written_placed, est);
+    // Whether the written order makes a cross product while a joining condition is available.
+    bool avoidable_cross = false;
+    for (size_t k = 0; k < run.size(); ++k) {
+      bool first =
+          std::none_of(written_placed.begin(), written_placed.end(), [](bool b) { return b; });
+      if (!first && !est.Estimate(run[k], written_placed).connected) {
+        for (size_t later = k + 1; later < run.size() && !avoidable_cross; ++later) {
+          avoidable_cross = est.Estimate(run[later], written_placed).connected;
+        }
+      }
+      Place(run[k], &written, &written_placed, est);
+    }
     Trial best = written;
     bool any_before = std::any_of(placed.begin(), placed.end(), [](bool b) { return b; });
     std::vector<int> starts;
@@ -111,7 +123,7 @@ std::vector<int> ChooseJoinOrder(const std::vector<bool>& outer, JoinEstimator& 
       for (size_t k = 0; k < firsts.size() && k < kMaxStarts; ++k)
         starts.push_back(firsts[k].second);
     }
-    double best_cost = written.cost;
+    double best_cost = avoidable_cross ? std::numeric_limits<double>::infinity() : written.cost;
     const Trial* chosen = &written;
     Trial trial_best;
     for (int start : starts) {
@@ -129,8 +141,10 @@ std::vector<int> ChooseJoinOrder(const std::vector<bool>& outer, JoinEstimator& 
         chosen = &trial_best;
       }
     }
-    // Keep the written order unless the best is clearly cheaper.
-    if (chosen != &written && (written.cost - done.cost) > kReorderGain * (best_cost - done.cost)) {
+    // Keep the written order unless it makes an avoidable cross product or the best is clearly
+    // cheaper.
+    if (chosen != &written &&
+        (avoidable_cross || (written.cost - done.cost) > kReorderGain * (best_cost - done.cost))) {
       best = *chosen;
     }
     done = std::move(best);
