@@ -282,4 +282,22 @@ class SetOpSource : public RowSource {
 // Sorts rows by keys (stable), NULLs first.
 void SortRows(std::vector<std::vector<Value>>* rows, const std::vector<SortKey>& keys);
 
+// The first `limit` rows of those added, in the order SortRows would give them (TOP n ORDER BY),
+// holding no more than `limit` rows at a time.
+class TopSorter {
+ public:
+  TopSorter(std::vector<SortKey> keys, size_t limit) : keys_(std::move(keys)), limit_(limit) {}
+  void Add(std::vector<Value> row);
+  // The rows kept, sorted; the sorter is empty after.
+  std::vector<std::vector<Value>> Take();
+
+ private:
+  using Entry = std::pair<uint64_t, std::vector<Value>>;  // arrival number, row
+  bool Before(const Entry& a, const Entry& b) const;
+  std::vector<SortKey> keys_;
+  size_t limit_;
+  uint64_t seq_ = 0;
+  std::vector<Entry> heap_;  // a max-heap: its front is the last of the rows kept
+};
+
 }  // namespace engine
