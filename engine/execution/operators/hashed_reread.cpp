@@ -17,7 +17,7 @@ void HashedRereadNode::Open(Context& ctx) {
     hash_.clear();
     rows_.clear();
   }
-  hashed_ = ++opens_in_epoch_ >= 2;
+  hashed_ = ++opens_in_epoch_ >= 2 || hash_first_open;
   if (!hashed_) {
     scan_.Open(ctx);
     return;

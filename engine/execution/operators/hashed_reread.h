@@ -2,8 +2,8 @@
 // some of its columns whose other sides are known before the table is read (the inner side of a
 // join, a table of a correlated subquery). Such a table is read again for every outer row.
 //
-// The first open in a statement run scans the table. An open after that reads the table once into
-// a hash of the equality columns' values, and from then on every open visits only the rows whose
+// The first open in a statement run scans the table (unless hash_first_open). An open after that
+// reads the table once into a hash of the equality columns' values, and from then on every open visits only the rows whose
 // values equal the keys (evaluated at Open, made of the column's type: case and trailing blanks
 // compare as the collation says; NULL equals nothing). The conditions themselves still filter
 // every row the node yields. The rows are those the table held when the hash was built: one
@@ -39,6 +39,9 @@ class HashedRereadNode : public PlanNode {
   // "HASH:([t].[a], [t].[b])=(x, y)".
   std::string HashText() const;
   std::vector<std::string> key_texts;  // the keys as written (shown in plans)
+  // Hash from the first open on (a join's inner side, opened once per outer row): the table is
+  // then read once, not scanned for the first outer row and read again for the hash.
+  bool hash_first_open = false;
 
  private:
   void BuildHash();

@@ -457,6 +457,7 @@ struct FromBuilder {
           std::make_unique<HashedRereadNode>(u.table, scope->level, u.first_slot, std::move(used),
                                              std::move(positions), std::move(keys));
       hashed->key_texts = std::move(texts);
+      hashed->hash_first_open = place > 0;  // a join's inner side: opened once per outer row
       return hashed;
     }
     auto scan = std::make_unique<TableScanNode>(u.table, scope->level, u.first_slot);
