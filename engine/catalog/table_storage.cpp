@@ -140,6 +140,13 @@ bool TableHasRows(SqliteFile& f, const TableDef& def) {
   return any;
 }
 
+int64_t CountRows(SqliteFile& f, const TableDef& def) {
+  SqliteStatement& st = f.Prepare("SELECT COUNT(*) FROM " + def.StorageTable());
+  int64_t n = st.Step() ? st.ColumnInt(0) : 0;
+  st.Reset();
+  return n;
+}
+
 RowReader::RowReader(SqliteFile& f, const TableDef& def) : file_(f), def_(def) {
   SetColumns(std::vector<bool>(def_.columns.size(), true));
 }

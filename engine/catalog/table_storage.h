@@ -37,6 +37,8 @@ void UpdateRow(SqliteFile& f, const TableDef& def, int64_t rowid, const std::vec
 void UpdateCell(SqliteFile& f, const TableDef& def, int64_t rowid, int column_pos, const Value& v);
 void DeleteRow(SqliteFile& f, const TableDef& def, int64_t rowid);
 bool TableHasRows(SqliteFile& f, const TableDef& def);
+// The number of rows the table holds now (planning's estimates).
+int64_t CountRows(SqliteFile& f, const TableDef& def);
 
 // Reads rows of one table: all of them, or those whose listed columns equal given keys.
 // Each open reader holds a statement of its own, so readers nest freely.

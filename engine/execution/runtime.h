@@ -106,6 +106,7 @@ struct SessionState {
   std::optional<int64_t> last_identity;   // @@IDENTITY
   std::optional<int64_t> scope_identity;  // SCOPE_IDENTITY()
   bool nocount = false;
+  bool showplan_text = false;        // SET SHOWPLAN_TEXT: statements show their plans, not run
   int lock_timeout = -1;             // SET LOCK_TIMEOUT, in milliseconds; -1 waits indefinitely
   std::optional<int64_t> fixed_now;  // GETDATE() fixed for tests; the system clock otherwise
   int spid = 51;

@@ -1,4 +1,5 @@
 // Comparison, sort order and grouping keys.
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -125,8 +126,14 @@ void AppendGroupKey(const Value& v, std::string* key) {
     key->append(s);
   };
   switch (convert::FamilyOf(t)) {
+    case Family::kInteger: {
+      // The digits the decimal form below gives an integer, without going through it.
+      char digits[24];
+      auto end = std::to_chars(digits, digits + sizeof digits, v.int_value()).ptr;
+      append_sized(std::string_view(digits, static_cast<size_t>(end - digits)));
+      break;
+    }
     case Family::kBit:
-    case Family::kInteger:
     case Family::kDecimal:
     case Family::kMoney: {
       // The number without trailing fraction zeros, so 1, 1.0 and $1 group together.

@@ -740,6 +740,7 @@ std::unique_ptr<SpecSource> Binder::BindSpec(const ast::QuerySpec& s,
     src->aggregate = true;
     for (const auto& g : s.group_by) {
       src->group_keys.push_back(BindExpr(*g, &scope));
+      src->group_texts.push_back(g->ToString());
       src->group_slots.push_back(scope.next_slot++);
     }
     scope.aggregate_mode = true;
@@ -820,10 +821,14 @@ std::unique_ptr<SpecSource> Binder::BindSpec(const ast::QuerySpec& s,
         src->outputs.push_back(BindExpr(oe, &scope));
       }
       src->order.push_back({col, item.descending});
+      src->order_texts.push_back(oe.ToString() + (item.descending ? " DESC" : " ASC"));
     }
   }
   src->distinct = s.distinct;
-  if (s.top) src->top = BindExpr(*s.top, outer);
+  if (s.top) {
+    src->top = BindExpr(*s.top, outer);
+    src->top_text = s.top->ToString();
+  }
   src->top_percent = s.top_percent;
   src->num_slots = scope.next_slot;
   last_query_correlated_ = scope.correlated;

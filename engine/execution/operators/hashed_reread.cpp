@@ -15,9 +15,11 @@ void HashedRereadNode::Open(Context& ctx) {
     opens_in_epoch_ = 0;
     built_ = false;
     hash_.clear();
-    rows_.clear();
+    ids_.clear();
+    cells_.clear();
+    same_key_.clear();
   }
-  hashed_ = ++opens_in_epoch_ >= 2;
+  hashed_ = ++opens_in_epoch_ >= 2 || hash_first_open;
   if (!hashed_) {
     scan_.Open(ctx);
     return;
@@ -52,18 +54,21 @@ void HashedRereadNode::BuildHash() {
       AppendGroupKey(v, &key);
     }
     if (null_key) continue;  // equals no key
-    hash_[key].push_back(rows_.size());
-    std::vector<Value> kept;
-    kept.reserve(columns_.size());
-    for (int c : columns_) kept.push_back(std::move(row[static_cast<size_t>(c)]));
-    rows_.emplace_back(rowid, std::move(kept));
+    const size_t n = ids_.size();
+    auto [it, added] = hash_.try_emplace(key, Chain{n, n});
+    if (!added) {
+      same_key_[it->second.last] = n;
+      it->second.last = n;
+    }
+    ids_.push_back(rowid);
+    same_key_.push_back(kNone);
+    for (int c : columns_) cells_.push_back(std::move(row[static_cast<size_t>(c)]));
   }
   reader_->Close();
 }
 
 void HashedRereadNode::Lookup(Context& ctx) {
-  hits_ = nullptr;
-  pos_ = 0;
+  next_hit_ = kNone;
   std::string key;
   for (size_t i = 0; i < keys_.size(); ++i) {
     const SqlType& ct = scan_.table->columns[static_cast<size_t>(positions_[i])].type;
@@ -72,16 +77,19 @@ void HashedRereadNode::Lookup(Context& ctx) {
     AppendGroupKey(*k, &key);
   }
   auto it = hash_.find(key);
-  if (it != hash_.end()) hits_ = &it->second;
+  if (it != hash_.end()) next_hit_ = it->second.first;
 }
 
 bool HashedRereadNode::Next(Context& ctx) {
   if (!hashed_) return scan_.Next(ctx);
-  if (!hits_ || pos_ >= hits_->size()) return false;
-  const auto& [id, values] = rows_[(*hits_)[pos_++]];
+  if (next_hit_ == kNone) return false;
+  const size_t r = next_hit_;
+  next_hit_ = same_key_[r];
+  const size_t width = columns_.size();
+  const Value* values = cells_.data() + r * width;
   Value* f = Frame(ctx, scan_.level);
-  for (size_t i = 0; i < values.size(); ++i) f[scan_.first_slot + columns_[i]] = values[i];
-  f[scan_.first_slot + static_cast<int>(scan_.table->columns.size())] = Value::BigInt(id);
+  for (size_t i = 0; i < width; ++i) f[scan_.first_slot + columns_[i]] = values[i];
+  f[scan_.first_slot + static_cast<int>(scan_.table->columns.size())] = Value::BigInt(ids_[r]);
   return true;
 }
 

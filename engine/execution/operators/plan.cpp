@@ -195,17 +195,53 @@ std::string RowKey(const std::vector<Value>& row, size_t n) {
   return key;
 }
 
+// Whether row a sorts before row b by the keys (NULLs first).
+bool SortsBefore(const std::vector<Value>& a, const std::vector<Value>& b,
+                 const std::vector<SortKey>& keys) {
+  for (const auto& k : keys) {
+    int c = CompareValues(a[static_cast<size_t>(k.column)], b[static_cast<size_t>(k.column)]);
+    if (c != 0) return k.descending ? c > 0 : c < 0;
+  }
+  return false;
+}
+
 }  // namespace
 
 void SortRows(std::vector<std::vector<Value>>* rows, const std::vector<SortKey>& keys) {
-  std::stable_sort(
-      rows->begin(), rows->end(), [&](const std::vector<Value>& a, const std::vector<Value>& b) {
-        for (const auto& k : keys) {
-          int c = CompareValues(a[static_cast<size_t>(k.column)], b[static_cast<size_t>(k.column)]);
-          if (c != 0) return k.descending ? c > 0 : c < 0;
-        }
-        return false;
-      });
+  std::stable_sort(rows->begin(), rows->end(),
+                   [&](const std::vector<Value>& a, const std::vector<Value>& b) {
+                     return SortsBefore(a, b, keys);
+                   });
+}
+
+bool TopSorter::Before(const Entry& a, const Entry& b) const {
+  // Among equal keys the earlier row sorts first (as the stable sort does).
+  if (SortsBefore(a.second, b.second, keys_)) return true;
+  return !SortsBefore(b.second, a.second, keys_) && a.first < b.first;
+}
+
+void TopSorter::Add(std::vector<Value> row) {
+  if (limit_ == 0) return;
+  auto before = [this](const Entry& a, const Entry& b) { return Before(a, b); };
+  Entry e{seq_++, std::move(row)};
+  if (heap_.size() < limit_) {
+    heap_.push_back(std::move(e));
+    std::push_heap(heap_.begin(), heap_.end(), before);
+  } else if (before(e, heap_.front())) {
+    std::pop_heap(heap_.begin(), heap_.end(), before);
+    heap_.back() = std::move(e);
+    std::push_heap(heap_.begin(), heap_.end(), before);
+  }
+}
+
+std::vector<std::vector<Value>> TopSorter::Take() {
+  auto before = [this](const Entry& a, const Entry& b) { return Before(a, b); };
+  std::sort_heap(heap_.begin(), heap_.end(), before);
+  std::vector<std::vector<Value>> rows;
+  rows.reserve(heap_.size());
+  for (auto& e : heap_) rows.push_back(std::move(e.second));
+  heap_.clear();
+  return rows;
 }
 
 // ---- SpecSource -------------------------------------------------------------------------------
@@ -400,6 +436,14 @@ void SpecSource::Materialize(Context& ctx) {
   std::vector<Value> row;
   std::unordered_set<std::string> seen;
   size_t visible = columns.size();
+  if (limit_ >= 0 && !order.empty() && !distinct) {
+    // TOP n ... ORDER BY: only the n first rows are kept while reading.
+    TopSorter top_rows(order, static_cast<size_t>(limit_));
+    while (Produce(ctx, &row)) top_rows.Add(row);
+    rows_ = top_rows.Take();
+    materialized_ = true;
+    return;
+  }
   while (Produce(ctx, &row)) {
     if (distinct && !seen.insert(RowKey(row, visible)).second) continue;
     rows_.push_back(row);

@@ -17,6 +17,22 @@
 
 namespace engine {
 
+// A plan shown as text (SET SHOWPLAN_TEXT): one line per operator, each input below its operator
+// and indented one step further, in the layout of the server's text plans ("  |--Nested
+// Loops(...)", "       |--Index Seek(...)").
+class PlanText {
+ public:
+  explicit PlanText(std::string database) : database_(std::move(database)) {}
+  void Add(int depth, const std::string& text);
+  // [database].[dbo].[table], or [database].[dbo].[table].[index] with an index.
+  std::string Object(const TableDef& t, const IndexDef* ix = nullptr) const;
+  const std::vector<std::string>& lines() const { return lines_; }
+
+ private:
+  std::string database_;
+  std::vector<std::string> lines_;
+};
+
 class PlanNode {
  public:
   virtual ~PlanNode() = default;
@@ -25,6 +41,8 @@ class PlanNode {
   virtual void Close(Context& /*ctx*/) {}
   // Sets the node's slots to NULL (the unmatched side of an outer join).
   virtual void SetNull(Context& ctx) = 0;
+  // Adds the node's operators to a shown plan (operators/explain.cpp).
+  virtual void Explain(PlanText& out, int depth) const = 0;
 };
 using PlanNodePtr = std::unique_ptr<PlanNode>;
 
@@ -49,11 +67,14 @@ class TableScanNode : public PlanNode {
   bool Next(Context& ctx) override;
   void Close(Context& ctx) override;
   void SetNull(Context& ctx) override;
+  void Explain(PlanText& out, int depth) const override;
 
   const TableDef* table;
   int level, first_slot;
-  std::vector<int> seek_positions;      // column positions
-  std::vector<BoundExprPtr> seek_keys;  // one per position
+  std::vector<int> seek_positions;       // column positions
+  std::vector<BoundExprPtr> seek_keys;   // one per position
+  const IndexDef* seek_index = nullptr;  // the index the seek goes through (shown in plans)
+  std::vector<std::string> seek_texts;   // the keys as written (shown in plans)
   // The columns any expression reads (the others are not fetched); null: all of them.
   std::shared_ptr<std::vector<bool>> used;
 
@@ -74,6 +95,7 @@ class GeneratedNode : public PlanNode {
   void Open(Context& ctx) override;
   bool Next(Context& ctx) override;
   void SetNull(Context& ctx) override;
+  void Explain(PlanText& out, int depth) const override;
 
  private:
   Generator gen_;
@@ -93,6 +115,7 @@ class DerivedNode : public PlanNode {
   bool Next(Context& ctx) override;
   void Close(Context& ctx) override;
   void SetNull(Context& ctx) override;
+  void Explain(PlanText& out, int depth) const override;
 
  private:
   std::unique_ptr<RowSource> src_;
@@ -110,6 +133,7 @@ class SingleRowNode : public PlanNode {
     return true;
   }
   void SetNull(Context&) override {}
+  void Explain(PlanText& out, int depth) const override;
 
  private:
   bool done_ = false;
@@ -117,36 +141,45 @@ class SingleRowNode : public PlanNode {
 
 class FilterNode : public PlanNode {
  public:
-  FilterNode(PlanNodePtr child, BoundExprPtr pred)
-      : child_(std::move(child)), pred_(std::move(pred)) {}
+  // `text`: the condition as written (shown in plans).
+  FilterNode(PlanNodePtr child, BoundExprPtr pred, std::string text = {})
+      : child_(std::move(child)), pred_(std::move(pred)), text_(std::move(text)) {}
   void Open(Context& ctx) override { child_->Open(ctx); }
   bool Next(Context& ctx) override;
   void Close(Context& ctx) override { child_->Close(ctx); }
   void SetNull(Context& ctx) override { child_->SetNull(ctx); }
+  void Explain(PlanText& out, int depth) const override;
 
  private:
   PlanNodePtr child_;
   BoundExprPtr pred_;
+  std::string text_;
 };
 
 // Nested loops: for each left row, the right side is opened anew (seeking on left values where it
-// can). left_outer keeps left rows without a match, with the right side NULL.
+// can). left_outer keeps left rows without a match, with the right side NULL. A right side that
+// is a hashed re-read makes it a hash join (shown so in plans).
 class NestedLoopNode : public PlanNode {
  public:
-  NestedLoopNode(PlanNodePtr left, PlanNodePtr right, BoundExprPtr cond, bool left_outer)
+  // `text`: the condition as written (shown in plans).
+  NestedLoopNode(PlanNodePtr left, PlanNodePtr right, BoundExprPtr cond, bool left_outer,
+                 std::string text = {})
       : left_(std::move(left)),
         right_(std::move(right)),
         cond_(std::move(cond)),
-        left_outer_(left_outer) {}
+        left_outer_(left_outer),
+        text_(std::move(text)) {}
   void Open(Context& ctx) override;
   bool Next(Context& ctx) override;
   void Close(Context& ctx) override;
   void SetNull(Context& ctx) override;
+  void Explain(PlanText& out, int depth) const override;
 
  private:
   PlanNodePtr left_, right_;
   BoundExprPtr cond_;
   bool left_outer_;
+  std::string text_;
   bool have_left_ = false, matched_ = false;
 };
 
@@ -161,6 +194,8 @@ class RowSource {
   virtual void Open(Context& ctx) = 0;
   virtual bool Next(Context& ctx, std::vector<Value>* row) = 0;
   virtual void Close(Context& /*ctx*/) {}
+  // Adds the source's operators to a shown plan (operators/explain.cpp).
+  virtual void Explain(PlanText& out, int depth) const = 0;
   std::vector<ColumnInfo> columns;  // visible output columns
 };
 
@@ -180,6 +215,7 @@ class SpecSource : public RowSource {
   void Open(Context& ctx) override;
   bool Next(Context& ctx, std::vector<Value>* row) override;
   void Close(Context& ctx) override;
+  void Explain(PlanText& out, int depth) const override;
 
   int level = 0;
   int num_slots = 0;
@@ -199,6 +235,9 @@ class SpecSource : public RowSource {
   // sorted order, so each assignment reads the variables as the previous sorted row left them.
   // The rows are sorted with their frames kept beside the sort keys. Not with DISTINCT.
   bool outputs_after_sort = false;
+  // As written, for plans: the grouping keys, the ORDER BY items (with ASC/DESC), the TOP value.
+  std::vector<std::string> group_texts, order_texts;
+  std::string top_text;
 
  private:
   bool Produce(Context& ctx, std::vector<Value>* row);  // next projected row before sort/top
@@ -219,6 +258,7 @@ class SetOpSource : public RowSource {
   void Open(Context& ctx) override;
   bool Next(Context& ctx, std::vector<Value>* row) override;
   void Close(Context& ctx) override;
+  void Explain(PlanText& out, int depth) const override;
 
   enum class Op { kUnion, kUnionAll, kExcept, kIntersect } op = Op::kUnionAll;
   std::unique_ptr<RowSource> left, right;
@@ -241,5 +281,23 @@ class SetOpSource : public RowSource {
 
 // Sorts rows by keys (stable), NULLs first.
 void SortRows(std::vector<std::vector<Value>>* rows, const std::vector<SortKey>& keys);
+
+// The first `limit` rows of those added, in the order SortRows would give them (TOP n ORDER BY),
+// holding no more than `limit` rows at a time.
+class TopSorter {
+ public:
+  TopSorter(std::vector<SortKey> keys, size_t limit) : keys_(std::move(keys)), limit_(limit) {}
+  void Add(std::vector<Value> row);
+  // The rows kept, sorted; the sorter is empty after.
+  std::vector<std::vector<Value>> Take();
+
+ private:
+  using Entry = std::pair<uint64_t, std::vector<Value>>;  // arrival number, row
+  bool Before(const Entry& a, const Entry& b) const;
+  std::vector<SortKey> keys_;
+  size_t limit_;
+  uint64_t seq_ = 0;
+  std::vector<Entry> heap_;  // a max-heap: its front is the last of the rows kept
+};
 
 }  // namespace engine

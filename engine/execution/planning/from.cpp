@@ -1,13 +1,15 @@
-// Binding and planning of FROM clauses: sources into the scope, conditions split into conjuncts
-// and placed at the earliest join level that can evaluate them, each table's access (an index
-// seek for equality conditions on its indexed columns, a hashed re-read for equality conditions
-// that no index serves, a scan), and left-deep nested loops.
+// Binding and planning of FROM clauses: sources into the scope, conditions split into conjuncts,
+// the order the sources are read in (join_order.h, from the row counts and the conditions), each
+// condition placed at the first point of that order where its columns are read, each table's
+// access (an index seek for equality conditions on its indexed columns, a hashed re-read for
+// equality conditions that no index serves, a scan), and left-deep nested loops.
 #include <algorithm>
 #include <map>
 
 #include "engine/execution/binding/binder.h"
 #include "engine/execution/exec_errors.h"
 #include "engine/execution/operators/hashed_reread.h"
+#include "engine/execution/planning/join_order.h"
 
 namespace engine {
 
@@ -44,6 +46,8 @@ struct FromUnit {
 };
 
 struct FromBuilder {
+  FromBuilder(Binder& binder, Scope* s) : b(binder), scope(s) {}
+
   Binder& b;
   Scope* scope;
   std::vector<FromUnit> units;
@@ -191,73 +195,143 @@ struct FromBuilder {
     }
   }
 
-  // The last unit a bound condition reads at this level; -1 when it reads none.
-  int LastUnit(const BoundExpr& e) {
-    int last = -1;
+  // A bound condition of the block and the units of this level it reads.
+  struct Cond {
+    BoundExprPtr expr;
+    std::vector<int> units;     // ascending
+    bool reads_all = false;     // holds a correlated subquery: evaluated after every unit
+    int on_unit = -1;           // the ON condition of this outer-joined unit; -1: WHERE or inner ON
+    std::vector<size_t> facts;  // its equality facts (indexes into `facts`)
+    std::string text;           // as written (shown in plans)
+  };
+  // An equality between a column of a table unit and an expression that can serve as the key of
+  // a seek or a hash on that column, once the units the expression reads are read.
+  struct EqFact {
+    size_t cond = 0;
+    int unit = 0, pos = 0;  // the column: its unit and position in the table
+    const BoundExpr* other = nullptr;
+    std::vector<int> other_units;
+    bool other_all = false;
+    int other_key_unit = -1;  // the other side is a uniquely indexed column of this unit
+  };
+  std::vector<Cond> conds;
+  std::vector<EqFact> facts;
+  std::vector<int> place_of;                  // unit -> its place in the reading order
+  std::vector<double> rows;                   // unit -> its estimated rows
+  std::vector<std::vector<size_t>> conds_of;  // unit -> the conditions reading it
+
+  int UnitOfSlot(int slot) const {
+    for (size_t i = 0; i < units.size(); ++i) {
+      if (slot >= units[i].first_slot && slot < units[i].last_slot) return static_cast<int>(i);
+    }
+    return -1;
+  }
+
+  // The units of this level an expression reads; `all`: it holds a correlated subquery.
+  void ReadUnits(const BoundExpr& e, std::vector<int>* out, bool* all) const {
     VisitExpr(e, [&](const BoundExpr& x) {
       if (x.kind == BoundKind::kColumn) {
         const auto& c = static_cast<const ColumnExpr&>(x);
         if (c.level != scope->level) return;
-        for (size_t i = 0; i < units.size(); ++i) {
-          if (c.slot >= units[i].first_slot && c.slot < units[i].last_slot) {
-            last = std::max(last, static_cast<int>(i));
-          }
-        }
+        int u = UnitOfSlot(c.slot);
+        if (u >= 0) out->push_back(u);
       } else if (x.kind == BoundKind::kScalarSubquery || x.kind == BoundKind::kExists ||
                  x.kind == BoundKind::kInSubquery) {
-        if (static_cast<const SubqueryExpr&>(x).correlated) {
-          last = static_cast<int>(units.size()) - 1;
-        }
+        if (static_cast<const SubqueryExpr&>(x).correlated) *all = true;
       }
     });
+    std::sort(out->begin(), out->end());
+    out->erase(std::unique(out->begin(), out->end()), out->end());
+  }
+
+  // The last place among the units read; -1 when none.
+  int LastPlace(const std::vector<int>& us, bool all) const {
+    if (all) return static_cast<int>(units.size()) - 1;
+    int last = -1;
+    for (int u : us) last = std::max(last, place_of[static_cast<size_t>(u)]);
     return last;
   }
 
-  // Equality conditions between a column of the table unit k and a value known before the unit's
-  // rows are read (constants, variables, columns of earlier units or enclosing queries), of types
-  // that compare in the column's type: (column position, the other side).
-  std::vector<std::pair<int, const BoundExpr*>> EqualityColumns(
-      size_t k, const std::vector<BoundExprPtr>& conds) {
-    const FromUnit& u = units[k];
-    const TableDef& t = *u.table;
-    std::vector<std::pair<int, const BoundExpr*>> eq;
-    for (const BoundExprPtr& c : conds) {
-      if (c->kind != BoundKind::kCompare) continue;
-      if (static_cast<const CompareExpr&>(*c).op != CompareOp::kEq) continue;
-      for (int side = 0; side < 2; ++side) {
-        const BoundExpr& col = *c->args[static_cast<size_t>(side)];
-        const BoundExpr& other = *c->args[static_cast<size_t>(1 - side)];
-        if (col.kind != BoundKind::kColumn) continue;
-        const auto& ce = static_cast<const ColumnExpr&>(col);
-        if (ce.level != scope->level || ce.slot < u.first_slot ||
-            ce.slot >= u.first_slot + static_cast<int>(t.columns.size())) {
-          continue;
-        }
-        if (LastUnit(other) >= static_cast<int>(k)) continue;
-        const SqlType& ct = ce.type;
-        const SqlType& ot = other.type;
-        bool ok = (ct.IsInteger() && ot.IsInteger()) || (ct.IsCharacter() && ot.IsCharacter()) ||
-                  ct == ot;
-        if (!ok && ot.id != TypeId::kNull) {
-          try {
-            ok = ComparisonType(ct, ot).id == ct.id;
-          } catch (const SqlError&) {
-            ok = false;
-          }
-        }
-        if (!ok || ct.IsLob()) continue;
-        eq.emplace_back(ce.slot - u.first_slot, &other);
-        break;
+  // Whether an equality of a column of type `ct` with a value of type `ot` compares in the
+  // column's type (so the value can be made a key of the column).
+  static bool KeyComparable(const SqlType& ct, const SqlType& ot) {
+    if (ct.IsLob()) return false;
+    bool ok =
+        (ct.IsInteger() && ot.IsInteger()) || (ct.IsCharacter() && ot.IsCharacter()) || ct == ot;
+    if (!ok && ot.id != TypeId::kNull) {
+      try {
+        ok = ComparisonType(ct, ot).id == ct.id;
+      } catch (const SqlError&) {
+        ok = false;
       }
     }
-    return eq;
+    return ok;
+  }
+
+  // The position of a column of table unit `u` in its table; -1 when `e` is not one.
+  int ColumnOf(const BoundExpr& e, int u) const {
+    if (e.kind != BoundKind::kColumn) return -1;
+    const auto& ce = static_cast<const ColumnExpr&>(e);
+    const FromUnit& fu = units[static_cast<size_t>(u)];
+    if (!fu.table || ce.level != scope->level || ce.slot < fu.first_slot ||
+        ce.slot >= fu.first_slot + static_cast<int>(fu.table->columns.size())) {
+      return -1;
+    }
+    return ce.slot - fu.first_slot;
+  }
+
+  // Whether a unique index of the table has exactly this one column as its key.
+  static bool UniqueColumn(const TableDef& t, int pos) {
+    return std::any_of(t.indexes.begin(), t.indexes.end(), [&](const IndexDef& ix) {
+      return ix.unique && ix.keys.size() == 1 && t.ColumnPosById(ix.keys[0].column_id) == pos;
+    });
+  }
+
+  void AddCond(const ast::Expr& written, int on_unit) {
+    BoundExprPtr e = BindCondition(written);
+    Cond c;
+    c.on_unit = on_unit;
+    c.text = written.ToString();
+    ReadUnits(*e, &c.units, &c.reads_all);
+    const size_t ci = conds.size();
+    if (e->kind == BoundKind::kCompare &&
+        static_cast<const CompareExpr&>(*e).op == CompareOp::kEq) {
+      for (int side = 0; side < 2; ++side) {
+        const BoundExpr& col = *e->args[static_cast<size_t>(side)];
+        const BoundExpr& other = *e->args[static_cast<size_t>(1 - side)];
+        if (col.kind != BoundKind::kColumn) continue;
+        int u = UnitOfSlot(static_cast<const ColumnExpr&>(col).slot);
+        if (u < 0 || static_cast<const ColumnExpr&>(col).level != scope->level) continue;
+        int pos = ColumnOf(col, u);
+        if (pos < 0 || !KeyComparable(col.type, other.type)) continue;
+        EqFact f;
+        f.cond = ci;
+        f.unit = u;
+        f.pos = pos;
+        f.other = &other;
+        ReadUnits(other, &f.other_units, &f.other_all);
+        if (std::find(f.other_units.begin(), f.other_units.end(), u) != f.other_units.end()) {
+          continue;
+        }
+        if (other.kind == BoundKind::kColumn && f.other_units.size() == 1) {
+          int w = f.other_units[0];
+          int wpos = ColumnOf(other, w);
+          if (wpos >= 0 && UniqueColumn(*units[static_cast<size_t>(w)].table, wpos)) {
+            f.other_key_unit = w;
+          }
+        }
+        c.facts.push_back(facts.size());
+        facts.push_back(std::move(f));
+      }
+    }
+    c.expr = std::move(e);
+    conds.push_back(std::move(c));
   }
 
   // The index whose leading keys the equality columns cover best (a whole unique index first,
   // then the most keys covered); nullptr when none starts with one of them. `cover`: the number
   // of its keys covered.
-  static const IndexDef* BestIndex(const TableDef& t,
-                                   const std::vector<std::pair<int, const BoundExpr*>>& eq,
+  static const IndexDef* BestIndex(const TableDef& t, const std::vector<int>& eq_positions,
                                    size_t* cover_out) {
     const IndexDef* best = nullptr;
     size_t best_cover = 0;
@@ -266,8 +340,7 @@ struct FromBuilder {
       size_t cover = 0;
       for (const auto& key : ix.keys) {
         int pos = t.ColumnPosById(key.column_id);
-        bool has = std::any_of(eq.begin(), eq.end(), [&](auto& p) { return p.first == pos; });
-        if (!has) break;
+        if (std::find(eq_positions.begin(), eq_positions.end(), pos) == eq_positions.end()) break;
         ++cover;
       }
       if (cover == 0) continue;
@@ -283,33 +356,120 @@ struct FromBuilder {
     return best;
   }
 
+  // Estimates for the join order (join_order.h) from the conditions and the row counts.
+  class Estimator : public JoinEstimator {
+   public:
+    explicit Estimator(const FromBuilder& fb) : fb_(fb) {}
+
+    JoinStep Estimate(int u, const std::vector<bool>& before) override {
+      const FromUnit& fu = fb_.units[static_cast<size_t>(u)];
+      JoinStep s;
+      s.table_rows = fb_.rows[static_cast<size_t>(u)];
+      auto known = [&](const std::vector<int>& us) {
+        return std::all_of(us.begin(), us.end(),
+                           [&](int w) { return w == u || before[static_cast<size_t>(w)]; });
+      };
+      double selectivity = 1;
+      std::vector<int> eq_positions;
+      bool unique_hit = false;
+      for (size_t ci : fb_.conds_of[static_cast<size_t>(u)]) {
+        const Cond& c = fb_.conds[ci];
+        if (c.reads_all || (c.on_unit >= 0 && c.on_unit != u) || (c.on_unit < 0 && fu.left_outer))
+          continue;
+        if (!known(c.units)) continue;
+        if (c.units.size() > 1) s.connected = true;
+        bool keyed = false;
+        for (size_t fi : c.facts) {
+          const EqFact& f = fb_.facts[fi];
+          if (f.unit != u || f.other_all) continue;
+          if (!std::all_of(f.other_units.begin(), f.other_units.end(),
+                           [&](int w) { return before[static_cast<size_t>(w)]; })) {
+            continue;
+          }
+          keyed = true;
+          eq_positions.push_back(f.pos);
+          if (UniqueColumn(*fu.table, f.pos)) {
+            unique_hit = true;
+          } else if (f.other_key_unit >= 0) {
+            selectivity /= std::max(1.0, fb_.rows[static_cast<size_t>(f.other_key_unit)]);
+          } else {
+            selectivity *= 0.1;
+          }
+          break;
+        }
+        if (!keyed) selectivity *= 0.33;
+      }
+      size_t cover = 0;
+      const IndexDef* ix =
+          fu.table && !eq_positions.empty() ? BestIndex(*fu.table, eq_positions, &cover) : nullptr;
+      if (!fu.table) {
+        s.access = JoinAccess::kRescan;
+      } else if (ix) {
+        s.access = JoinAccess::kSeek;
+        if (ix->unique && cover == ix->keys.size()) unique_hit = true;
+      } else {
+        s.access = eq_positions.empty() ? JoinAccess::kScan : JoinAccess::kHash;
+      }
+      s.per_probe = s.table_rows * selectivity;
+      if (unique_hit) s.per_probe = std::min(s.per_probe, 1.0);
+      return s;
+    }
+
+   private:
+    const FromBuilder& fb_;
+  };
+
+  // The equality facts that key unit `u` read at place `p` under the conditions `at`: their other
+  // sides read only units placed before it.
+  std::vector<const EqFact*> KeyFacts(int u, int p, const std::vector<size_t>& at) const {
+    std::vector<const EqFact*> out;
+    std::vector<bool> used_cond(conds.size(), false);
+    for (const EqFact& f : facts) {
+      if (f.unit != u || used_cond[f.cond] || f.other_all) continue;
+      if (std::find(at.begin(), at.end(), f.cond) == at.end()) continue;
+      if (LastPlace(f.other_units, false) >= p) continue;
+      used_cond[f.cond] = true;
+      out.push_back(&f);
+    }
+    return out;
+  }
+
   // A user table's rows: an index seek when equality conditions cover an index's leading keys; a
   // hashed re-read when there are equality conditions but no index serves them; else a scan.
-  PlanNodePtr PlanTable(const FromUnit& u, size_t k, const std::vector<BoundExprPtr>& conds) {
+  PlanNodePtr PlanTable(const FromUnit& u, int unit, int place, const std::vector<size_t>& at) {
     const TableDef& t = *u.table;
     std::shared_ptr<std::vector<bool>> used = scope->sources[static_cast<size_t>(u.source)].used;
-    std::vector<std::pair<int, const BoundExpr*>> eq = EqualityColumns(k, conds);
+    std::vector<const EqFact*> eq = KeyFacts(unit, place, at);
+    std::vector<int> eq_positions;
+    for (const EqFact* f : eq) eq_positions.push_back(f->pos);
     size_t cover = 0;
-    const IndexDef* best = eq.empty() ? nullptr : BestIndex(t, eq, &cover);
+    const IndexDef* best = eq.empty() ? nullptr : BestIndex(t, eq_positions, &cover);
     if (!eq.empty() && !best) {
       std::vector<int> positions;
       std::vector<BoundExprPtr> keys;
-      for (auto& [pos, expr] : eq) {
-        positions.push_back(pos);
-        keys.push_back(CloneForSeek(*expr));
+      std::vector<std::string> texts;
+      for (const EqFact* f : eq) {
+        positions.push_back(f->pos);
+        keys.push_back(CloneForSeek(*f->other));
+        texts.push_back(ast_of.at(f->other)->ToString());
       }
-      return std::make_unique<HashedRereadNode>(u.table, scope->level, u.first_slot,
-                                                std::move(used), std::move(positions),
-                                                std::move(keys));
+      auto hashed =
+          std::make_unique<HashedRereadNode>(u.table, scope->level, u.first_slot, std::move(used),
+                                             std::move(positions), std::move(keys));
+      hashed->key_texts = std::move(texts);
+      hashed->hash_first_open = place > 0;  // a join's inner side: opened once per outer row
+      return hashed;
     }
     auto scan = std::make_unique<TableScanNode>(u.table, scope->level, u.first_slot);
     scan->used = std::move(used);
+    scan->seek_index = best;
     for (size_t i = 0; i < cover; ++i) {
       int pos = t.ColumnPosById(best->keys[i].column_id);
-      for (auto& [p, expr] : eq) {
-        if (p != pos) continue;
+      for (const EqFact* f : eq) {
+        if (f->pos != pos) continue;
         scan->seek_positions.push_back(pos);
-        scan->seek_keys.push_back(CloneForSeek(*expr));
+        scan->seek_keys.push_back(CloneForSeek(*f->other));
+        scan->seek_texts.push_back(ast_of.at(f->other)->ToString());
         break;
       }
     }
@@ -335,8 +495,8 @@ struct FromBuilder {
     return c;
   }
 
-  PlanNodePtr MakeLeaf(FromUnit& u, size_t k, const std::vector<BoundExprPtr>& conds) {
-    if (u.table) return PlanTable(u, k, conds);
+  PlanNodePtr MakeLeaf(FromUnit& u, int unit, int place, const std::vector<size_t>& at) {
+    if (u.table) return PlanTable(u, unit, place, at);
     if (u.derived) {
       return std::make_unique<DerivedNode>(std::move(u.derived), scope->level, u.first_slot,
                                            u.ncols);
@@ -345,9 +505,11 @@ struct FromBuilder {
                                            u.ncols);
   }
 
-  static BoundExprPtr AndAll(std::vector<BoundExprPtr> conds) {
+  // The conditions listed, ANDed in order (null when none); moved out of `conds`.
+  BoundExprPtr AndAll(const std::vector<size_t>& which) {
     BoundExprPtr r;
-    for (auto& c : conds) {
+    for (size_t ci : which) {
+      BoundExprPtr c = std::move(conds[ci].expr);
       if (!r) {
         r = std::move(c);
       } else {
@@ -360,38 +522,74 @@ struct FromBuilder {
     return r;
   }
 
+  // The conditions listed as written, joined by AND.
+  std::string AndText(const std::vector<size_t>& which) const {
+    std::string out;
+    for (size_t ci : which) out += (out.empty() ? "" : " AND ") + conds[ci].text;
+    return out;
+  }
+
+  // Rows held by each unit: a user table's count now; a guess for the others.
+  void EstimateRows() {
+    constexpr double kUnknownRows = 100;
+    for (const FromUnit& u : units) {
+      rows.push_back(u.table ? static_cast<double>(CountRows(b.ctx().file(), *u.table))
+                             : kUnknownRows);
+    }
+    conds_of.assign(units.size(), {});
+    for (size_t ci = 0; ci < conds.size(); ++ci) {
+      for (int u : conds[ci].units) conds_of[static_cast<size_t>(u)].push_back(ci);
+    }
+  }
+
   PlanNodePtr Build(const std::vector<ast::TableRefPtr>& from, const ast::Expr* where) {
     for (const auto& r : from) Flatten(*r);
     SplitConjuncts(where, &pool);
-    std::vector<std::vector<BoundExprPtr>> at(units.size());     // inner conditions per unit
-    std::vector<std::vector<BoundExprPtr>> after(units.size());  // filters after an outer join
-    std::vector<std::vector<BoundExprPtr>> on(units.size());     // outer join conditions
-    for (const ast::Expr* e : pool) {
-      BoundExprPtr c = BindCondition(*e);
-      int last = std::max(0, LastUnit(*c));
-      if (units[static_cast<size_t>(last)].left_outer) {
-        after[static_cast<size_t>(last)].push_back(std::move(c));
-      } else {
-        at[static_cast<size_t>(last)].push_back(std::move(c));
-      }
-    }
+    for (const ast::Expr* e : pool) AddCond(*e, -1);
     for (size_t k = 0; k < units.size(); ++k) {
-      for (const ast::Expr* e : units[k].on) on[k].push_back(BindCondition(*e));
+      for (const ast::Expr* e : units[k].on) AddCond(*e, static_cast<int>(k));
+    }
+    const size_t n = units.size();
+    std::vector<int> order;
+    if (n > 1) {
+      EstimateRows();
+      std::vector<bool> outer;
+      for (const FromUnit& u : units) outer.push_back(u.left_outer);
+      Estimator est(*this);
+      order = ChooseJoinOrder(outer, est);
+    } else {
+      order.push_back(0);
+    }
+    place_of.assign(n, 0);
+    for (size_t p = 0; p < n; ++p) place_of[static_cast<size_t>(order[p])] = static_cast<int>(p);
+    // Each condition at the place of the last unit it reads: in the join there, or after it
+    // when that unit is the null-supplying side of an outer join (a WHERE condition on it).
+    std::vector<std::vector<size_t>> at(n), after(n);
+    for (size_t ci = 0; ci < conds.size(); ++ci) {
+      const Cond& c = conds[ci];
+      if (c.on_unit >= 0) {
+        at[static_cast<size_t>(place_of[static_cast<size_t>(c.on_unit)])].push_back(ci);
+        continue;
+      }
+      auto p = static_cast<size_t>(std::max(0, LastPlace(c.units, c.reads_all)));
+      (units[static_cast<size_t>(order[p])].left_outer ? after : at)[p].push_back(ci);
     }
     PlanNodePtr node;
-    for (size_t k = 0; k < units.size(); ++k) {
-      std::vector<BoundExprPtr>& conds = units[k].left_outer ? on[k] : at[k];
-      PlanNodePtr leaf = MakeLeaf(units[k], k, conds);
-      BoundExprPtr cond = AndAll(std::move(conds));
+    for (size_t p = 0; p < n; ++p) {
+      const int u = order[p];
+      FromUnit& fu = units[static_cast<size_t>(u)];
+      PlanNodePtr leaf = MakeLeaf(fu, u, static_cast<int>(p), at[p]);
+      std::string text = AndText(at[p]);
+      BoundExprPtr cond = AndAll(at[p]);
       if (!node) {
-        node =
-            cond ? std::make_unique<FilterNode>(std::move(leaf), std::move(cond)) : std::move(leaf);
+        node = cond ? std::make_unique<FilterNode>(std::move(leaf), std::move(cond), text)
+                    : std::move(leaf);
       } else {
         node = std::make_unique<NestedLoopNode>(std::move(node), std::move(leaf), std::move(cond),
-                                                units[k].left_outer);
+                                                fu.left_outer, text);
       }
-      if (!after[k].empty()) {
-        node = std::make_unique<FilterNode>(std::move(node), AndAll(std::move(after[k])));
+      if (!after[p].empty()) {
+        node = std::make_unique<FilterNode>(std::move(node), AndAll(after[p]), AndText(after[p]));
       }
     }
     return node;
@@ -418,7 +616,7 @@ ScopeSource& Binder::AddTableSource(Scope* scope, const TableDef* t, const std::
 
 PlanNodePtr Binder::BindFrom(const std::vector<ast::TableRefPtr>& from, const ast::Expr* where,
                              Scope* scope) {
-  FromBuilder fb{*this, scope, {}, {}, {}};
+  FromBuilder fb(*this, scope);
   return fb.Build(from, where);
 }
 

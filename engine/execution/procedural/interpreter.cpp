@@ -1,5 +1,6 @@
 #include "engine/execution/procedural/interpreter.h"
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <chrono>
@@ -208,7 +209,7 @@ bool Interpreter::RunText(std::string_view text) {
   }
   try {
     ParseBatchEach(text, [&](ast::StmtPtr st) {
-      Flow f = Exec(*st);
+      Flow f = ShowsPlanOnly(*st) ? ShowPlan(*st) : Exec(*st);
       // The statement's tree goes away now: nothing may keep plans keyed by it.
       plans_->entries.clear();
       return f != Flow::kReturn;
@@ -219,6 +220,34 @@ bool Interpreter::RunText(std::string_view text) {
     Report(e);
   }
   return s_.errors_reported == before;
+}
+
+bool Interpreter::ShowsPlanOnly(const ast::Stmt& s) const {
+  if (!s_.showplan_text || s.kind() == ast::StmtKind::kUse) return false;
+  if (s.kind() != ast::StmtKind::kSetOption) return true;
+  const auto& options = s.As<ast::SetOptionStmt>().options;
+  return std::none_of(options.begin(), options.end(),
+                      [](const std::string& o) { return UpperAscii(o) == "SHOWPLAN_TEXT"; });
+}
+
+Interpreter::Flow Interpreter::ShowPlan(const ast::Stmt& s) {
+  const std::vector<ColumnInfo> columns{{"StmtText", SqlType::NVarChar(SqlType::kMax)}};
+  ResultSink& sink = *s_.sink;
+  sink.BeginResultSet(columns);
+  sink.Row({Value::NVarChar(s.source)});
+  sink.EndResultSet();
+  if (s.kind() != ast::StmtKind::kSelect) return Flow::kNormal;
+  try {
+    PlanText plan(ctx_.db().name);
+    Atomic(Access::kRead,
+           [&] { PrepareSelect(ctx_, vars_, s.As<ast::SelectStmt>())->Explain(plan); });
+    sink.BeginResultSet(columns);
+    for (const std::string& line : plan.lines()) sink.Row({Value::NVarChar(line)});
+    sink.EndResultSet();
+  } catch (SqlError& e) {
+    ReportOrRethrow(e, s.line);
+  }
+  return Flow::kNormal;
 }
 
 Value Interpreter::RunBody(const std::vector<ast::StmtPtr>& body) {
@@ -512,6 +541,7 @@ Interpreter::Flow Interpreter::ExecSimple(const ast::Stmt& s) {
       const auto& o = s.As<ast::SetOptionStmt>();
       for (const auto& name : o.options) {
         if (UpperAscii(name) == "NOCOUNT") s_.nocount = UpperAscii(o.value) == "ON";
+        if (UpperAscii(name) == "SHOWPLAN_TEXT") s_.showplan_text = UpperAscii(o.value) == "ON";
         if (UpperAscii(name) == "LOCK_TIMEOUT") s_.lock_timeout = ParseLockTimeout(o.value);
       }
       break;

@@ -80,6 +80,11 @@ class Interpreter {
   Flow Exec(const ast::Stmt& s);
   Flow ExecList(const std::vector<ast::StmtPtr>& list);
   Flow ExecSimple(const ast::Stmt& s);
+  // SET SHOWPLAN_TEXT ON: whether a statement of a batch shows its plan instead of running (every
+  // one but USE and the SET SHOWPLAN_TEXT that ends it), and showing it: the statement's text,
+  // then a SELECT's plan, each a result set of one column StmtText.
+  bool ShowsPlanOnly(const ast::Stmt& s) const;
+  Flow ShowPlan(const ast::Stmt& s);
   Prepared& Plan(const ast::Stmt& s);
   bool EvalCondition(const ast::Expr& e);
   Value EvalScalar(const ast::Expr& e);

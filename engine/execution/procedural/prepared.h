@@ -13,6 +13,8 @@ class Prepared {
  public:
   virtual ~Prepared() = default;
   virtual void Run(Context& ctx) = 0;
+  // Adds the statement's plan to a shown plan (SET SHOWPLAN_TEXT); nothing when it has none.
+  virtual void Explain(PlanText& /*out*/) const {}
 };
 
 std::unique_ptr<Prepared> PrepareSelect(Context& ctx, VariableTable& vars,

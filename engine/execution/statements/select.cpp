@@ -48,6 +48,8 @@ class PreparedSelect : public Prepared {
     if (!ctx.session->nocount) sink.RowsAffected(n);
   }
 
+  void Explain(PlanText& out) const override { src->Explain(out, 0); }
+
   std::unique_ptr<RowSource> src;
   std::vector<int> targets;  // SELECT @v = ...: the variables, in select-list order
   ast::ObjectName into;

@@ -115,6 +115,12 @@ TEST_F(GroupKeyTest, NumberDateAndBinaryKeys) {
                              Dec("0", 5, 2), Dec("15", 5, 2), Value::Null(SqlType::Decimal(5, 2))});
   ExpectKeysMatchComparison({Value::Float(0.0), Value::Float(-0.0), Value::Float(1e-300)});
   ExpectKeysMatchComparison({Value::Int(0), Value::Int(-1), Value::Null(SqlType::Int())});
+  // Integers of every width group with the exact numbers of equal value.
+  ExpectKeysMatchComparison(
+      {Value::Integer(TypeId::kTinyInt, 7), Value::Integer(TypeId::kSmallInt, -7), Value::Int(7),
+       Value::BigInt(-7), Dec("7.00", 5, 2), Dec("-7", 5, 0), Dec("0.00", 5, 2), Value::Int(0),
+       Value::BigInt(INT64_MIN), Dec("-9223372036854775808", 38, 0), Value::BigInt(INT64_MAX),
+       Dec("9223372036854775807.0", 38, 1), Value::Int(70)});
   SqlType vb{TypeId::kVarBinary, 10, 0, 0};
   ExpectKeysMatchComparison(
       {Value::Binary(std::string("\x01", 1), vb), Value::Binary(std::string("\x01\x00", 2), vb),

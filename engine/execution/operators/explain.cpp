@@ -1,0 +1,137 @@
+// Plans shown as text (SET SHOWPLAN_TEXT): each operator names itself with the server's physical
+// operator names (Table Scan, Clustered Index Scan, Index Seek, Clustered Index Seek, Nested
+// Loops, Hash Match, Filter, Sort, Top, Stream Aggregate, Concatenation, Constant Scan) and its
+// arguments as the query wrote them.
+#include <algorithm>
+
+#include "engine/execution/operators/hashed_reread.h"
+#include "engine/execution/operators/plan.h"
+
+namespace engine {
+
+namespace {
+
+std::string Bracket(const std::string& name) {
+  return "[" + name + "]";
+}
+
+std::string Join(const std::vector<std::string>& parts) {
+  std::string out;
+  for (const auto& p : parts) out += (out.empty() ? "" : ", ") + p;
+  return out;
+}
+
+// [table].[column] of a column position.
+std::string ColumnName(const TableDef& t, int pos) {
+  return Bracket(t.name) + "." + Bracket(t.columns[static_cast<size_t>(pos)].name);
+}
+
+}  // namespace
+
+void PlanText::Add(int depth, const std::string& text) {
+  lines_.push_back(std::string(static_cast<size_t>(2 + 5 * depth), ' ') + "|--" + text);
+}
+
+std::string PlanText::Object(const TableDef& t, const IndexDef* ix) const {
+  std::string s = Bracket(database_) + ".[dbo]." + Bracket(t.name);
+  if (ix) s += "." + Bracket(ix->name);
+  return s;
+}
+
+void TableScanNode::Explain(PlanText& out, int depth) const {
+  if (seek_keys.empty()) {
+    auto clustered = std::find_if(table->indexes.begin(), table->indexes.end(),
+                                  [](const IndexDef& ix) { return ix.clustered; });
+    if (clustered != table->indexes.end()) {
+      out.Add(depth, "Clustered Index Scan(OBJECT:(" + out.Object(*table, &*clustered) + "))");
+    } else {
+      out.Add(depth, "Table Scan(OBJECT:(" + out.Object(*table) + "))");
+    }
+    return;
+  }
+  std::string seek;
+  for (size_t i = 0; i < seek_positions.size(); ++i) {
+    if (i) seek += " AND ";
+    seek +=
+        ColumnName(*table, seek_positions[i]) + "=" + (i < seek_texts.size() ? seek_texts[i] : "?");
+  }
+  const bool clustered = seek_index && seek_index->clustered;
+  out.Add(depth, std::string(clustered ? "Clustered Index Seek" : "Index Seek") + "(OBJECT:(" +
+                     out.Object(*table, seek_index) + "), SEEK:(" + seek + ") ORDERED FORWARD)");
+}
+
+std::string HashedRereadNode::HashText() const {
+  std::vector<std::string> build;
+  for (int pos : positions_) build.push_back(ColumnName(*scan_.table, pos));
+  return "HASH:(" + Join(build) + ")=(" + Join(key_texts) + ")";
+}
+
+void GeneratedNode::Explain(PlanText& out, int depth) const {
+  out.Add(depth, "Constant Scan");
+}
+
+void SingleRowNode::Explain(PlanText& out, int depth) const {
+  out.Add(depth, "Constant Scan");
+}
+
+void DerivedNode::Explain(PlanText& out, int depth) const {
+  src_->Explain(out, depth);
+}
+
+void FilterNode::Explain(PlanText& out, int depth) const {
+  out.Add(depth, "Filter(WHERE:(" + text_ + "))");
+  child_->Explain(out, depth + 1);
+}
+
+void NestedLoopNode::Explain(PlanText& out, int depth) const {
+  const std::string join = left_outer_ ? "Left Outer Join" : "Inner Join";
+  if (const auto* hashed = dynamic_cast<const HashedRereadNode*>(right_.get())) {
+    // Built from the inner table once, probed by each outer row: the build input first.
+    std::string residual = text_.empty() ? "" : ", RESIDUAL:(" + text_ + ")";
+    out.Add(depth, "Hash Match(" + join + ", " + hashed->HashText() + residual + ")");
+    right_->Explain(out, depth + 1);
+    left_->Explain(out, depth + 1);
+    return;
+  }
+  out.Add(depth, "Nested Loops(" + join + (text_.empty() ? "" : ", WHERE:(" + text_ + ")") + ")");
+  left_->Explain(out, depth + 1);
+  right_->Explain(out, depth + 1);
+}
+
+void SpecSource::Explain(PlanText& out, int depth) const {
+  if (top) {
+    out.Add(depth++,
+            "Top(TOP EXPRESSION:((" + top_text + "))" + (top_percent ? " PERCENT" : "") + ")");
+  }
+  if (!order.empty()) out.Add(depth++, "Sort(ORDER BY:(" + Join(order_texts) + "))");
+  if (distinct) out.Add(depth++, "Hash Match(Flow Distinct)");
+  if (having) out.Add(depth++, "Filter(HAVING)");
+  if (aggregate) {
+    out.Add(depth++, group_keys.empty()
+                         ? std::string("Stream Aggregate")
+                         : "Hash Match(Aggregate, HASH:(" + Join(group_texts) + "))");
+  }
+  if (where) out.Add(depth++, "Filter(WHERE)");
+  from->Explain(out, depth);
+}
+
+void SetOpSource::Explain(PlanText& out, int depth) const {
+  if (!order.empty()) out.Add(depth++, "Sort");
+  switch (op) {
+    case Op::kUnionAll:
+      out.Add(depth, "Concatenation");
+      break;
+    case Op::kUnion:
+      out.Add(depth, "Hash Match(Union)");
+      break;
+    case Op::kExcept:
+      out.Add(depth, "Hash Match(Left Anti Semi Join)");
+      break;
+    case Op::kIntersect:
+      out.Add(depth, "Hash Match(Left Semi Join)");
+      break;
+  }
+  for (size_t i = 0; i < InputCount(); ++i) Input(i).Explain(out, depth + 1);
+}
+
+}  // namespace engine
