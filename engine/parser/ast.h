@@ -223,7 +223,8 @@ struct CastExpr : Expr {
   ExprPtr operand;
   TypeName type;
   bool is_convert = false;
-  ExprPtr style;  // CONVERT's style, may be null
+  bool is_try = false;  // TRY_CAST / TRY_CONVERT: NULL where the conversion fails
+  ExprPtr style;        // CONVERT's style, may be null
   std::string ToString() const override;
 };
 

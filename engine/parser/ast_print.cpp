@@ -300,13 +300,19 @@ std::string CaseExpr::ToString() const {
 }
 
 std::string CastExpr::ToString() const {
-  if (!is_convert) return "CAST(" + operand->ToString() + " AS " + type.ToString() + ")";
-  return "CONVERT(" + type.ToString() + ", " + operand->ToString() +
+  const std::string prefix = is_try ? "TRY_" : "";
+  if (!is_convert) {
+    return prefix + "CAST(" + operand->ToString() + " AS " + type.ToString() + ")";
+  }
+  return prefix + "CONVERT(" + type.ToString() + ", " + operand->ToString() +
          (style ? ", " + style->ToString() : "") + ")";
 }
 
 std::string FunctionCall::ToString() const {
   if (niladic) return name.name;
+  if (name.schema.empty() && args.size() == 2 && UpperAscii(name.name) == "TRIM") {
+    return "TRIM(" + args[0]->ToString() + " FROM " + args[1]->ToString() + ")";
+  }
   std::string out;
   for (const std::string* p : {&name.server, &name.database, &name.schema}) {
     if (!p->empty() || !out.empty()) out += Quote(*p) + ".";

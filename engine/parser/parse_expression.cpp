@@ -281,6 +281,12 @@ class ExpressionParser {
       if (p_.IsOp("(", 1)) return Cast();
     }
     if (u == "CONVERT") return Convert();
+    if ((u == "TRY_CAST" || u == "TRY_CONVERT") && p_.IsOp("(", 1)) {
+      ExprPtr e = u == "TRY_CAST" ? Cast() : Convert();
+      static_cast<ast::CastExpr&>(*e).is_try = true;
+      return e;
+    }
+    if (u == "TRIM" && p_.IsOp("(", 1)) return Trim();
     if (u == "EXISTS") {
       auto e = std::make_unique<ast::ExistsExpr>();
       e->line = p_.Next().line;
@@ -377,6 +383,20 @@ class ExpressionParser {
     return c;
   }
 
+  // TRIM(text) or TRIM(characters FROM text): a call of TRIM with one argument or two (the
+  // characters first).
+  ExprPtr Trim() {
+    Parser::DepthGuard guard(p_);
+    auto f = std::make_unique<ast::FunctionCall>();
+    f->line = p_.Peek().line;
+    f->name.name = p_.Next().text;
+    p_.ExpectOp("(");
+    f->args.push_back(p_.ParseExpr());
+    if (p_.AcceptWord("FROM")) f->args.push_back(p_.ParseExpr());
+    p_.ExpectOp(")");
+    return f;
+  }
+
   ExprPtr Cast() {
     Parser::DepthGuard guard(p_);
     auto c = std::make_unique<ast::CastExpr>();
@@ -452,7 +472,7 @@ bool Parser::StartsExpression() const {
     case TokenKind::kWord:
       return !t.reserved || t.Is("NULL") || t.Is("CASE") || t.Is("CONVERT") || t.Is("EXISTS") ||
              t.Is("NOT") || t.Is("COALESCE") || t.Is("NULLIF") || t.Is("LEFT") || t.Is("RIGHT") ||
-             IsNiladicFunction(t.Upper());
+             t.Is("TRY_CONVERT") || IsNiladicFunction(t.Upper());
     case TokenKind::kEnd:
       return false;
   }

@@ -3,6 +3,7 @@
 #include "engine/common/date_part_functions.h"
 #include "engine/common/scope_guard.h"
 #include "engine/common/stack_depth.h"
+#include "engine/execution/binding/functions/server_identity.h"
 #include "engine/execution/exec_errors.h"
 #include "engine/types/type_errors.h"
 
@@ -116,27 +117,6 @@ BoundExprPtr MakeCompare(CompareOp op, BoundExprPtr a, BoundExprPtr b) {
   return e;
 }
 
-// Higher-precedence type of two (NULL type loses).
-SqlType Dominant(const SqlType& a, const SqlType& b) {
-  if (a.id == TypeId::kNull) return b;
-  if (b.id == TypeId::kNull) return a;
-  if (a.IsCharacter() && b.IsCharacter()) {
-    SqlType r = a.Precedence() >= b.Precedence() ? a : b;
-    if (a.length == SqlType::kMax || b.length == SqlType::kMax) {
-      r.length = SqlType::kMax;
-    } else {
-      r.length = std::max(a.length, b.length);
-    }
-    return r;
-  }
-  if (a.id == TypeId::kDecimal && b.id == TypeId::kDecimal) {
-    int scale = std::max(a.scale, b.scale);
-    int intd = std::max(a.precision - a.scale, b.precision - b.scale);
-    return SqlType::Decimal(std::min(38, intd + scale), scale);
-  }
-  return a.Precedence() >= b.Precedence() ? a : b;
-}
-
 // `l op r` of bound operands.
 BoundExprPtr BindBinary(ast::BinaryOp op, BoundExprPtr l, BoundExprPtr r) {
   // An integer constant meeting a decimal takes the precision of its own digits, as SQL Server
@@ -201,6 +181,26 @@ BoundExprPtr BindBinary(ast::BinaryOp op, BoundExprPtr l, BoundExprPtr r) {
 
 }  // namespace
 
+SqlType Dominant(const SqlType& a, const SqlType& b) {
+  if (a.id == TypeId::kNull) return b;
+  if (b.id == TypeId::kNull) return a;
+  if (a.IsCharacter() && b.IsCharacter()) {
+    SqlType r = a.Precedence() >= b.Precedence() ? a : b;
+    if (a.length == SqlType::kMax || b.length == SqlType::kMax) {
+      r.length = SqlType::kMax;
+    } else {
+      r.length = std::max(a.length, b.length);
+    }
+    return r;
+  }
+  if (a.id == TypeId::kDecimal && b.id == TypeId::kDecimal) {
+    int scale = std::max(a.scale, b.scale);
+    int intd = std::max(a.precision - a.scale, b.precision - b.scale);
+    return SqlType::Decimal(std::min(38, intd + scale), scale);
+  }
+  return a.Precedence() >= b.Precedence() ? a : b;
+}
+
 const TableDef* Binder::FindTable(const ast::ObjectName& name) {
   if (!name.schema.empty() && !SameText(name.schema, "dbo")) return nullptr;
   return ctx_.catalog().FindTable(name.name);
@@ -261,6 +261,11 @@ BoundExprPtr Binder::BindExpr(const ast::Expr& e, Scope* scope) {
       const std::string& n = e.As<ast::VariableRef>().name;
       if (n.size() > 1 && n[1] == '@') {
         std::string u = UpperAscii(n);
+        if (u == "@@MAX_PRECISION") {
+          out = std::make_unique<ConstantExpr>(
+              Value::Integer(TypeId::kTinyInt, server_identity::kMaxPrecision));
+          break;
+        }
         GlobalVar g;
         SqlType t = SqlType::Int();
         if (u == "@@ROWCOUNT")
@@ -451,14 +456,26 @@ BoundExprPtr Binder::BindExpr(const ast::Expr& e, Scope* scope) {
         t.length = 30;  // CAST/CONVERT default length
       }
       int style = 0;
+      bool null_style = false;
       if (c.style) {
         BoundExprPtr st = BindExpr(*c.style, scope);
         Value sv = st->Eval(ctx_);
+        null_style = sv.is_null();
         if (!sv.is_null()) style = static_cast<int>(ConvertValue(sv, SqlType::Int()).int_value());
       }
       auto ce = std::make_unique<CastExpr>(t, true, style);
       ce->args.push_back(BindExpr(*c.operand, scope));
-      CanConvertImplicitly(ce->args[0]->type, t);
+      if (c.is_try) {
+        // A conversion that is never allowed is an error even here; a NULL style gives NULL.
+        if (!CanConvertExplicitly(ce->args[0]->type, t)) {
+          throw errors::ExplicitConversionNotAllowed(ce->args[0]->type, t);
+        }
+        ce->is_try = true;
+        if (null_style) {
+          out = std::make_unique<ConstantExpr>(Value::Null(t));
+          break;
+        }
+      }
       out = std::move(ce);
       break;
     }

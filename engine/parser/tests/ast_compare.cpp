@@ -73,7 +73,8 @@ auto Fields(const CaseExpr& x) {
   return std::tuple{AST_FIELD(operand), AST_FIELD(whens), AST_FIELD(else_expr)};
 }
 auto Fields(const CastExpr& x) {
-  return std::tuple{AST_FIELD(operand), AST_FIELD(type), AST_FIELD(is_convert), AST_FIELD(style)};
+  return std::tuple{AST_FIELD(operand), AST_FIELD(type), AST_FIELD(is_convert), AST_FIELD(is_try),
+                    AST_FIELD(style)};
 }
 auto Fields(const FunctionCall& x) {
   return std::tuple{AST_FIELD(name), AST_FIELD(args), AST_FIELD(distinct), AST_FIELD(niladic)};
