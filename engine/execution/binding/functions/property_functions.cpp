@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "engine/common/ascii.h"
+#include "engine/common/computer_name.h"
 #include "engine/execution/binding/binder.h"
 #include "engine/execution/binding/functions/function_registry.h"
 #include "engine/execution/binding/functions/server_identity.h"
@@ -79,7 +80,7 @@ SqlType ServerPropertyType(const BoundArgs& args) {
 std::optional<Value> ServerProperty(Context& ctx, std::string_view name) {
   auto is = [&](std::string_view p) { return CompareText(p, name) == 0; };
   ServerHooks* hooks = ctx.session->hooks;
-  // The server's name is the computer's, with "\instance" after it for a named instance.
+  // A named instance's server name ends with a backslash and the instance's name.
   const std::string server = hooks ? hooks->ServerName() : "";
   const size_t slash = server.find('\\');
   if (is("ProductVersion")) return Value::NVarChar(std::string(id::kProductVersion));
@@ -87,7 +88,7 @@ std::optional<Value> ServerProperty(Context& ctx, std::string_view name) {
   if (is("Edition")) return Value::NVarChar(std::string(id::kEdition));
   if (is("EngineEdition")) return Value::Int(id::kEngineEdition);
   if (is("ServerName")) return Value::NVarChar(server);
-  if (is("MachineName")) return Value::NVarChar(server.substr(0, slash));
+  if (is("MachineName")) return Value::NVarChar(ComputerName());
   if (is("InstanceName")) {
     if (slash == std::string::npos) return std::nullopt;
     return Value::NVarChar(server.substr(slash + 1));
