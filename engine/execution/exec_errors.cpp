@@ -422,6 +422,9 @@ SqlError CannotConstructDate(std::string_view type) {
   return E(289, "Cannot construct data type " + S(type) +
                     ", some of the arguments have values which are not valid.");
 }
+SqlError SideEffectInFunction(std::string_view op) {
+  return E(443, "Invalid use of a side-effecting operator '" + S(op) + "' within a function.");
+}
 SqlError AllCaseResultsNull() {
   return Batch(E(8133,
                  "At least one of the result expressions in a CASE specification must be an "

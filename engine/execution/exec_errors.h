@@ -102,6 +102,8 @@ SqlError FunctionArgumentRange(std::string_view function, int min_args, int max_
 SqlError AllCaseResultsNull();
 // 289 Cannot construct data type datetime, some of the arguments have values which are not valid.
 SqlError CannotConstructDate(std::string_view type);
+// 443 Invalid use of a side-effecting operator 'INSERT' within a function.
+SqlError SideEffectInFunction(std::string_view op);
 SqlError InvalidSubstringLength();                           // 537
 SqlError InvalidLengthParameter(std::string_view function);  // 536 (LEFT, RIGHT, ...)
 SqlError InvalidFloatingPointOperation();                    // 3623

@@ -81,7 +81,8 @@ using ExprPtr = std::unique_ptr<Expr>;
 
 struct Literal : Expr {
   static constexpr ExprKind kKind = ExprKind::kLiteral;
-  enum class Type { kNull, kNumber, kMoney, kString, kUnicodeString, kBinary };
+  // kDefault: the DEFAULT keyword as an argument of a user function (its parameter's default).
+  enum class Type { kNull, kNumber, kMoney, kString, kUnicodeString, kBinary, kDefault };
   Literal() : Expr(kKind) {}
   Type type = Type::kNull;
   // kNumber: the number's text ("12", "1.50", "1e3"); kMoney: "$1.50" as written;

@@ -164,6 +164,8 @@ std::string Literal::ToString() const {
       return "N" + print::StringLiteral(text);
     case Type::kBinary:
       return text;
+    case Type::kDefault:
+      return "DEFAULT";
   }
   return text;
 }

@@ -361,8 +361,16 @@ class ExpressionParser {
         return f;
       }
     }
-    do f->args.push_back(p_.ParseExpr());
-    while (p_.AcceptOp(","));
+    do {
+      if (p_.IsWord("DEFAULT") && (p_.IsOp(",", 1) || p_.IsOp(")", 1))) {
+        auto d = std::make_unique<ast::Literal>();
+        d->line = p_.Next().line;
+        d->type = ast::Literal::Type::kDefault;
+        f->args.push_back(std::move(d));
+      } else {
+        f->args.push_back(p_.ParseExpr());
+      }
+    } while (p_.AcceptOp(","));
     p_.ExpectOp(")");
     return f;
   }

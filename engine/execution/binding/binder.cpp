@@ -5,6 +5,7 @@
 #include "engine/common/stack_depth.h"
 #include "engine/execution/binding/functions/server_identity.h"
 #include "engine/execution/exec_errors.h"
+#include "engine/parser/parse_errors.h"
 #include "engine/types/type_errors.h"
 
 namespace engine {
@@ -254,6 +255,8 @@ BoundExprPtr Binder::BindExpr(const ast::Expr& e, Scope* scope) {
         case ast::Literal::Type::kBinary:
           out = std::make_unique<ConstantExpr>(BinaryLiteral(l.text));
           break;
+        case ast::Literal::Type::kDefault:  // only a user function's argument may be DEFAULT
+          throw errors::IncorrectSyntaxNearKeyword("DEFAULT", l.line);
       }
       break;
     }
@@ -621,6 +624,11 @@ BoundExprPtr Binder::BindFunction(const ast::FunctionCall& f, Scope* scope) {
       }
     }
     if (a.kind() == ast::ExprKind::kStar) throw errors::NotSupported("'*' as an argument");
+    if (!f.name.schema.empty() && a.kind() == ast::ExprKind::kLiteral &&
+        a.As<ast::Literal>().type == ast::Literal::Type::kDefault) {
+      args.push_back(nullptr);  // the parameter's default, filled in by BindUserFunction
+      continue;
+    }
     args.push_back(BindExpr(a, scope));
   }
   if (f.name.schema.empty()) {

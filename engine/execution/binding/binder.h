@@ -133,7 +133,8 @@ int ColumnPrecision(const SqlType& t);
 // The collation of the server, its databases and their text columns.
 inline constexpr std::string_view kServerCollation = "SQL_Latin1_General_CP1_CI_AS";
 
-// A call of a scalar user function (arguments already bound).
+// A call of a scalar user function (arguments already bound; a null one, written DEFAULT, takes
+// its parameter's default).
 BoundExprPtr BindUserFunction(Binder& binder, const ObjectInfo& o, std::vector<BoundExprPtr> args);
 // A view as a row source; its column names in `names`.
 std::unique_ptr<RowSource> BindView(Binder& binder, const ObjectInfo& o,

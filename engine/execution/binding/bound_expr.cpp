@@ -71,7 +71,7 @@ Value GlobalExpr::Eval(Context& ctx) const {
     case GlobalVar::kServerName:
       return Value::NVarChar(s.hooks ? s.hooks->ServerName() : "");
     case GlobalVar::kNestLevel:
-      return Value::Int(0);
+      return Value::Int(s.nest_level);
     case GlobalVar::kDateFirst:
       return Value::Integer(TypeId::kTinyInt, 7);
     case GlobalVar::kLanguage:
