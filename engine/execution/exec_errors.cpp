@@ -425,6 +425,10 @@ SqlError CannotConstructDate(std::string_view type) {
 SqlError SideEffectInFunction(std::string_view op) {
   return E(443, "Invalid use of a side-effecting operator '" + S(op) + "' within a function.");
 }
+SqlError CultureNotSupported(std::string_view culture) {
+  return E(9818, "The culture parameter '" + S(culture) +
+                     "' provided in the function call is not supported.");
+}
 SqlError AllCaseResultsNull() {
   return Batch(E(8133,
                  "At least one of the result expressions in a CASE specification must be an "

@@ -104,6 +104,8 @@ SqlError AllCaseResultsNull();
 SqlError CannotConstructDate(std::string_view type);
 // 443 Invalid use of a side-effecting operator 'INSERT' within a function.
 SqlError SideEffectInFunction(std::string_view op);
+// 9818 The culture parameter 'fa-IR' provided in the function call is not supported.
+SqlError CultureNotSupported(std::string_view culture);
 SqlError InvalidSubstringLength();                           // 537
 SqlError InvalidLengthParameter(std::string_view function);  // 536 (LEFT, RIGHT, ...)
 SqlError InvalidFloatingPointOperation();                    // 3623

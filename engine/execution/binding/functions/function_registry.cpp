@@ -20,7 +20,7 @@ Table BuildTable() {
   for (auto family :
        {StringFunctions(), DateFunctions(), MathFunctions(), ConversionFunctions(),
         MetadataFunctions(), SystemFunctions(), AppLockFunctions(), StringBuildFunctions(),
-        StringMatchFunctions(), LogicalFunctions(), PropertyFunctions()}) {
+        StringMatchFunctions(), LogicalFunctions(), PropertyFunctions(), FormatFunctions()}) {
     for (const BuiltinFunction& f : family) table.emplace(f.name, &f);
   }
   return table;

@@ -47,6 +47,7 @@ std::span<const BuiltinFunction> StringBuildFunctions();
 std::span<const BuiltinFunction> StringMatchFunctions();
 std::span<const BuiltinFunction> LogicalFunctions();
 std::span<const BuiltinFunction> PropertyFunctions();
+std::span<const BuiltinFunction> FormatFunctions();
 
 // ---- Helpers the families share ----
 
