@@ -229,6 +229,12 @@ struct CastExpr : Expr {
   std::string ToString() const override;
 };
 
+// An item of ORDER BY: an expression, ascending unless DESC.
+struct OrderItem {
+  ExprPtr expr;
+  bool descending = false;
+};
+
 // A function call: built-in (ISNULL, LEN, GETDATE, DATEADD, ...), aggregate (COUNT, SUM, ...) or
 // user-defined (dbo.F(x)). For DATEADD/DATEDIFF/DATEPART/DATENAME the date part is passed as a
 // ColumnRef holding its keyword (e.g. "dd", "dw", "year").
@@ -236,9 +242,10 @@ struct FunctionCall : Expr {
   static constexpr ExprKind kKind = ExprKind::kFunction;
   FunctionCall() : Expr(kKind) {}
   ObjectName name;
-  std::vector<ExprPtr> args;  // COUNT(*) has one StarExpr argument
-  bool distinct = false;      // COUNT(DISTINCT x)
-  bool niladic = false;       // CURRENT_TIMESTAMP, USER, ...: written without parentheses
+  std::vector<ExprPtr> args;            // COUNT(*) has one StarExpr argument
+  bool distinct = false;                // COUNT(DISTINCT x)
+  bool niladic = false;                 // CURRENT_TIMESTAMP, USER, ...: written without parentheses
+  std::vector<OrderItem> within_group;  // STRING_AGG(...) WITHIN GROUP (ORDER BY ...)
   std::string ToString() const override;
 };
 
@@ -296,11 +303,6 @@ struct SelectItem {
   std::string alias;            // "expr AS alias", "alias = expr"; empty when none
   std::string assign_variable;  // "@v = expr": the variable (with @); then alias is empty
   std::optional<BinaryOp> assign_compound;  // "@v += expr" and the other compound assignments
-};
-
-struct OrderItem {
-  ExprPtr expr;
-  bool descending = false;
 };
 
 // One SELECT ... FROM ... WHERE ... GROUP BY ... HAVING ... block.

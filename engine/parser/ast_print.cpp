@@ -310,6 +310,17 @@ std::string CastExpr::ToString() const {
          (style ? ", " + style->ToString() : "") + ")";
 }
 
+namespace {
+
+// "a, b DESC": the items of an ORDER BY.
+std::string OrderItemsText(const std::vector<OrderItem>& items) {
+  return Join(items, ", ", [](const OrderItem& o) {
+    return o.expr->ToString() + (o.descending ? " DESC" : "");
+  });
+}
+
+}  // namespace
+
 std::string FunctionCall::ToString() const {
   if (niladic) return name.name;
   if (name.schema.empty() && args.size() == 2 && UpperAscii(name.name) == "TRIM") {
@@ -322,6 +333,9 @@ std::string FunctionCall::ToString() const {
   out += Quote(name.name) + "(";
   if (distinct) out += "DISTINCT ";
   out += Join(args, ", ", [](const ExprPtr& e) { return e->ToString(); });
+  if (!within_group.empty()) {
+    out += ") WITHIN GROUP (ORDER BY " + OrderItemsText(within_group);
+  }
   return out + ")";
 }
 
@@ -392,9 +406,7 @@ std::string QueryExpr::ToString() const {
     out = operand(*left) + std::string(kOps[static_cast<int>(op)]) + operand(*right);
   }
   if (!order_by.empty()) {
-    out += " ORDER BY " + Join(order_by, ", ", [](const OrderItem& o) {
-             return o.expr->ToString() + (o.descending ? " DESC" : "");
-           });
+    out += " ORDER BY " + OrderItemsText(order_by);
   }
   return out;
 }

@@ -372,6 +372,15 @@ class ExpressionParser {
       }
     } while (p_.AcceptOp(","));
     p_.ExpectOp(")");
+    if (p_.IsWord("WITHIN") && p_.IsWord("GROUP", 1)) {
+      p_.Next();
+      p_.Next();
+      p_.ExpectOp("(");
+      p_.ExpectWord("ORDER");
+      p_.ExpectWord("BY");
+      f->within_group = p_.ParseOrderItems();
+      p_.ExpectOp(")");
+    }
     return f;
   }
 
@@ -485,6 +494,21 @@ bool Parser::StartsExpression() const {
       return false;
   }
   return false;
+}
+
+std::vector<ast::OrderItem> Parser::ParseOrderItems() {
+  std::vector<ast::OrderItem> items;
+  do {
+    ast::OrderItem item;
+    item.expr = ParseExpr();
+    if (AcceptWord("DESC")) {
+      item.descending = true;
+    } else {
+      AcceptWord("ASC");
+    }
+    items.push_back(std::move(item));
+  } while (AcceptOp(","));
+  return items;
 }
 
 ast::ExprPtr Parser::ParseTop() {

@@ -32,16 +32,7 @@ class QueryParser {
       if (!q->order_by.empty()) p_.Fail();
       p_.Next();
       p_.Next();
-      do {
-        ast::OrderItem item;
-        item.expr = p_.ParseExpr();
-        if (p_.AcceptWord("DESC")) {
-          item.descending = true;
-        } else {
-          p_.AcceptWord("ASC");
-        }
-        q->order_by.push_back(std::move(item));
-      } while (p_.AcceptOp(","));
+      q->order_by = p_.ParseOrderItems();
     }
     return q;
   }

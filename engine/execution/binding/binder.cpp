@@ -23,7 +23,8 @@ int VariableTable::Declare(std::string name, const SqlType& type) {
 }
 
 bool IsAggregateName(std::string_view n) {
-  return n == "COUNT" || n == "COUNT_BIG" || n == "SUM" || n == "AVG" || n == "MIN" || n == "MAX";
+  return n == "COUNT" || n == "COUNT_BIG" || n == "SUM" || n == "AVG" || n == "MIN" || n == "MAX" ||
+         n == "STRING_AGG";
 }
 
 bool ContainsAggregate(const ast::Expr& e) {
@@ -547,7 +548,11 @@ BoundExprPtr Binder::BindColumn(const ast::ColumnRef& c, Scope* scope) {
 BoundExprPtr Binder::BindAggregate(const ast::FunctionCall& f, Scope* scope) {
   std::string name = UpperAscii(f.name.name);
   if (!scope || !scope->aggregate_mode || scope->in_aggregate_arg) throw errors::AggregateInWhere();
-  if (f.args.size() != 1) throw errors::WrongArgumentCount(UpperAscii(f.name.name), 1);
+  const size_t arity = name == "STRING_AGG" ? 2 : 1;
+  if (f.args.size() != arity) {
+    throw errors::WrongArgumentCount(UpperAscii(f.name.name), static_cast<int>(arity));
+  }
+  if (!f.within_group.empty() && name != "STRING_AGG") throw errors::NotSupported("WITHIN GROUP");
   AggregateSpec agg;
   agg.distinct = f.distinct;
   bool star = f.args[0]->kind() == ast::ExprKind::kStar;
@@ -568,6 +573,18 @@ BoundExprPtr Binder::BindAggregate(const ast::FunctionCall& f, Scope* scope) {
   } else if (name == "COUNT_BIG") {
     if (!star) agg.kind = AggKind::kCount;
     agg.type = SqlType::BigInt();
+  } else if (name == "STRING_AGG") {
+    // Text of the argument's kind; nvarchar(4000) for any other type, MAX for MAX text.
+    agg.kind = AggKind::kStringAgg;
+    agg.type = at.id == TypeId::kVarChar || at.id == TypeId::kChar ? SqlType::VarChar(8000)
+                                                                   : SqlType::NVarChar(4000);
+    if (at.IsCharacter() && at.length == SqlType::kMax) agg.type.length = SqlType::kMax;
+    ScopedValue<bool> in_argument(scope->in_aggregate_arg, true);
+    agg.separator = BindExpr(*f.args[1], scope);
+    for (const auto& o : f.within_group) {
+      agg.order_keys.push_back(BindExpr(*o.expr, scope));
+      agg.order_descending.push_back(o.descending);
+    }
   } else if (name == "MIN" || name == "MAX") {
     agg.kind = name == "MIN" ? AggKind::kMin : AggKind::kMax;
     agg.type = at.id == TypeId::kNull ? SqlType::Int() : at;

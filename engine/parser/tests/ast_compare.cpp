@@ -77,7 +77,8 @@ auto Fields(const CastExpr& x) {
                     AST_FIELD(style)};
 }
 auto Fields(const FunctionCall& x) {
-  return std::tuple{AST_FIELD(name), AST_FIELD(args), AST_FIELD(distinct), AST_FIELD(niladic)};
+  return std::tuple{AST_FIELD(name), AST_FIELD(args), AST_FIELD(distinct), AST_FIELD(niladic),
+                    AST_FIELD(within_group)};
 }
 
 // Queries.
