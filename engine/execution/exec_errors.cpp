@@ -429,6 +429,9 @@ SqlError CultureNotSupported(std::string_view culture) {
   return E(9818, "The culture parameter '" + S(culture) +
                      "' provided in the function call is not supported.");
 }
+SqlError ParameterTypeExpected(std::string_view parameter, std::string_view type) {
+  return E(214, "Procedure expects parameter '" + S(parameter) + "' of type '" + S(type) + "'.");
+}
 SqlError AllCaseResultsNull() {
   return Batch(E(8133,
                  "At least one of the result expressions in a CASE specification must be an "

@@ -106,6 +106,8 @@ SqlError CannotConstructDate(std::string_view type);
 SqlError SideEffectInFunction(std::string_view op);
 // 9818 The culture parameter 'fa-IR' provided in the function call is not supported.
 SqlError CultureNotSupported(std::string_view culture);
+// 214 Procedure expects parameter 'separator' of type 'nchar(1)/nvarchar(1)'.
+SqlError ParameterTypeExpected(std::string_view parameter, std::string_view type);
 SqlError InvalidSubstringLength();                           // 537
 SqlError InvalidLengthParameter(std::string_view function);  // 536 (LEFT, RIGHT, ...)
 SqlError InvalidFloatingPointOperation();                    // 3623

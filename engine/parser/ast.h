@@ -275,6 +275,9 @@ struct NamedTableRef : TableRef {
   ObjectName name;
   std::string alias;
   std::vector<std::string> hints;  // NOLOCK, ... (accepted, no effect)
+  // A table-valued function: name(args) (STRING_SPLIT('a,b', ',')).
+  bool is_call = false;
+  std::vector<ExprPtr> args;
   std::string ToString() const override;
 };
 

@@ -343,6 +343,9 @@ std::string FunctionCall::ToString() const {
 
 std::string NamedTableRef::ToString() const {
   std::string out = name.ToString();
+  if (is_call) {
+    out += "(" + Join(args, ", ", [](const ExprPtr& e) { return e->ToString(); }) + ")";
+  }
   if (!alias.empty()) out += " AS " + Quote(alias);
   if (!hints.empty())
     out += " WITH (" + Join(hints, ", ", [](const std::string& h) { return h; }) + ")";

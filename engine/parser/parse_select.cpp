@@ -228,6 +228,16 @@ class QueryParser {
     auto t = std::make_unique<ast::NamedTableRef>();
     t->line = line;
     t->name = p_.ParseObjectName();
+    if (p_.IsOp("(") && !IsBareTableHint(p_.Peek(1))) {
+      Parser::DepthGuard guard(p_);
+      p_.Next();
+      t->is_call = true;
+      if (!p_.AcceptOp(")")) {
+        do t->args.push_back(p_.ParseExpr());
+        while (p_.AcceptOp(","));
+        p_.ExpectOp(")");
+      }
+    }
     if (p_.AcceptWord("AS")) {
       t->alias = p_.ParseIdentifier();
     } else if (p_.IsIdentifier()) {

@@ -124,6 +124,9 @@ struct SystemView {
   GeneratedNode::Generator generator;
 };
 bool FindSystemView(const ast::ObjectName& name, SystemView* out);
+// Table-valued built-ins (functions/table_functions.cpp): a call in FROM, its arguments bound
+// (constants and variables) and checked; false when `ref` is not a call of one.
+bool BindTableFunction(Binder& binder, const ast::NamedTableRef& ref, SystemView* out);
 // The most bytes a column of the type holds (sys.columns.max_length, COL_LENGTH): -1 for MAX.
 int ColumnMaxLength(const SqlType& t);
 // sys.columns.system_type_id of a type (56 for int, 231 for nvarchar, ...).

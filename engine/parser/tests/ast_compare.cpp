@@ -83,7 +83,8 @@ auto Fields(const FunctionCall& x) {
 
 // Queries.
 auto Fields(const NamedTableRef& x) {
-  return std::tuple{AST_FIELD(name), AST_FIELD(alias), AST_FIELD(hints)};
+  return std::tuple{AST_FIELD(name), AST_FIELD(alias), AST_FIELD(hints), AST_FIELD(is_call),
+                    AST_FIELD(args)};
 }
 auto Fields(const DerivedTableRef& x) {
   return std::tuple{AST_FIELD(query), AST_FIELD(alias), AST_FIELD(column_aliases)};
