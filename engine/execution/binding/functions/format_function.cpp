@@ -26,6 +26,8 @@ struct Digits {
 };
 
 std::optional<Digits> DigitsOf(const Value& v, int decimals) {
+  constexpr int kMaxDecimals = 38;
+  if (decimals > kMaxDecimals) return std::nullopt;
   Value d;
   try {
     d = ConvertValue(v, SqlType::Decimal(38, decimals), ConversionKind::kExplicit);
