@@ -410,7 +410,33 @@ SqlError AssignmentWithDataRetrieval() {
 // ---- Built-in functions ----
 
 SqlError CoalesceArgumentCount(std::string_view) {
-  return Batch(E(189, "The coalesce function requires 2 to 254 arguments.", 15));
+  return FunctionArgumentRange("coalesce", 2, 254);
+}
+SqlError FunctionArgumentRange(std::string_view function, int min_args, int max_args) {
+  return Batch(E(189,
+                 "The " + S(function) + " function requires " + std::to_string(min_args) + " to " +
+                     std::to_string(max_args) + " arguments.",
+                 15));
+}
+SqlError CannotConstructDate(std::string_view type) {
+  return E(289, "Cannot construct data type " + S(type) +
+                    ", some of the arguments have values which are not valid.");
+}
+SqlError SideEffectInFunction(std::string_view op) {
+  return E(443, "Invalid use of a side-effecting operator '" + S(op) + "' within a function.");
+}
+SqlError CultureNotSupported(std::string_view culture) {
+  return E(9818, "The culture parameter '" + S(culture) +
+                     "' provided in the function call is not supported.");
+}
+SqlError ParameterTypeExpected(std::string_view parameter, std::string_view type) {
+  return E(214, "Procedure expects parameter '" + S(parameter) + "' of type '" + S(type) + "'.");
+}
+SqlError AllCaseResultsNull() {
+  return Batch(E(8133,
+                 "At least one of the result expressions in a CASE specification must be an "
+                 "expression other than the NULL constant.",
+                 16));
 }
 SqlError InvalidSubstringLength() {
   return E(537, "Invalid length parameter passed to the substring function.");

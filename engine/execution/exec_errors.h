@@ -95,6 +95,19 @@ SqlError AssignmentWithDataRetrieval();                                         
 
 // ---- Built-in functions ----
 SqlError CoalesceArgumentCount(std::string_view function);  // 189
+// 189 The concat_ws function requires 3 to 254 arguments.
+SqlError FunctionArgumentRange(std::string_view function, int min_args, int max_args);
+// 8133 At least one of the result expressions in a CASE specification must be an expression
+// other than the NULL constant.
+SqlError AllCaseResultsNull();
+// 289 Cannot construct data type datetime, some of the arguments have values which are not valid.
+SqlError CannotConstructDate(std::string_view type);
+// 443 Invalid use of a side-effecting operator 'INSERT' within a function.
+SqlError SideEffectInFunction(std::string_view op);
+// 9818 The culture parameter 'fa-IR' provided in the function call is not supported.
+SqlError CultureNotSupported(std::string_view culture);
+// 214 Procedure expects parameter 'separator' of type 'nchar(1)/nvarchar(1)'.
+SqlError ParameterTypeExpected(std::string_view parameter, std::string_view type);
 SqlError InvalidSubstringLength();                           // 537
 SqlError InvalidLengthParameter(std::string_view function);  // 536 (LEFT, RIGHT, ...)
 SqlError InvalidFloatingPointOperation();                    // 3623
@@ -164,13 +177,12 @@ SqlError CursorAlreadyOpen();                                      // 16905
 SqlError CursorNotOpen();                                          // 16917
 SqlError FetchIntoCountMismatch();                                 // 16924
 
-
 // ---- Sessions sharing a database ----
-SqlError LockRequestTimeout();                        // 1222
-SqlError DeadlockVictim(int process_id);              // 1205 (ends the batch)
+SqlError LockRequestTimeout();            // 1222
+SqlError DeadlockVictim(int process_id);  // 1205 (ends the batch)
 // Application locks: 15625 and 15626 are informational (level 10), sent as messages.
 SqlError AppLockOptionNotRecognized(std::string_view value, std::string_view parameter);  // 15625
-SqlError AppLockWithoutTransaction();                                                      // 15626
+SqlError AppLockWithoutTransaction();                                                     // 15626
 SqlError AppLockNotHeld(std::string_view principal, std::string_view resource);           // 1223
 SqlError InvalidLockTimeout(std::string_view value);  // 102 on a LOCK_TIMEOUT that is no number
 

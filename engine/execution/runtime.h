@@ -61,6 +61,8 @@ class ServerHooks {
   };
   virtual std::vector<DatabaseRow> ListDatabases() = 0;
   virtual std::string ServerName() = 0;
+  // The instance's folder (its data root), absolute; empty for a database file on its own.
+  virtual std::string InstanceDirectory() { return {}; }
   // BACKUP DATABASE name TO DISK = path.
   virtual void Backup(const std::string& database, const std::string& path) = 0;
   // RESTORE DATABASE (with REPLACE or not) / HEADERONLY / VERIFYONLY / FILELISTONLY; results and

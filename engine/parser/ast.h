@@ -81,7 +81,8 @@ using ExprPtr = std::unique_ptr<Expr>;
 
 struct Literal : Expr {
   static constexpr ExprKind kKind = ExprKind::kLiteral;
-  enum class Type { kNull, kNumber, kMoney, kString, kUnicodeString, kBinary };
+  // kDefault: the DEFAULT keyword as an argument of a user function (its parameter's default).
+  enum class Type { kNull, kNumber, kMoney, kString, kUnicodeString, kBinary, kDefault };
   Literal() : Expr(kKind) {}
   Type type = Type::kNull;
   // kNumber: the number's text ("12", "1.50", "1e3"); kMoney: "$1.50" as written;
@@ -223,8 +224,15 @@ struct CastExpr : Expr {
   ExprPtr operand;
   TypeName type;
   bool is_convert = false;
-  ExprPtr style;  // CONVERT's style, may be null
+  bool is_try = false;  // TRY_CAST / TRY_CONVERT: NULL where the conversion fails
+  ExprPtr style;        // CONVERT's style, may be null
   std::string ToString() const override;
+};
+
+// An item of ORDER BY: an expression, ascending unless DESC.
+struct OrderItem {
+  ExprPtr expr;
+  bool descending = false;
 };
 
 // A function call: built-in (ISNULL, LEN, GETDATE, DATEADD, ...), aggregate (COUNT, SUM, ...) or
@@ -234,9 +242,10 @@ struct FunctionCall : Expr {
   static constexpr ExprKind kKind = ExprKind::kFunction;
   FunctionCall() : Expr(kKind) {}
   ObjectName name;
-  std::vector<ExprPtr> args;  // COUNT(*) has one StarExpr argument
-  bool distinct = false;      // COUNT(DISTINCT x)
-  bool niladic = false;       // CURRENT_TIMESTAMP, USER, ...: written without parentheses
+  std::vector<ExprPtr> args;            // COUNT(*) has one StarExpr argument
+  bool distinct = false;                // COUNT(DISTINCT x)
+  bool niladic = false;                 // CURRENT_TIMESTAMP, USER, ...: written without parentheses
+  std::vector<OrderItem> within_group;  // STRING_AGG(...) WITHIN GROUP (ORDER BY ...)
   std::string ToString() const override;
 };
 
@@ -266,6 +275,9 @@ struct NamedTableRef : TableRef {
   ObjectName name;
   std::string alias;
   std::vector<std::string> hints;  // NOLOCK, ... (accepted, no effect)
+  // A table-valued function: name(args) (STRING_SPLIT('a,b', ',')).
+  bool is_call = false;
+  std::vector<ExprPtr> args;
   std::string ToString() const override;
 };
 
@@ -294,11 +306,6 @@ struct SelectItem {
   std::string alias;            // "expr AS alias", "alias = expr"; empty when none
   std::string assign_variable;  // "@v = expr": the variable (with @); then alias is empty
   std::optional<BinaryOp> assign_compound;  // "@v += expr" and the other compound assignments
-};
-
-struct OrderItem {
-  ExprPtr expr;
-  bool descending = false;
 };
 
 // One SELECT ... FROM ... WHERE ... GROUP BY ... HAVING ... block.

@@ -164,6 +164,8 @@ std::string Literal::ToString() const {
       return "N" + print::StringLiteral(text);
     case Type::kBinary:
       return text;
+    case Type::kDefault:
+      return "DEFAULT";
   }
   return text;
 }
@@ -300,13 +302,30 @@ std::string CaseExpr::ToString() const {
 }
 
 std::string CastExpr::ToString() const {
-  if (!is_convert) return "CAST(" + operand->ToString() + " AS " + type.ToString() + ")";
-  return "CONVERT(" + type.ToString() + ", " + operand->ToString() +
+  const std::string prefix = is_try ? "TRY_" : "";
+  if (!is_convert) {
+    return prefix + "CAST(" + operand->ToString() + " AS " + type.ToString() + ")";
+  }
+  return prefix + "CONVERT(" + type.ToString() + ", " + operand->ToString() +
          (style ? ", " + style->ToString() : "") + ")";
 }
 
+namespace {
+
+// "a, b DESC": the items of an ORDER BY.
+std::string OrderItemsText(const std::vector<OrderItem>& items) {
+  return Join(items, ", ", [](const OrderItem& o) {
+    return o.expr->ToString() + (o.descending ? " DESC" : "");
+  });
+}
+
+}  // namespace
+
 std::string FunctionCall::ToString() const {
   if (niladic) return name.name;
+  if (name.schema.empty() && args.size() == 2 && UpperAscii(name.name) == "TRIM") {
+    return "TRIM(" + args[0]->ToString() + " FROM " + args[1]->ToString() + ")";
+  }
   std::string out;
   for (const std::string* p : {&name.server, &name.database, &name.schema}) {
     if (!p->empty() || !out.empty()) out += Quote(*p) + ".";
@@ -314,6 +333,9 @@ std::string FunctionCall::ToString() const {
   out += Quote(name.name) + "(";
   if (distinct) out += "DISTINCT ";
   out += Join(args, ", ", [](const ExprPtr& e) { return e->ToString(); });
+  if (!within_group.empty()) {
+    out += ") WITHIN GROUP (ORDER BY " + OrderItemsText(within_group);
+  }
   return out + ")";
 }
 
@@ -321,6 +343,9 @@ std::string FunctionCall::ToString() const {
 
 std::string NamedTableRef::ToString() const {
   std::string out = name.ToString();
+  if (is_call) {
+    out += "(" + Join(args, ", ", [](const ExprPtr& e) { return e->ToString(); }) + ")";
+  }
   if (!alias.empty()) out += " AS " + Quote(alias);
   if (!hints.empty())
     out += " WITH (" + Join(hints, ", ", [](const std::string& h) { return h; }) + ")";
@@ -384,9 +409,7 @@ std::string QueryExpr::ToString() const {
     out = operand(*left) + std::string(kOps[static_cast<int>(op)]) + operand(*right);
   }
   if (!order_by.empty()) {
-    out += " ORDER BY " + Join(order_by, ", ", [](const OrderItem& o) {
-             return o.expr->ToString() + (o.descending ? " DESC" : "");
-           });
+    out += " ORDER BY " + OrderItemsText(order_by);
   }
   return out;
 }

@@ -281,6 +281,12 @@ class ExpressionParser {
       if (p_.IsOp("(", 1)) return Cast();
     }
     if (u == "CONVERT") return Convert();
+    if ((u == "TRY_CAST" || u == "TRY_CONVERT") && p_.IsOp("(", 1)) {
+      ExprPtr e = u == "TRY_CAST" ? Cast() : Convert();
+      static_cast<ast::CastExpr&>(*e).is_try = true;
+      return e;
+    }
+    if (u == "TRIM" && p_.IsOp("(", 1)) return Trim();
     if (u == "EXISTS") {
       auto e = std::make_unique<ast::ExistsExpr>();
       e->line = p_.Next().line;
@@ -355,9 +361,26 @@ class ExpressionParser {
         return f;
       }
     }
-    do f->args.push_back(p_.ParseExpr());
-    while (p_.AcceptOp(","));
+    do {
+      if (p_.IsWord("DEFAULT") && (p_.IsOp(",", 1) || p_.IsOp(")", 1))) {
+        auto d = std::make_unique<ast::Literal>();
+        d->line = p_.Next().line;
+        d->type = ast::Literal::Type::kDefault;
+        f->args.push_back(std::move(d));
+      } else {
+        f->args.push_back(p_.ParseExpr());
+      }
+    } while (p_.AcceptOp(","));
     p_.ExpectOp(")");
+    if (p_.IsWord("WITHIN") && p_.IsWord("GROUP", 1)) {
+      p_.Next();
+      p_.Next();
+      p_.ExpectOp("(");
+      p_.ExpectWord("ORDER");
+      p_.ExpectWord("BY");
+      f->within_group = p_.ParseOrderItems();
+      p_.ExpectOp(")");
+    }
     return f;
   }
 
@@ -375,6 +398,20 @@ class ExpressionParser {
     if (p_.AcceptWord("ELSE")) c->else_expr = p_.ParseExpr();
     p_.ExpectWord("END");
     return c;
+  }
+
+  // TRIM(text) or TRIM(characters FROM text): a call of TRIM with one argument or two (the
+  // characters first).
+  ExprPtr Trim() {
+    Parser::DepthGuard guard(p_);
+    auto f = std::make_unique<ast::FunctionCall>();
+    f->line = p_.Peek().line;
+    f->name.name = p_.Next().text;
+    p_.ExpectOp("(");
+    f->args.push_back(p_.ParseExpr());
+    if (p_.AcceptWord("FROM")) f->args.push_back(p_.ParseExpr());
+    p_.ExpectOp(")");
+    return f;
   }
 
   ExprPtr Cast() {
@@ -452,11 +489,26 @@ bool Parser::StartsExpression() const {
     case TokenKind::kWord:
       return !t.reserved || t.Is("NULL") || t.Is("CASE") || t.Is("CONVERT") || t.Is("EXISTS") ||
              t.Is("NOT") || t.Is("COALESCE") || t.Is("NULLIF") || t.Is("LEFT") || t.Is("RIGHT") ||
-             IsNiladicFunction(t.Upper());
+             t.Is("TRY_CONVERT") || IsNiladicFunction(t.Upper());
     case TokenKind::kEnd:
       return false;
   }
   return false;
+}
+
+std::vector<ast::OrderItem> Parser::ParseOrderItems() {
+  std::vector<ast::OrderItem> items;
+  do {
+    ast::OrderItem item;
+    item.expr = ParseExpr();
+    if (AcceptWord("DESC")) {
+      item.descending = true;
+    } else {
+      AcceptWord("ASC");
+    }
+    items.push_back(std::move(item));
+  } while (AcceptOp(","));
+  return items;
 }
 
 ast::ExprPtr Parser::ParseTop() {

@@ -32,16 +32,7 @@ class QueryParser {
       if (!q->order_by.empty()) p_.Fail();
       p_.Next();
       p_.Next();
-      do {
-        ast::OrderItem item;
-        item.expr = p_.ParseExpr();
-        if (p_.AcceptWord("DESC")) {
-          item.descending = true;
-        } else {
-          p_.AcceptWord("ASC");
-        }
-        q->order_by.push_back(std::move(item));
-      } while (p_.AcceptOp(","));
+      q->order_by = p_.ParseOrderItems();
     }
     return q;
   }
@@ -237,6 +228,16 @@ class QueryParser {
     auto t = std::make_unique<ast::NamedTableRef>();
     t->line = line;
     t->name = p_.ParseObjectName();
+    if (p_.IsOp("(") && !IsBareTableHint(p_.Peek(1))) {
+      Parser::DepthGuard guard(p_);
+      p_.Next();
+      t->is_call = true;
+      if (!p_.AcceptOp(")")) {
+        do t->args.push_back(p_.ParseExpr());
+        while (p_.AcceptOp(","));
+        p_.ExpectOp(")");
+      }
+    }
     if (p_.AcceptWord("AS")) {
       t->alias = p_.ParseIdentifier();
     } else if (p_.IsIdentifier()) {

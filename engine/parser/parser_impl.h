@@ -118,6 +118,8 @@ class Parser {
   ast::ExprPtr ParsePrimary();
   bool StartsExpression() const;
   ast::ExprPtr ParseTop();  // after TOP: n or (expr)
+  // The items of an ORDER BY, after the words ORDER BY (parse_expression.cpp).
+  std::vector<ast::OrderItem> ParseOrderItems();
 
   // ---- queries (parse_select.cpp) ----
   std::unique_ptr<ast::QueryExpr> ParseQuery();  // with ORDER BY

@@ -785,4 +785,9 @@ std::vector<ServerHooks::DatabaseRow> Session::ListDatabases() {
   return instance_->ListDatabases();
 }
 
+std::string Session::InstanceDirectory() {
+  if (!instance_) return {};
+  return std::filesystem::absolute(instance_->dir()).lexically_normal().string();
+}
+
 }  // namespace engine

@@ -166,6 +166,7 @@ class Session : public ServerHooks {
   void UseDatabase(const std::string& name) override;
   std::vector<DatabaseRow> ListDatabases() override;
   std::string ServerName() override { return server_name_; }
+  std::string InstanceDirectory() override;
   void Backup(const std::string& database, const std::string& path) override;
   void Restore(RestoreKind kind, const std::string& database, const std::string& path,
                bool replace) override;

@@ -125,6 +125,22 @@ class ServerTest : public testing::Test {
   std::string backup_;
 };
 
+// The updater places a backup on a server elsewhere by the folder the server names: data, log
+// and backups all default to the instance's own folder.
+TEST_F(ServerTest, TheDefaultPathsAreTheInstanceFolderAndABackupGoesThere) {
+  const std::string dir = fs::absolute(root_ / "MSSQLSERVER").lexically_normal().string() + "/";
+  EXPECT_EQ(Rows(*master_,
+                 "SELECT SERVERPROPERTY('InstanceDefaultDataPath'), "
+                 "SERVERPROPERTY('InstanceDefaultLogPath'), "
+                 "SERVERPROPERTY('InstanceDefaultBackupPath')"),
+            (std::vector<std::string>{dir + "|" + dir + "|" + dir}));
+  Ok(*master_,
+     "DECLARE @p nvarchar(4000) = CAST(SERVERPROPERTY('InstanceDefaultBackupPath') AS "
+     "nvarchar(4000)) + N'shop_here.bak'\n"
+     "BACKUP DATABASE shop TO DISK = @p");
+  EXPECT_TRUE(fs::exists(dir + "shop_here.bak"));
+}
+
 TEST_F(ServerTest, RestoreWithReplaceBringsBackTheRowsOfTheBackup) {
   {
     Session shop(*instance_, "shop");

@@ -433,6 +433,10 @@ bool CanConvertImplicitly(const SqlType& from, const SqlType& to) {
   return Permission(convert::FamilyOf(from), convert::FamilyOf(to)) == Permit::kImplicit;
 }
 
+bool CanConvertExplicitly(const SqlType& from, const SqlType& to) {
+  return Permission(convert::FamilyOf(from), convert::FamilyOf(to)) != Permit::kNo;
+}
+
 Value ConvertValue(const Value& v, const SqlType& to, ConversionKind kind, int style) {
   const SqlType& from = v.type();
   if (to.id == TypeId::kNull) return v;

@@ -33,6 +33,8 @@ enum class ConversionKind { kImplicit, kExplicit };
 // Whether SQL Server converts `from` to `to` implicitly (e.g. int -> varchar yes, datetime -> int
 // no, varbinary -> nvarchar no).
 bool CanConvertImplicitly(const SqlType& from, const SqlType& to);
+// Whether CAST/CONVERT may convert `from` to `to` at all (no 529).
+bool CanConvertExplicitly(const SqlType& from, const SqlType& to);
 
 // Converts a value to a type, as CAST/CONVERT (explicit) or as an assignment/operator (implicit)
 // does. NULL converts to NULL of the target type. Character targets truncate silently to their

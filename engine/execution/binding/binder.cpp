@@ -3,7 +3,9 @@
 #include "engine/common/date_part_functions.h"
 #include "engine/common/scope_guard.h"
 #include "engine/common/stack_depth.h"
+#include "engine/execution/binding/functions/server_identity.h"
 #include "engine/execution/exec_errors.h"
+#include "engine/parser/parse_errors.h"
 #include "engine/types/type_errors.h"
 
 namespace engine {
@@ -21,7 +23,8 @@ int VariableTable::Declare(std::string name, const SqlType& type) {
 }
 
 bool IsAggregateName(std::string_view n) {
-  return n == "COUNT" || n == "COUNT_BIG" || n == "SUM" || n == "AVG" || n == "MIN" || n == "MAX";
+  return n == "COUNT" || n == "COUNT_BIG" || n == "SUM" || n == "AVG" || n == "MIN" || n == "MAX" ||
+         n == "STRING_AGG";
 }
 
 bool ContainsAggregate(const ast::Expr& e) {
@@ -116,27 +119,6 @@ BoundExprPtr MakeCompare(CompareOp op, BoundExprPtr a, BoundExprPtr b) {
   return e;
 }
 
-// Higher-precedence type of two (NULL type loses).
-SqlType Dominant(const SqlType& a, const SqlType& b) {
-  if (a.id == TypeId::kNull) return b;
-  if (b.id == TypeId::kNull) return a;
-  if (a.IsCharacter() && b.IsCharacter()) {
-    SqlType r = a.Precedence() >= b.Precedence() ? a : b;
-    if (a.length == SqlType::kMax || b.length == SqlType::kMax) {
-      r.length = SqlType::kMax;
-    } else {
-      r.length = std::max(a.length, b.length);
-    }
-    return r;
-  }
-  if (a.id == TypeId::kDecimal && b.id == TypeId::kDecimal) {
-    int scale = std::max(a.scale, b.scale);
-    int intd = std::max(a.precision - a.scale, b.precision - b.scale);
-    return SqlType::Decimal(std::min(38, intd + scale), scale);
-  }
-  return a.Precedence() >= b.Precedence() ? a : b;
-}
-
 // `l op r` of bound operands.
 BoundExprPtr BindBinary(ast::BinaryOp op, BoundExprPtr l, BoundExprPtr r) {
   // An integer constant meeting a decimal takes the precision of its own digits, as SQL Server
@@ -201,6 +183,26 @@ BoundExprPtr BindBinary(ast::BinaryOp op, BoundExprPtr l, BoundExprPtr r) {
 
 }  // namespace
 
+SqlType Dominant(const SqlType& a, const SqlType& b) {
+  if (a.id == TypeId::kNull) return b;
+  if (b.id == TypeId::kNull) return a;
+  if (a.IsCharacter() && b.IsCharacter()) {
+    SqlType r = a.Precedence() >= b.Precedence() ? a : b;
+    if (a.length == SqlType::kMax || b.length == SqlType::kMax) {
+      r.length = SqlType::kMax;
+    } else {
+      r.length = std::max(a.length, b.length);
+    }
+    return r;
+  }
+  if (a.id == TypeId::kDecimal && b.id == TypeId::kDecimal) {
+    int scale = std::max(a.scale, b.scale);
+    int intd = std::max(a.precision - a.scale, b.precision - b.scale);
+    return SqlType::Decimal(std::min(38, intd + scale), scale);
+  }
+  return a.Precedence() >= b.Precedence() ? a : b;
+}
+
 const TableDef* Binder::FindTable(const ast::ObjectName& name) {
   if (!name.schema.empty() && !SameText(name.schema, "dbo")) return nullptr;
   return ctx_.catalog().FindTable(name.name);
@@ -254,6 +256,8 @@ BoundExprPtr Binder::BindExpr(const ast::Expr& e, Scope* scope) {
         case ast::Literal::Type::kBinary:
           out = std::make_unique<ConstantExpr>(BinaryLiteral(l.text));
           break;
+        case ast::Literal::Type::kDefault:  // only a user function's argument may be DEFAULT
+          throw errors::IncorrectSyntaxNearKeyword("DEFAULT", l.line);
       }
       break;
     }
@@ -261,6 +265,11 @@ BoundExprPtr Binder::BindExpr(const ast::Expr& e, Scope* scope) {
       const std::string& n = e.As<ast::VariableRef>().name;
       if (n.size() > 1 && n[1] == '@') {
         std::string u = UpperAscii(n);
+        if (u == "@@MAX_PRECISION") {
+          out = std::make_unique<ConstantExpr>(
+              Value::Integer(TypeId::kTinyInt, server_identity::kMaxPrecision));
+          break;
+        }
         GlobalVar g;
         SqlType t = SqlType::Int();
         if (u == "@@ROWCOUNT")
@@ -451,14 +460,26 @@ BoundExprPtr Binder::BindExpr(const ast::Expr& e, Scope* scope) {
         t.length = 30;  // CAST/CONVERT default length
       }
       int style = 0;
+      bool null_style = false;
       if (c.style) {
         BoundExprPtr st = BindExpr(*c.style, scope);
         Value sv = st->Eval(ctx_);
+        null_style = sv.is_null();
         if (!sv.is_null()) style = static_cast<int>(ConvertValue(sv, SqlType::Int()).int_value());
       }
       auto ce = std::make_unique<CastExpr>(t, true, style);
       ce->args.push_back(BindExpr(*c.operand, scope));
-      CanConvertImplicitly(ce->args[0]->type, t);
+      if (c.is_try) {
+        // A conversion that is never allowed is an error even here; a NULL style gives NULL.
+        if (!CanConvertExplicitly(ce->args[0]->type, t)) {
+          throw errors::ExplicitConversionNotAllowed(ce->args[0]->type, t);
+        }
+        ce->is_try = true;
+        if (null_style) {
+          out = std::make_unique<ConstantExpr>(Value::Null(t));
+          break;
+        }
+      }
       out = std::move(ce);
       break;
     }
@@ -527,7 +548,11 @@ BoundExprPtr Binder::BindColumn(const ast::ColumnRef& c, Scope* scope) {
 BoundExprPtr Binder::BindAggregate(const ast::FunctionCall& f, Scope* scope) {
   std::string name = UpperAscii(f.name.name);
   if (!scope || !scope->aggregate_mode || scope->in_aggregate_arg) throw errors::AggregateInWhere();
-  if (f.args.size() != 1) throw errors::WrongArgumentCount(UpperAscii(f.name.name), 1);
+  const size_t arity = name == "STRING_AGG" ? 2 : 1;
+  if (f.args.size() != arity) {
+    throw errors::WrongArgumentCount(UpperAscii(f.name.name), static_cast<int>(arity));
+  }
+  if (!f.within_group.empty() && name != "STRING_AGG") throw errors::NotSupported("WITHIN GROUP");
   AggregateSpec agg;
   agg.distinct = f.distinct;
   bool star = f.args[0]->kind() == ast::ExprKind::kStar;
@@ -548,6 +573,18 @@ BoundExprPtr Binder::BindAggregate(const ast::FunctionCall& f, Scope* scope) {
   } else if (name == "COUNT_BIG") {
     if (!star) agg.kind = AggKind::kCount;
     agg.type = SqlType::BigInt();
+  } else if (name == "STRING_AGG") {
+    // Text of the argument's kind; nvarchar(4000) for any other type, MAX for MAX text.
+    agg.kind = AggKind::kStringAgg;
+    agg.type = at.id == TypeId::kVarChar || at.id == TypeId::kChar ? SqlType::VarChar(8000)
+                                                                   : SqlType::NVarChar(4000);
+    if (at.IsCharacter() && at.length == SqlType::kMax) agg.type.length = SqlType::kMax;
+    ScopedValue<bool> in_argument(scope->in_aggregate_arg, true);
+    agg.separator = BindExpr(*f.args[1], scope);
+    for (const auto& o : f.within_group) {
+      agg.order_keys.push_back(BindExpr(*o.expr, scope));
+      agg.order_descending.push_back(o.descending);
+    }
   } else if (name == "MIN" || name == "MAX") {
     agg.kind = name == "MIN" ? AggKind::kMin : AggKind::kMax;
     agg.type = at.id == TypeId::kNull ? SqlType::Int() : at;
@@ -604,6 +641,11 @@ BoundExprPtr Binder::BindFunction(const ast::FunctionCall& f, Scope* scope) {
       }
     }
     if (a.kind() == ast::ExprKind::kStar) throw errors::NotSupported("'*' as an argument");
+    if (!f.name.schema.empty() && a.kind() == ast::ExprKind::kLiteral &&
+        a.As<ast::Literal>().type == ast::Literal::Type::kDefault) {
+      args.push_back(nullptr);  // the parameter's default, filled in by BindUserFunction
+      continue;
+    }
     args.push_back(BindExpr(a, scope));
   }
   if (f.name.schema.empty()) {

@@ -102,6 +102,10 @@ class Binder {
   bool last_query_correlated_ = false;  // set by BindQuery/BindSpec for the query just bound
 };
 
+// The type of higher precedence of two, as CASE and UNION type their results (an untyped NULL
+// loses; text as long as the longer, decimals wide enough for both).
+SqlType Dominant(const SqlType& a, const SqlType& b);
+
 // Whether the expression holds an aggregate call outside any subquery.
 bool ContainsAggregate(const ast::Expr& e);
 bool IsAggregateName(std::string_view upper_name);
@@ -120,10 +124,20 @@ struct SystemView {
   GeneratedNode::Generator generator;
 };
 bool FindSystemView(const ast::ObjectName& name, SystemView* out);
+// Table-valued built-ins (functions/table_functions.cpp): a call in FROM, its arguments bound
+// (constants and variables) and checked; false when `ref` is not a call of one.
+bool BindTableFunction(Binder& binder, const ast::NamedTableRef& ref, SystemView* out);
 // The most bytes a column of the type holds (sys.columns.max_length, COL_LENGTH): -1 for MAX.
 int ColumnMaxLength(const SqlType& t);
+// sys.columns.system_type_id of a type (56 for int, 231 for nvarchar, ...).
+int SystemTypeId(const SqlType& t);
+// sys.columns.precision: the digits of a numeric type (10 for int, 23 for datetime), else 0.
+int ColumnPrecision(const SqlType& t);
+// The collation of the server, its databases and their text columns.
+inline constexpr std::string_view kServerCollation = "SQL_Latin1_General_CP1_CI_AS";
 
-// A call of a scalar user function (arguments already bound).
+// A call of a scalar user function (arguments already bound; a null one, written DEFAULT, takes
+// its parameter's default).
 BoundExprPtr BindUserFunction(Binder& binder, const ObjectInfo& o, std::vector<BoundExprPtr> args);
 // A view as a row source; its column names in `names`.
 std::unique_ptr<RowSource> BindView(Binder& binder, const ObjectInfo& o,

@@ -1,6 +1,7 @@
 #include "engine/execution/binding/bound_expr.h"
 
 #include "engine/common/stack_depth.h"
+#include "engine/execution/binding/functions/server_identity.h"
 #include "engine/execution/exec_errors.h"
 #include "engine/execution/operators/plan.h"
 
@@ -64,13 +65,13 @@ Value GlobalExpr::Eval(Context& ctx) const {
     case GlobalVar::kFetchStatus:
       return Value::Int(s.fetch_status);
     case GlobalVar::kVersion:
-      return Value::NVarChar("Microsoft SQL Server 2008 R2 (SP3) - 10.50.6000.34 (X64)");
+      return Value::NVarChar(std::string(server_identity::kVersionText));
     case GlobalVar::kSpid:
       return Value::Integer(TypeId::kSmallInt, s.spid);
     case GlobalVar::kServerName:
       return Value::NVarChar(s.hooks ? s.hooks->ServerName() : "");
     case GlobalVar::kNestLevel:
-      return Value::Int(0);
+      return Value::Int(s.nest_level);
     case GlobalVar::kDateFirst:
       return Value::Integer(TypeId::kTinyInt, 7);
     case GlobalVar::kLanguage:
@@ -305,8 +306,15 @@ Value CaseExpr::Eval(Context& ctx) const {
 
 Value CastExpr::Eval(Context& ctx) const {
   CheckStack();
-  return ConvertValue(args[0]->Eval(ctx), type,
-                      is_explicit ? ConversionKind::kExplicit : ConversionKind::kImplicit, style);
+  const ConversionKind conversion =
+      is_explicit ? ConversionKind::kExplicit : ConversionKind::kImplicit;
+  Value v = args[0]->Eval(ctx);
+  if (!is_try) return ConvertValue(v, type, conversion, style);
+  try {
+    return ConvertValue(v, type, conversion, style);
+  } catch (const SqlError&) {
+    return Value::Null(type);
+  }
 }
 
 void VisitExpr(const BoundExpr& e, const std::function<void(const BoundExpr&)>& f) {

@@ -174,6 +174,7 @@ class CastExpr : public BoundExpr {
   Value Eval(Context& ctx) const override;
   bool is_explicit;
   int style;
+  bool is_try = false;  // TRY_CAST / TRY_CONVERT: NULL where the value does not convert
 };
 
 // A built-in function (the binder picks the implementation).

@@ -50,6 +50,8 @@ int ColumnScale(const SqlType& t) {
   return t.id == TypeId::kDateTime ? 3 : t.scale;
 }
 
+}  // namespace
+
 int SystemTypeId(const SqlType& t) {
   switch (t.id) {
     case TypeId::kBit:
@@ -102,7 +104,36 @@ int SystemTypeId(const SqlType& t) {
   return 0;
 }
 
-}  // namespace
+int ColumnPrecision(const SqlType& t) {
+  switch (t.id) {
+    case TypeId::kTinyInt:
+      return 3;
+    case TypeId::kSmallInt:
+      return 5;
+    case TypeId::kInt:
+      return 10;
+    case TypeId::kBigInt:
+      return 19;
+    case TypeId::kDecimal:
+      return t.precision;
+    case TypeId::kMoney:
+      return 19;
+    case TypeId::kSmallMoney:
+      return 10;
+    case TypeId::kReal:
+      return 24;
+    case TypeId::kFloat:
+      return 53;
+    case TypeId::kDateTime:
+      return 23;
+    case TypeId::kSmallDateTime:
+      return 16;
+    case TypeId::kBit:
+      return 1;
+    default:
+      return 0;
+  }
+}
 
 int ColumnMaxLength(const SqlType& t) {
   switch (t.id) {
@@ -136,37 +167,6 @@ int ColumnMaxLength(const SqlType& t) {
 }
 
 namespace {
-
-int Precision(const SqlType& t) {
-  switch (t.id) {
-    case TypeId::kTinyInt:
-      return 3;
-    case TypeId::kSmallInt:
-      return 5;
-    case TypeId::kInt:
-      return 10;
-    case TypeId::kBigInt:
-      return 19;
-    case TypeId::kDecimal:
-      return t.precision;
-    case TypeId::kMoney:
-      return 19;
-    case TypeId::kSmallMoney:
-      return 10;
-    case TypeId::kReal:
-      return 24;
-    case TypeId::kFloat:
-      return 53;
-    case TypeId::kDateTime:
-      return 23;
-    case TypeId::kSmallDateTime:
-      return 16;
-    case TypeId::kBit:
-      return 1;
-    default:
-      return 0;
-  }
-}
 
 std::string BaseTypeName(const SqlType& t) {
   std::string s = t.ToString();
@@ -313,9 +313,9 @@ Rows ColumnRows(Context& ctx) {
       rows.push_back(
           {Int(tid), Str(c.name), Int(c.column_id), Value::Integer(TypeId::kTinyInt, st), Int(st),
            Value::Integer(TypeId::kSmallInt, ColumnMaxLength(c.type)),
-           Value::Integer(TypeId::kTinyInt, Precision(c.type)),
+           Value::Integer(TypeId::kTinyInt, ColumnPrecision(c.type)),
            Value::Integer(TypeId::kTinyInt, ColumnScale(c.type)),
-           c.type.IsCharacter() ? Str("SQL_Latin1_General_CP1_CI_AS") : Value::Null(Sysname()),
+           c.type.IsCharacter() ? Str(std::string(kServerCollation)) : Value::Null(Sysname()),
            Bit(c.nullable), Bit(c.identity), Bit(false), Int(c.default_object_id)});
     }
   }
@@ -514,7 +514,7 @@ Rows InfoColumns(Context& ctx) {
                                  : Value::NVarChar(c.default_sql),
            Value::VarChar(c.nullable ? "YES" : "NO"), Str(BaseTypeName(c.type)),
            chars ? Int(c.type.length) : NullInt(),
-           num ? Value::Integer(TypeId::kTinyInt, Precision(c.type)) : Value::Null(TinyInt()),
+           num ? Value::Integer(TypeId::kTinyInt, ColumnPrecision(c.type)) : Value::Null(TinyInt()),
            num && !c.type.IsApproxNumeric() ? Int(c.type.scale) : NullInt()});
     }
   }

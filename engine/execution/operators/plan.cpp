@@ -252,7 +252,32 @@ struct AggState {
   int64_t count = 0;
   Value acc;  // running SUM/MIN/MAX
   std::unordered_set<std::string> seen;
+  // STRING_AGG's values as text, each after its separator (none before the first) and with
+  // its WITHIN GROUP keys.
+  struct Part {
+    std::vector<Value> keys;
+    std::string separator, text;
+  };
+  std::vector<Part> parts;
 };
+
+// STRING_AGG: the parts in WITHIN GROUP's order (as they came when none), joined.
+Value FinishStringAgg(const AggregateSpec& a, AggState& s) {
+  if (s.parts.empty()) return Value::Null(a.type);
+  std::stable_sort(s.parts.begin(), s.parts.end(), [&](const auto& x, const auto& y) {
+    for (size_t i = 0; i < a.order_keys.size(); ++i) {
+      int c = CompareForSort(x.keys[i], y.keys[i]);
+      if (c != 0) return a.order_descending[i] ? c > 0 : c < 0;
+    }
+    return false;
+  });
+  std::string out;
+  for (size_t i = 0; i < s.parts.size(); ++i) {
+    if (i > 0) out += s.parts[i].separator;
+    out += s.parts[i].text;
+  }
+  return Value::String(std::move(out), a.type);
+}
 
 Value FinishAggregate(const AggregateSpec& a, AggState& s) {
   switch (a.kind) {
@@ -270,6 +295,8 @@ Value FinishAggregate(const AggregateSpec& a, AggState& s) {
       Value n = Value::BigInt(s.count);
       return ConvertValue(Arithmetic(ArithOp::kDiv, s.acc, n), a.type);
     }
+    case AggKind::kStringAgg:
+      return FinishStringAgg(a, s);
   }
   return Value();
 }
@@ -291,6 +318,15 @@ void Accumulate(const AggregateSpec& a, AggState& s, Context& ctx) {
     case AggKind::kCount:
     case AggKind::kCountStar:
       break;
+    case AggKind::kStringAgg: {
+      AggState::Part part;
+      for (const auto& k : a.order_keys) part.keys.push_back(k->Eval(ctx));
+      Value sep = a.separator->Eval(ctx);
+      if (!sep.is_null()) part.separator = ConvertValue(sep, a.type).str();
+      part.text = ConvertValue(v, a.type).str();
+      s.parts.push_back(std::move(part));
+      break;
+    }
     case AggKind::kSum:
     case AggKind::kAvg:
       if (s.count == 1) {

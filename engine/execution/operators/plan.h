@@ -199,7 +199,7 @@ class RowSource {
   std::vector<ColumnInfo> columns;  // visible output columns
 };
 
-enum class AggKind { kCount, kCountStar, kSum, kAvg, kMin, kMax };
+enum class AggKind { kCount, kCountStar, kSum, kAvg, kMin, kMax, kStringAgg };
 
 struct AggregateSpec {
   AggKind kind;
@@ -207,6 +207,10 @@ struct AggregateSpec {
   bool distinct = false;
   int slot = 0;
   SqlType type;  // result type
+  // STRING_AGG: the separator, and WITHIN GROUP's order (keys, each descending or not).
+  BoundExprPtr separator;
+  std::vector<BoundExprPtr> order_keys;
+  std::vector<bool> order_descending;
 };
 
 // One SELECT block.

@@ -57,7 +57,7 @@ struct FromBuilder {
     FromUnit u;
     std::string name = n.alias.empty() ? n.name.name : n.alias;
     SystemView sv;
-    if (FindSystemView(n.name, &sv)) {
+    if (n.is_call ? BindTableFunction(b, n, &sv) : FindSystemView(n.name, &sv)) {
       ScopeSource src;
       src.name = name;
       src.has_alias = !n.alias.empty();

@@ -147,6 +147,53 @@ void DeclareParams(VariableTable& vars, const std::vector<ast::ParameterDef>& pa
   }
 }
 
+// A function changes nothing outside itself: 443 for a statement in its body that would (an
+// INSERT, UPDATE or DELETE of anything but a table variable, PRINT, RAISERROR).
+void RejectSideEffects(const std::vector<ast::StmtPtr>& body);
+
+void RejectSideEffect(const ast::Stmt* st) {
+  if (!st) return;
+  auto is_variable = [](const ast::ObjectName& n) { return !n.name.empty() && n.name[0] == '@'; };
+  switch (st->kind()) {
+    case ast::StmtKind::kInsert:
+      if (!is_variable(st->As<ast::InsertStmt>().table))
+        throw errors::SideEffectInFunction("INSERT");
+      break;
+    case ast::StmtKind::kUpdate:
+      if (!is_variable(st->As<ast::UpdateStmt>().target))
+        throw errors::SideEffectInFunction("UPDATE");
+      break;
+    case ast::StmtKind::kDelete:
+      if (!is_variable(st->As<ast::DeleteStmt>().target))
+        throw errors::SideEffectInFunction("DELETE");
+      break;
+    case ast::StmtKind::kPrint:
+      throw errors::SideEffectInFunction("PRINT");
+    case ast::StmtKind::kRaiserror:
+      throw errors::SideEffectInFunction("RAISERROR");
+    case ast::StmtKind::kBlock:
+      RejectSideEffects(st->As<ast::BlockStmt>().body);
+      break;
+    case ast::StmtKind::kIf:
+      RejectSideEffect(st->As<ast::IfStmt>().then_stmt.get());
+      RejectSideEffect(st->As<ast::IfStmt>().else_stmt.get());
+      break;
+    case ast::StmtKind::kWhile:
+      RejectSideEffect(st->As<ast::WhileStmt>().body.get());
+      break;
+    case ast::StmtKind::kTryCatch:
+      RejectSideEffects(st->As<ast::TryCatchStmt>().try_body);
+      RejectSideEffects(st->As<ast::TryCatchStmt>().catch_body);
+      break;
+    default:
+      break;
+  }
+}
+
+void RejectSideEffects(const std::vector<ast::StmtPtr>& body) {
+  for (const auto& s : body) RejectSideEffect(s.get());
+}
+
 std::vector<std::string> ViewColumnNames(const ast::CreateViewStmt& v, const RowSource& src) {
   std::vector<std::string> names;
   if (!v.columns.empty()) {
@@ -244,6 +291,7 @@ void ExecCreateModule(Context& ctx, const ast::Stmt& s) {
   info.modified = ctx.session->Now();
 
   std::vector<std::string> view_columns;
+  bool added = false;
   VariableTable vars;
   Context local;
   local.session = ctx.session;
@@ -261,8 +309,15 @@ void ExecCreateModule(Context& ctx, const ast::Stmt& s) {
       if (!SqlType::FromName(f.returns.name, f.returns.args)) {
         throw errors::TypeNotFound(f.returns.name);
       }
+      RejectSideEffects(f.body->body);
       DeclareParams(vars, f.params);
       DeclareAll(vars, f.body->body);
+      // The function is in the catalogue while its body is checked, so that it may call itself
+      // (a failed CREATE takes it out again with the rest of the statement).
+      if (!alter) {
+        cat.AddModule(info);
+        added = true;
+      }
       ValidateList(local, vars, f.body->body);
       break;
     }
@@ -291,7 +346,7 @@ void ExecCreateModule(Context& ctx, const ast::Stmt& s) {
       break;
   }
   int id = info.object_id;
-  cat.AddModule(std::move(info));
+  if (!added) cat.AddModule(std::move(info));
   if (type == ObjectType::kView) cat.SetViewColumns(id, view_columns);
 }
 

@@ -70,6 +70,12 @@ BoundExprPtr BindUserFunction(Binder& binder, const ObjectInfo& o, std::vector<B
   if (args.size() > f.params.size()) {
     throw errors::TooManyFunctionArguments(qualified);
   }
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i]) continue;
+    // DEFAULT: the parameter's default; a parameter without one is left without a value.
+    if (!f.params[i].default_value) throw errors::TooFewFunctionArguments(qualified);
+    args[i] = binder.BindExpr(*f.params[i].default_value, nullptr);
+  }
   std::optional<SqlType> rt = SqlType::FromName(f.returns.name, f.returns.args);
   if (!rt) throw errors::TypeNotFound(f.returns.name);
   auto e = std::make_unique<UserFunctionExpr>(*rt, o.object_id, o.name);
@@ -174,6 +180,10 @@ void ExecSpExecuteSql(Interpreter& caller, const ast::ExecStmt& s) {
       outputs.emplace_back(target->name, a.value->As<ast::VariableRef>().name);
     }
   }
+  // sp_executesql is a procedure of its own: the batch it runs is one level further down.
+  SessionState& ss = *caller.ctx().session;
+  if (ss.nest_level >= kMaxNesting) throw errors::NestingLevelExceeded();
+  ScopedIncrement nesting(ss.nest_level);
   RunDynamic(caller, text, params, &outputs);
 }
 

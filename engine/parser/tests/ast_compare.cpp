@@ -73,15 +73,18 @@ auto Fields(const CaseExpr& x) {
   return std::tuple{AST_FIELD(operand), AST_FIELD(whens), AST_FIELD(else_expr)};
 }
 auto Fields(const CastExpr& x) {
-  return std::tuple{AST_FIELD(operand), AST_FIELD(type), AST_FIELD(is_convert), AST_FIELD(style)};
+  return std::tuple{AST_FIELD(operand), AST_FIELD(type), AST_FIELD(is_convert), AST_FIELD(is_try),
+                    AST_FIELD(style)};
 }
 auto Fields(const FunctionCall& x) {
-  return std::tuple{AST_FIELD(name), AST_FIELD(args), AST_FIELD(distinct), AST_FIELD(niladic)};
+  return std::tuple{AST_FIELD(name), AST_FIELD(args), AST_FIELD(distinct), AST_FIELD(niladic),
+                    AST_FIELD(within_group)};
 }
 
 // Queries.
 auto Fields(const NamedTableRef& x) {
-  return std::tuple{AST_FIELD(name), AST_FIELD(alias), AST_FIELD(hints)};
+  return std::tuple{AST_FIELD(name), AST_FIELD(alias), AST_FIELD(hints), AST_FIELD(is_call),
+                    AST_FIELD(args)};
 }
 auto Fields(const DerivedTableRef& x) {
   return std::tuple{AST_FIELD(query), AST_FIELD(alias), AST_FIELD(column_aliases)};

@@ -17,8 +17,10 @@ using Table = std::unordered_map<std::string_view, const BuiltinFunction*>;
 
 Table BuildTable() {
   Table table;
-  for (auto family : {StringFunctions(), DateFunctions(), MathFunctions(), ConversionFunctions(),
-                      MetadataFunctions(), SystemFunctions(), AppLockFunctions()}) {
+  for (auto family :
+       {StringFunctions(), DateFunctions(), MathFunctions(), ConversionFunctions(),
+        MetadataFunctions(), SystemFunctions(), AppLockFunctions(), StringBuildFunctions(),
+        StringMatchFunctions(), LogicalFunctions(), PropertyFunctions(), FormatFunctions()}) {
     for (const BuiltinFunction& f : family) table.emplace(f.name, &f);
   }
   return table;
@@ -88,6 +90,12 @@ std::string TrimLeft(std::string_view s) {
 
 int64_t IntArg(const Value& v) {
   return ConvertValue(v, SqlType::BigInt()).int_value();
+}
+
+SqlType TextResult(const BoundExpr& e, int32_t length) {
+  SqlType t = e.type.IsUnicode() ? SqlType::NVarChar(length) : SqlType::VarChar(length);
+  if (e.type.IsCharacter() && e.type.length == SqlType::kMax) t.length = SqlType::kMax;
+  return t;
 }
 
 }  // namespace builtin

@@ -43,6 +43,11 @@ std::span<const BuiltinFunction> ConversionFunctions();
 std::span<const BuiltinFunction> MetadataFunctions();
 std::span<const BuiltinFunction> SystemFunctions();
 std::span<const BuiltinFunction> AppLockFunctions();
+std::span<const BuiltinFunction> StringBuildFunctions();
+std::span<const BuiltinFunction> StringMatchFunctions();
+std::span<const BuiltinFunction> LogicalFunctions();
+std::span<const BuiltinFunction> PropertyFunctions();
+std::span<const BuiltinFunction> FormatFunctions();
 
 // ---- Helpers the families share ----
 
@@ -64,6 +69,8 @@ std::string TrimRight(std::string_view s);
 std::string TrimLeft(std::string_view s);
 // A numeric argument as a whole number (bigint). REQUIRES: !v.is_null().
 int64_t IntArg(const Value& v);
+// varchar or nvarchar as `e` is Unicode or not, of `length`; MAX when `e` is MAX text.
+SqlType TextResult(const BoundExpr& e, int32_t length);
 
 // Result types that do not depend on the arguments.
 inline SqlType Int(const BoundArgs&) {

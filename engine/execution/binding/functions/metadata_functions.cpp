@@ -1,5 +1,6 @@
-// Metadata functions: OBJECT_ID, OBJECT_NAME, OBJECT_DEFINITION, COL_LENGTH, IDENT_CURRENT,
-// DB_NAME. Names are looked up in the current database's catalogue, schema dbo.
+// Metadata functions: OBJECT_ID, OBJECT_NAME, OBJECT_SCHEMA_NAME, OBJECT_DEFINITION, COL_LENGTH,
+// IDENT_CURRENT, DB_NAME, TYPE_ID, TYPE_NAME. Names are looked up in the current database's
+// catalogue, schema dbo.
 #include "engine/common/ascii.h"
 #include "engine/execution/binding/binder.h"
 #include "engine/execution/binding/functions/function_registry.h"
@@ -84,6 +85,53 @@ Value ObjectName(Context& ctx, const FunctionExpr& f) {
   return Value::NVarChar(o->name);
 }
 
+// Every object lives in the schema dbo.
+Value ObjectSchemaName(Context& ctx, const FunctionExpr& f) {
+  if (!ObjectOf(ctx, f)) return Value::Null(f.type);
+  return Value::NVarChar("dbo");
+}
+
+// The system types by name. Their ids are sys.columns.system_type_id, except numeric's (108, the
+// id of its own name) and sysname's (256, a user type id over nvarchar).
+constexpr std::string_view kTypeNames[] = {
+    "image",         "text",     "uniqueidentifier",
+    "tinyint",       "smallint", "int",
+    "smalldatetime", "real",     "money",
+    "datetime",      "float",    "ntext",
+    "bit",           "decimal",  "numeric",
+    "smallmoney",    "bigint",   "varbinary",
+    "varchar",       "binary",   "char",
+    "nvarchar",      "nchar",    "sysname",
+};
+
+int TypeIdOfName(std::string_view name) {
+  if (name == "numeric") return 108;
+  if (name == "sysname") return 256;
+  return SystemTypeId(*SqlType::FromName(name, {}));
+}
+
+// TYPE_ID(name): the id of a system type; NULL for another name.
+Value TypeIdFn(Context& ctx, const FunctionExpr& f) {
+  Value a = Arg(ctx, f, 0);
+  if (a.is_null()) return Value::Null(f.type);
+  const std::string name = TrimRight(Text(a));
+  for (std::string_view n : kTypeNames) {
+    if (CompareText(n, name) == 0) return Value::Int(TypeIdOfName(n));
+  }
+  return Value::Null(f.type);
+}
+
+// TYPE_NAME(id): the name of a system type's id; NULL for another id.
+Value TypeNameFn(Context& ctx, const FunctionExpr& f) {
+  Value a = Arg(ctx, f, 0);
+  if (a.is_null()) return Value::Null(f.type);
+  const int64_t want = ConvertValue(a, SqlType::BigInt()).int_value();
+  for (std::string_view n : kTypeNames) {
+    if (TypeIdOfName(n) == want) return Value::NVarChar(std::string(n));
+  }
+  return Value::Null(f.type);
+}
+
 SqlType NVarCharMax(const BoundArgs&) {
   return SqlType::NVarChar(SqlType::kMax);
 }
@@ -126,6 +174,9 @@ Value DbName(Context& ctx, const FunctionExpr&) {
 constexpr BuiltinFunction kFunctions[] = {
     {"OBJECT_ID", 1, 2, builtin::Int, ObjectId},
     {"OBJECT_NAME", 1, 2, builtin::Sysname, ObjectName},
+    {"OBJECT_SCHEMA_NAME", 1, 2, builtin::Sysname, ObjectSchemaName},
+    {"TYPE_ID", 1, 1, builtin::Int, TypeIdFn},
+    {"TYPE_NAME", 1, 1, builtin::Sysname, TypeNameFn},
     {"OBJECT_DEFINITION", 1, 1, NVarCharMax, ObjectDefinition},
     {"COL_LENGTH", 2, 2, builtin::SmallInt, ColLength},
     {"IDENT_CURRENT", 1, 1, builtin::Decimal38, IdentCurrent},

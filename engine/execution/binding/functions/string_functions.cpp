@@ -12,13 +12,6 @@ namespace {
 
 using namespace builtin;
 
-// varchar or nvarchar as the argument is Unicode or not, of `length`; MAX when it is MAX text.
-SqlType TextResult(const BoundExpr& e, int32_t length) {
-  SqlType t = e.type.IsUnicode() ? SqlType::NVarChar(length) : SqlType::VarChar(length);
-  if (e.type.IsCharacter() && e.type.length == SqlType::kMax) t.length = SqlType::kMax;
-  return t;
-}
-
 // The first argument's text type, as long as the argument (30 for a number's text).
 SqlType SameText(const BoundArgs& args) {
   const SqlType& t = args[0]->type;
