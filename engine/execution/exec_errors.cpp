@@ -671,8 +671,17 @@ SqlError AppLockNotHeld(std::string_view principal, std::string_view resource) {
                "', Resource: '" + S(resource) + "') because it is not currently held.",
            16, 1);
 }
-SqlError InvalidLockTimeout(std::string_view value) {
+SqlError InvalidSetOptionValue(std::string_view value) {
   return E(102, "Incorrect syntax near '" + S(value) + "'.", 15, 1);
+}
+SqlError UnknownSetOption(std::string_view name) {
+  return Batch(E(195, "'" + S(name) + "' is not a recognized SET option.", 15, 5));
+}
+SqlError DateFormatInvalid(std::string_view value) {
+  return E(2741, "SET DATEFORMAT date order '" + S(value) + "' is invalid.", 16, 1);
+}
+SqlError DateFirstOutOfRange(std::string_view value) {
+  return E(2742, "SET DATEFIRST " + S(value) + " is out of range.", 16, 1);
 }
 SqlError Internal(std::string_view what) {
   return Batch(E(823, S(what), 24, 2));

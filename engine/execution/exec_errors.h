@@ -94,7 +94,7 @@ SqlError OrderByPositionOutOfRange(std::string_view position);                  
 SqlError AssignmentWithDataRetrieval();                                               // 141
 
 // ---- Built-in functions ----
-SqlError CoalesceArgumentCount(std::string_view function);  // 189
+SqlError CoalesceArgumentCount(std::string_view function);   // 189
 SqlError InvalidSubstringLength();                           // 537
 SqlError InvalidLengthParameter(std::string_view function);  // 536 (LEFT, RIGHT, ...)
 SqlError InvalidFloatingPointOperation();                    // 3623
@@ -164,15 +164,19 @@ SqlError CursorAlreadyOpen();                                      // 16905
 SqlError CursorNotOpen();                                          // 16917
 SqlError FetchIntoCountMismatch();                                 // 16924
 
-
 // ---- Sessions sharing a database ----
-SqlError LockRequestTimeout();                        // 1222
-SqlError DeadlockVictim(int process_id);              // 1205 (ends the batch)
+SqlError LockRequestTimeout();            // 1222
+SqlError DeadlockVictim(int process_id);  // 1205 (ends the batch)
 // Application locks: 15625 and 15626 are informational (level 10), sent as messages.
 SqlError AppLockOptionNotRecognized(std::string_view value, std::string_view parameter);  // 15625
-SqlError AppLockWithoutTransaction();                                                      // 15626
+SqlError AppLockWithoutTransaction();                                                     // 15626
 SqlError AppLockNotHeld(std::string_view principal, std::string_view resource);           // 1223
-SqlError InvalidLockTimeout(std::string_view value);  // 102 on a LOCK_TIMEOUT that is no number
+// 102 on a SET option's value that is not one it takes (a LOCK_TIMEOUT that is no number, a flag
+// set to neither ON nor OFF).
+SqlError InvalidSetOptionValue(std::string_view value);
+SqlError UnknownSetOption(std::string_view name);      // 195
+SqlError DateFormatInvalid(std::string_view value);    // 2741
+SqlError DateFirstOutOfRange(std::string_view value);  // 2742
 
 SqlError NotSupported(std::string_view what);  // 40000-range: ours
 SqlError Internal(std::string_view what);      // storage failures

@@ -86,20 +86,6 @@ std::string PrintText(const Value& v) {
   return v.type().IsCharacter() ? v.str() : FormatAsText(v);
 }
 
-namespace {
-
-// SET LOCK_TIMEOUT's milliseconds: -1 (wait indefinitely) or more.
-int ParseLockTimeout(const std::string& text) {
-  int ms = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), ms);
-  if (ec != std::errc() || end != text.data() + text.size() || ms < -1) {
-    throw errors::InvalidLockTimeout(text);
-  }
-  return ms;
-}
-
-}  // namespace
-
 // ---- Interpreter ------------------------------------------------------------------------------
 
 Interpreter::Interpreter(SessionState& session, Mode mode, bool in_try, PlanCache* plans)
@@ -165,6 +151,15 @@ void Interpreter::PredeclareOne(const ast::Stmt* st) {
         vars_.Declare(d.name, *t);
       }
       break;
+    case ast::StmtKind::kSetOption: {
+      try {
+        CheckSetOption(st->As<ast::SetOptionStmt>());
+      } catch (SqlError& e) {
+        e.set_line(st->line);
+        throw;
+      }
+      break;
+    }
     case ast::StmtKind::kBlock:
       Predeclare(st->As<ast::BlockStmt>().body);
       break;
@@ -186,33 +181,42 @@ void Interpreter::PredeclareOne(const ast::Stmt* st) {
 
 bool Interpreter::RunText(std::string_view text) {
   int64_t before = s_.errors_reported;
+  // Text converted to dates in this batch reads the session's SET DATEFORMAT.
+  ScopedDateOrder date_order(&s_.options.date_order);
+  const bool quoted_identifier = s_.options.Has(SessionOptions::kQuotedIdentifier);
   try {
     int count = 0;
-    ParseBatchEach(text, [&](ast::StmtPtr st) {
-      if (s_.dialect == Dialect::kAccess) {
-        ast::Batch one;
-        one.statements.push_back(std::move(st));
-        if (++count > 1) {
-          throw errors::CharactersAfterEndOfStatement();
-        }
-        CheckAccessStatement(one);
-        return true;
-      }
-      PredeclareOne(st.get());
-      return true;
-    });
+    ParseBatchEach(
+        text,
+        [&](ast::StmtPtr st) {
+          if (s_.dialect == Dialect::kAccess) {
+            ast::Batch one;
+            one.statements.push_back(std::move(st));
+            if (++count > 1) {
+              throw errors::CharactersAfterEndOfStatement();
+            }
+            CheckAccessStatement(one);
+            return true;
+          }
+          PredeclareOne(st.get());
+          return true;
+        },
+        quoted_identifier);
   } catch (SqlError& e) {
     e.set_line_if_unset(1);
     Report(e);
     return false;
   }
   try {
-    ParseBatchEach(text, [&](ast::StmtPtr st) {
-      Flow f = Exec(*st);
-      // The statement's tree goes away now: nothing may keep plans keyed by it.
-      plans_->entries.clear();
-      return f != Flow::kReturn;
-    });
+    ParseBatchEach(
+        text,
+        [&](ast::StmtPtr st) {
+          Flow f = Exec(*st);
+          // The statement's tree goes away now: nothing may keep plans keyed by it.
+          plans_->entries.clear();
+          return f != Flow::kReturn;
+        },
+        quoted_identifier);
   } catch (SqlError& e) {
     e.set_line_if_unset(1);
     plans_->entries.clear();
@@ -243,7 +247,7 @@ void Interpreter::Atomic(Access access, const std::function<void()>& fn) {
   const bool savepoint = !own && access == Access::kWrite;
   bool savepoint_taken = false;
   uint64_t version = cat.version();
-  file.set_lock_timeout(s_.lock_timeout);
+  file.set_lock_timeout(s_.options.lock_timeout);
   try {
     if (access == Access::kWrite) {
       file.BeginWrite();
@@ -508,14 +512,9 @@ Interpreter::Flow Interpreter::ExecSimple(const ast::Stmt& s) {
     case ast::StmtKind::kSetVariable:
       ExecSetVariable(s.As<ast::SetVariableStmt>());
       break;
-    case ast::StmtKind::kSetOption: {
-      const auto& o = s.As<ast::SetOptionStmt>();
-      for (const auto& name : o.options) {
-        if (UpperAscii(name) == "NOCOUNT") s_.nocount = UpperAscii(o.value) == "ON";
-        if (UpperAscii(name) == "LOCK_TIMEOUT") s_.lock_timeout = ParseLockTimeout(o.value);
-      }
+    case ast::StmtKind::kSetOption:
+      ExecSetOption(s.As<ast::SetOptionStmt>());
       break;
-    }
     case ast::StmtKind::kTransaction:
       ExecTransaction(s.As<ast::TransactionStmt>());
       break;

@@ -91,6 +91,7 @@ class Interpreter {
 
   void ExecDeclare(const ast::DeclareStmt& s);
   void ExecSetVariable(const ast::SetVariableStmt& s);
+  void ExecSetOption(const ast::SetOptionStmt& s);  // set_options.cpp
   void ExecTransaction(const ast::TransactionStmt& s);
   void ExecPrint(const ast::PrintStmt& s);
   void ExecRaiserror(const ast::RaiserrorStmt& s);
@@ -140,6 +141,9 @@ void ExecBackup(Interpreter& caller, const ast::BackupStmt& s);
 void ExecRestore(Interpreter& caller, const ast::RestoreStmt& s);
 void ExecCreateLogin(Interpreter& caller, const ast::CreateLoginStmt& s);
 void ExecDropLogin(Context& ctx, const ast::DropStmt& s);
+
+// SET <option>: throws 195 for an option name SQL Server does not have (set_options.cpp).
+void CheckSetOption(const ast::SetOptionStmt& s);
 
 // A value as PRINT shows it: character values as they are, others converted by the default
 // style; NULL as the empty text. Also the text of paths, passwords and dynamic SQL.
