@@ -175,6 +175,10 @@ SqlError AppLockNotHeld(std::string_view principal, std::string_view resource); 
 // set to neither ON nor OFF).
 SqlError InvalidSetOptionValue(std::string_view value);
 SqlError UnknownSetOption(std::string_view name);      // 195
+SqlError NoSuchSavepoint(std::string_view name);       // 6401
+SqlError UncommittableTransaction();                   // 3930
+SqlError UncommittableAtEndOfBatch();                  // 3998
+SqlError TranCountMismatch(int before, int after);     // 266
 SqlError DateFormatInvalid(std::string_view value);    // 2741
 SqlError DateFirstOutOfRange(std::string_view value);  // 2742
 

@@ -151,9 +151,16 @@ struct SessionState {
   bool rollback_in_trigger = false;  // a trigger rolled the transaction back (error 3609)
   AppLocks* app_locks = nullptr;     // sp_getapplock's locks; null without an instance
 
+  std::string transaction_name;  // BEGIN TRANSACTION's name for the outermost transaction
+  // An error under SET XACT_ABORT ON inside TRY left the transaction uncommittable
+  // (XACT_STATE() -1): it may only read, then roll back.
+  bool doomed = false;
+
   // The transaction ended (committed or rolled back): trancount is 0, its app locks are freed.
   void EndTransaction() {
     trancount = 0;
+    transaction_name.clear();
+    doomed = false;
     if (app_locks) app_locks->ReleaseTransaction();
   }
 

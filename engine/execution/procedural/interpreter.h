@@ -37,6 +37,9 @@ class Interpreter {
   // plan cache kept across invocations (null: the interpreter keeps its own).
   explicit Interpreter(SessionState& session, Mode mode = Mode::kBatch, bool in_try = false,
                        PlanCache* plans = nullptr);
+  ~Interpreter();
+  Interpreter(const Interpreter&) = delete;
+  Interpreter& operator=(const Interpreter&) = delete;
 
   VariableTable& vars() { return vars_; }
   Context& ctx() { return ctx_; }
@@ -88,6 +91,15 @@ class Interpreter {
   // an error that aborts the batch), else reported, and the batch goes on. The line is the
   // statement's when the error has none. REQUIRES: called in the handler that caught `e`.
   void ReportOrRethrow(SqlError& e, int line);
+  // Under SET XACT_ABORT ON a run-time error rolls the transaction back and ends the batch; inside
+  // TRY it leaves the transaction uncommittable for the CATCH block instead.
+  void ApplyXactAbort(SqlError& e);
+  // BEGIN TRANSACTION: opens one when none is open, else nests (@@TRANCOUNT + 1).
+  void BeginTransaction(const std::string& name);
+  // Rolls the whole transaction back (ROLLBACK without a savepoint).
+  void RollbackTransaction();
+  // SET CURSOR_CLOSE_ON_COMMIT ON: a transaction's end closes the open cursors.
+  void CloseCursorsAtTransactionEnd();
 
   void ExecDeclare(const ast::DeclareStmt& s);
   void ExecSetVariable(const ast::SetVariableStmt& s);
@@ -114,6 +126,7 @@ class Interpreter {
   int try_depth_ = 0;
   Value return_value_;
   std::vector<std::string> savepoints_;
+  std::optional<int64_t> outer_scope_identity_;  // the caller's SCOPE_IDENTITY(), given back
 };
 
 // Schema statements (statements/, one file per kind). Each runs inside Interpreter::Atomic;

@@ -104,6 +104,7 @@ void RunDynamic(Interpreter& caller, const std::string& text,
     interp.Predeclare(batch.statements);
     interp.RunBody(batch.statements);
   } catch (SqlError& e) {
+    e.set_compile_time(false);  // the caller's TRY catches it
     if (caller.in_try() || e.aborts_batch()) throw;
     caller.Report(e);
     return;
@@ -255,12 +256,14 @@ void ExecExecute(Interpreter& caller, const ast::ExecStmt& s) {
     interp.vars().vars[static_cast<size_t>(idx)].value = ConvertValue(v, t);
   }
   Value ret;
+  const int trancount = ss.trancount;
   try {
     ScopedIncrement active(m.active), nesting(ss.nest_level);
     interp.Predeclare(p.body);
     ret = interp.RunBody(p.body);
   } catch (SqlError& e) {
     if (e.procedure().empty()) e.set_procedure(o->name);
+    e.set_compile_time(false);  // the caller's TRY catches it
     throw;
   }
   for (size_t k = 0; k < p.params.size(); ++k) {
@@ -275,6 +278,11 @@ void ExecExecute(Interpreter& caller, const ast::ExecStmt& s) {
     if (to < 0) throw errors::MustDeclareScalarVariable(s.return_variable);
     Variable& v = caller.vars().vars[static_cast<size_t>(to)];
     v.value = ConvertValue(ret.is_null() ? Value::Int(0) : ret, v.type);
+  }
+  if (ss.trancount != trancount) {
+    SqlError e = errors::TranCountMismatch(trancount, ss.trancount);
+    e.set_procedure(o->name);
+    throw e;
   }
 }
 
