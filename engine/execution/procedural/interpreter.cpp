@@ -93,12 +93,24 @@ Interpreter::Interpreter(SessionState& session, Mode mode, bool in_try, PlanCach
   ctx_.session = &s_;
   ctx_.vars = &vars_.vars;
   if (in_try) try_depth_ = 1;
-  // A routine, trigger or dynamic batch is a scope of its own for SCOPE_IDENTITY().
-  if (mode_ != Mode::kBatch) outer_scope_identity_ = std::exchange(s_.scope_identity, std::nullopt);
+  // A routine, trigger or dynamic batch is a scope of its own for SCOPE_IDENTITY(), and the SET
+  // options it changes go back to the caller's when it returns.
+  if (mode_ != Mode::kBatch) {
+    outer_scope_identity_ = std::exchange(s_.scope_identity, std::nullopt);
+    outer_options_ = s_.options;
+  }
 }
 
 Interpreter::~Interpreter() {
-  if (mode_ != Mode::kBatch) s_.scope_identity = outer_scope_identity_;
+  if (mode_ != Mode::kBatch) {
+    s_.scope_identity = outer_scope_identity_;
+    s_.options = outer_options_;
+  }
+}
+
+void Interpreter::EnterModule(const ObjectInfo& module) {
+  s_.options.Set(SessionOptions::kAnsiNulls, module.ansi_nulls);
+  s_.options.Set(SessionOptions::kQuotedIdentifier, module.quoted_identifier);
 }
 
 bool Interpreter::PropagatesAll() const {

@@ -41,6 +41,11 @@ class Interpreter {
   Interpreter(const Interpreter&) = delete;
   Interpreter& operator=(const Interpreter&) = delete;
 
+  // The interpreter runs the body of `module`: under the ANSI_NULLS and QUOTED_IDENTIFIER it was
+  // created with. REQUIRES: a routine or trigger interpreter (the caller's options come back when
+  // it ends).
+  void EnterModule(const ObjectInfo& module);
+
   VariableTable& vars() { return vars_; }
   Context& ctx() { return ctx_; }
 
@@ -127,6 +132,7 @@ class Interpreter {
   Value return_value_;
   std::vector<std::string> savepoints_;
   std::optional<int64_t> outer_scope_identity_;  // the caller's SCOPE_IDENTITY(), given back
+  SessionOptions outer_options_;                 // the caller's SET options, given back
 };
 
 // Schema statements (statements/, one file per kind). Each runs inside Interpreter::Atomic;
