@@ -16,6 +16,7 @@ enum class OptionKind {
   kFlag,      // ON or OFF: a bit of @@OPTIONS
   kValue,     // a number or a word: `apply` takes it
   kAccepted,  // accepted with no effect here (statistics and plan output, isolation levels, ...)
+  kOffOnly,   // OFF is how every statement runs here; ON (compile without running) is refused
 };
 
 using Apply = void (*)(SessionOptions& o, const std::string& value);
@@ -116,10 +117,14 @@ constexpr SetOption kOptions[] = {
     {"TEXTSIZE", OptionKind::kValue, 0, ApplyTextSize},
     {"CONTEXT_INFO", OptionKind::kAccepted, 0, nullptr},
     {"DEADLOCK_PRIORITY", OptionKind::kAccepted, 0, nullptr},
+    {"FIPS_FLAGGER", OptionKind::kAccepted, 0, nullptr},
     {"FMTONLY", OptionKind::kAccepted, 0, nullptr},
     {"FORCEPLAN", OptionKind::kAccepted, 0, nullptr},
     {"IDENTITY_INSERT", OptionKind::kAccepted, 0, nullptr},
     {"NO_BROWSETABLE", OptionKind::kAccepted, 0, nullptr},
+    {"NOEXEC", OptionKind::kOffOnly, 0, nullptr},
+    {"OFFSETS", OptionKind::kAccepted, 0, nullptr},
+    {"PARSEONLY", OptionKind::kOffOnly, 0, nullptr},
     {"QUERY_GOVERNOR_COST_LIMIT", OptionKind::kAccepted, 0, nullptr},
     {"REMOTE_PROC_TRANSACTIONS", OptionKind::kAccepted, 0, nullptr},
     {"ROWCOUNT", OptionKind::kAccepted, 0, nullptr},
@@ -189,6 +194,9 @@ void Interpreter::ExecSetOption(const ast::SetOptionStmt& s) {
         opt.apply(o, value);
         break;
       case OptionKind::kAccepted:
+        break;
+      case OptionKind::kOffOnly:
+        if (UpperAscii(value) != "OFF") throw errors::NotSupported("SET " + name + " ON");
         break;
     }
   }
