@@ -319,6 +319,17 @@ namespace {
 constexpr int kFirstObjectId = 245575913;  // ids look like the server's: large, never reused
 }
 
+namespace {
+
+// A module's options in __meta: "module_settings:<object_id>" -> these bits.
+constexpr int64_t kModuleAnsiNulls = 1;
+constexpr int64_t kModuleQuotedIdentifier = 2;
+std::string ModuleSettingsKey(int object_id) {
+  return "module_settings:" + std::to_string(object_id);
+}
+
+}  // namespace
+
 Catalog::Catalog(SqliteFile* file) : file_(file) {
   Reload();
 }
@@ -374,6 +385,16 @@ void Catalog::Reload() {
     }
     IndexObject(o);
     objects_.emplace(o.object_id, std::move(o));
+  }
+  // Modules without a row were created under both options on.
+  auto& settings = file_->Prepare(
+      "SELECT substr(key, 17), value FROM __meta WHERE key LIKE 'module_settings:%'");
+  while (settings.Step()) {
+    auto it = objects_.find(std::stoi(std::string(settings.ColumnText(0))));
+    if (it == objects_.end()) continue;
+    const int64_t bits = settings.ColumnInt(1);
+    it->second.ansi_nulls = (bits & kModuleAnsiNulls) != 0;
+    it->second.quoted_identifier = (bits & kModuleQuotedIdentifier) != 0;
   }
 }
 
@@ -532,6 +553,11 @@ void Catalog::DropTable(int object_id) {
 void Catalog::AddModule(ObjectInfo info) {
   Changed();
   WriteObject(info, info.definition);
+  auto& st = file_->Prepare("INSERT OR REPLACE INTO __meta(key, value) VALUES (?1, ?2)");
+  st.BindText(1, ModuleSettingsKey(info.object_id));
+  st.BindInt(2, (info.ansi_nulls ? kModuleAnsiNulls : 0) |
+                    (info.quoted_identifier ? kModuleQuotedIdentifier : 0));
+  st.Run();
   IndexObject(info);
   objects_[info.object_id] = std::move(info);
 }
@@ -545,6 +571,9 @@ void Catalog::DropObject(int object_id) {
   auto& st = file_->Prepare("DELETE FROM __objects WHERE object_id = ?1");
   st.BindInt(1, object_id);
   st.Run();
+  auto& settings = file_->Prepare("DELETE FROM __meta WHERE key = ?1");
+  settings.BindText(1, ModuleSettingsKey(object_id));
+  settings.Run();
 }
 
 void Catalog::SetViewColumns(int object_id, const std::vector<std::string>& names) {

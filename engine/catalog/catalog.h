@@ -2,9 +2,9 @@
 // the constraints that SQL Server also lists as objects), the definitions of tables (columns,
 // indexes, keys, defaults, checks) and of modules (their text as sent).
 //
-// The catalogue lives in the database file (tables __objects, __meta, __identity; FORMAT.md) and is mirrored
-// in memory; every change writes through inside the caller's transaction. The file is the truth:
-// many sessions share it, and every change also bumps a schema version kept in __meta, so a
+// The catalogue lives in the database file (tables __objects, __meta, __identity; FORMAT.md) and is
+// mirrored in memory; every change writes through inside the caller's transaction. The file is the
+// truth: many sessions share it, and every change also bumps a schema version kept in __meta, so a
 // session calls Refresh at the start of each statement (inside the transaction that runs it) and
 // reloads only when the version moved. After a rollback the caller reloads it (Reload), so memory
 // never runs ahead of the file. Object ids are handed out from a counter in the file, under the
@@ -134,6 +134,10 @@ struct ObjectInfo {
   int64_t created = 0;  // datetime ticks
   int64_t modified = 0;
   std::string definition;  // module text as sent (views, functions, procedures, triggers)
+  // A module's SET ANSI_NULLS and SET QUOTED_IDENTIFIER when it was created: its statements are
+  // read and run under them, whatever the session that calls it has set.
+  bool ansi_nulls = true;
+  bool quoted_identifier = true;
 };
 
 class Catalog {

@@ -46,6 +46,15 @@ class SqlError : public std::exception {
     return *this;
   }
 
+  // Whether the error is a name SQL Server resolves when it compiles the statement (a missing
+  // table or column): TRY...CATCH does not catch it at the level it arose on, only in a caller of
+  // the procedure or dynamic batch it arose in (which clears the mark as it passes the error on).
+  bool compile_time() const { return compile_time_; }
+  SqlError& set_compile_time(bool b) {
+    compile_time_ = b;
+    return *this;
+  }
+
   // Errors SQL Server reports before this one for the same failure (e.g. 5074 before 4922, 1505
   // before 1750); the client shows them first, in order.
   const std::vector<SqlError>& preceding() const { return preceding_; }
@@ -62,6 +71,7 @@ class SqlError : public std::exception {
   int state_;
   int line_ = 0;
   bool aborts_batch_ = false;
+  bool compile_time_ = false;
   std::string message_;
   std::string procedure_;
   std::vector<SqlError> preceding_;

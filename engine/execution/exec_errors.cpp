@@ -52,10 +52,10 @@ std::string TooManyArgumentsText(std::string_view routine) {
 }  // namespace
 
 SqlError InvalidObjectName(std::string_view name) {
-  return Batch(E(208, "Invalid object name '" + S(name) + "'."));
+  return Batch(E(208, "Invalid object name '" + S(name) + "'.")).set_compile_time(true);
 }
 SqlError InvalidColumnName(std::string_view name) {
-  return Batch(E(207, "Invalid column name '" + S(name) + "'."));
+  return Batch(E(207, "Invalid column name '" + S(name) + "'.")).set_compile_time(true);
 }
 SqlError AmbiguousColumnName(std::string_view name) {
   return Batch(E(209, "Ambiguous column name '" + S(name) + "'."));
@@ -366,6 +366,30 @@ SqlError CannotDropDatabase(std::string_view name) {
 }
 SqlError CommitWithoutBegin() {
   return E(3902, "The COMMIT TRANSACTION request has no corresponding BEGIN TRANSACTION.", 16, 1);
+}
+SqlError NoSuchSavepoint(std::string_view name) {
+  return E(6401,
+           "Cannot roll back " + S(name) + ". No transaction or savepoint of that name was found.",
+           16, 1);
+}
+SqlError UncommittableTransaction() {
+  return E(3930,
+           "The current transaction cannot be committed and cannot support operations that write "
+           "to the log file. Roll back the transaction.",
+           16, 1);
+}
+SqlError UncommittableAtEndOfBatch() {
+  return E(3998,
+           "Uncommittable transaction is detected at the end of the batch. The transaction is "
+           "rolled back.",
+           16, 1);
+}
+SqlError TranCountMismatch(int before, int after) {
+  return E(266,
+           "Transaction count after EXECUTE indicates a mismatching number of BEGIN and COMMIT "
+           "statements. Previous count = " +
+               std::to_string(before) + ", current count = " + std::to_string(after) + ".",
+           16, 2);
 }
 SqlError RollbackWithoutBegin() {
   return E(3903, "The ROLLBACK TRANSACTION request has no corresponding BEGIN TRANSACTION.", 16, 1);
@@ -697,8 +721,17 @@ SqlError AppLockNotHeld(std::string_view principal, std::string_view resource) {
                "', Resource: '" + S(resource) + "') because it is not currently held.",
            16, 1);
 }
-SqlError InvalidLockTimeout(std::string_view value) {
+SqlError InvalidSetOptionValue(std::string_view value) {
   return E(102, "Incorrect syntax near '" + S(value) + "'.", 15, 1);
+}
+SqlError UnknownSetOption(std::string_view name) {
+  return Batch(E(195, "'" + S(name) + "' is not a recognized SET option.", 15, 5));
+}
+SqlError DateFormatInvalid(std::string_view value) {
+  return E(2741, "SET DATEFORMAT date order '" + S(value) + "' is invalid.", 16, 1);
+}
+SqlError DateFirstOutOfRange(std::string_view value) {
+  return E(2742, "SET DATEFIRST " + S(value) + " is out of range.", 16, 1);
 }
 SqlError Internal(std::string_view what) {
   return Batch(E(823, S(what), 24, 2));

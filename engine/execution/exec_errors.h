@@ -184,7 +184,16 @@ SqlError DeadlockVictim(int process_id);  // 1205 (ends the batch)
 SqlError AppLockOptionNotRecognized(std::string_view value, std::string_view parameter);  // 15625
 SqlError AppLockWithoutTransaction();                                                     // 15626
 SqlError AppLockNotHeld(std::string_view principal, std::string_view resource);           // 1223
-SqlError InvalidLockTimeout(std::string_view value);  // 102 on a LOCK_TIMEOUT that is no number
+// 102 on a SET option's value that is not one it takes (a LOCK_TIMEOUT that is no number, a flag
+// set to neither ON nor OFF).
+SqlError InvalidSetOptionValue(std::string_view value);
+SqlError UnknownSetOption(std::string_view name);      // 195
+SqlError NoSuchSavepoint(std::string_view name);       // 6401
+SqlError UncommittableTransaction();                   // 3930
+SqlError UncommittableAtEndOfBatch();                  // 3998
+SqlError TranCountMismatch(int before, int after);     // 266
+SqlError DateFormatInvalid(std::string_view value);    // 2741
+SqlError DateFirstOutOfRange(std::string_view value);  // 2742
 
 SqlError NotSupported(std::string_view what);  // 40000-range: ours
 SqlError Internal(std::string_view what);      // storage failures

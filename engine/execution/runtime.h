@@ -16,6 +16,7 @@
 #include "engine/execution/result_sink.h"
 #include "engine/storage/app_locks.h"
 #include "engine/storage/sqlite_file.h"
+#include "engine/types/operations.h"
 #include "engine/types/value.h"
 
 namespace engine {
@@ -91,6 +92,40 @@ struct Cursor {
   int64_t position = -1;  // index of the current row; -1 before the first
 };
 
+// A session's SET options (procedural/set_options.cpp sets them). The on/off ones are bits of
+// `flags`, valued as @@OPTIONS reports them; a new session starts as SQL Server's ODBC and OLE DB
+// drivers leave one (ANSI_WARNINGS, ANSI_PADDING, ANSI_NULLS, ARITHABORT, QUOTED_IDENTIFIER,
+// ANSI_NULL_DFLT_ON and CONCAT_NULL_YIELDS_NULL on).
+struct SessionOptions {
+  enum Flag : uint32_t {
+    kImplicitTransactions = 2,
+    kCursorCloseOnCommit = 4,
+    kAnsiWarnings = 8,
+    kAnsiPadding = 16,
+    kAnsiNulls = 32,
+    kArithAbort = 64,
+    kArithIgnore = 128,
+    kQuotedIdentifier = 256,
+    kNoCount = 512,
+    kAnsiNullDfltOn = 1024,
+    kAnsiNullDfltOff = 2048,
+    kConcatNullYieldsNull = 4096,
+    kNumericRoundAbort = 8192,
+    kXactAbort = 16384,
+  };
+  uint32_t flags = kAnsiWarnings | kAnsiPadding | kAnsiNulls | kArithAbort | kQuotedIdentifier |
+                   kAnsiNullDfltOn | kConcatNullYieldsNull;
+  int datefirst = 7;                       // SET DATEFIRST: 1 = Monday .. 7 = Sunday
+  DateOrder date_order = DateOrder::kMdy;  // SET DATEFORMAT
+  std::string language = "us_english";     // SET LANGUAGE
+  int textsize = 4096;                     // SET TEXTSIZE, in bytes
+  int lock_timeout = -1;  // SET LOCK_TIMEOUT, in milliseconds; -1 waits indefinitely
+  bool showplan_text = false;  // SET SHOWPLAN_TEXT: statements show their plans, not run
+
+  bool Has(Flag f) const { return (flags & f) != 0; }
+  void Set(Flag f, bool on) { flags = on ? (flags | f) : (flags & ~static_cast<uint32_t>(f)); }
+};
+
 // The SQL a session accepts: SQL Server's Transact-SQL, or the narrower SQL of an Access file
 // (one statement per batch; no control flow, variables, catalogue views or modules).
 enum class Dialect { kTransactSql, kAccess };
@@ -107,9 +142,7 @@ struct SessionState {
   int fetch_status = -1;
   std::optional<int64_t> last_identity;   // @@IDENTITY
   std::optional<int64_t> scope_identity;  // SCOPE_IDENTITY()
-  bool nocount = false;
-  bool showplan_text = false;        // SET SHOWPLAN_TEXT: statements show their plans, not run
-  int lock_timeout = -1;             // SET LOCK_TIMEOUT, in milliseconds; -1 waits indefinitely
+  SessionOptions options;
   std::optional<int64_t> fixed_now;  // GETDATE() fixed for tests; the system clock otherwise
   int spid = 51;
   std::string login = "sa";
@@ -121,9 +154,16 @@ struct SessionState {
   bool rollback_in_trigger = false;  // a trigger rolled the transaction back (error 3609)
   AppLocks* app_locks = nullptr;     // sp_getapplock's locks; null without an instance
 
+  std::string transaction_name;  // BEGIN TRANSACTION's name for the outermost transaction
+  // An error under SET XACT_ABORT ON inside TRY left the transaction uncommittable
+  // (XACT_STATE() -1): it may only read, then roll back.
+  bool doomed = false;
+
   // The transaction ended (committed or rolled back): trancount is 0, its app locks are freed.
   void EndTransaction() {
     trancount = 0;
+    transaction_name.clear();
+    doomed = false;
     if (app_locks) app_locks->ReleaseTransaction();
   }
 

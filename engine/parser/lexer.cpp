@@ -218,7 +218,9 @@ bool IsBlank(char c) {
 
 class Lexer {
  public:
-  explicit Lexer(std::string_view text) : text_(text) {}
+  Lexer(std::string_view text, bool quoted_identifier)
+      : text_(text), quoted_identifier_(quoted_identifier) {}
+  void set_quoted_identifier(bool on) { quoted_identifier_ = on; }
 
   std::vector<Token> Run() {
     std::vector<Token> out;
@@ -370,9 +372,9 @@ class Lexer {
       while (pos_ < text_.size() && IsWordChar(text_[pos_])) ++pos_;
       if (pos_ == name_start)
         throw errors::IncorrectSyntaxNear(text_.substr(t.offset, pos_ - t.offset), line_);
-    } else if (c == '\'') {
+    } else if (c == '\'' || (c == '"' && !quoted_identifier_)) {
       t.kind = TokenKind::kString;
-      ScanQuoted(t, pos_ + 1, '\'');
+      ScanQuoted(t, pos_ + 1, c);
     } else if (c == '[' || c == '"') {
       t.kind = TokenKind::kQuotedIdentifier;
       ScanQuoted(t, pos_ + 1, c == '[' ? ']' : '"');
@@ -428,6 +430,7 @@ class Lexer {
   void Take(std::size_t n) { pos_ += n; }
 
   std::string_view text_;
+  bool quoted_identifier_ = true;
   std::size_t pos_ = 0;
   int line_ = 1;
 };
@@ -486,8 +489,8 @@ int CountLines(std::string_view text, std::size_t from, std::size_t to, int line
   return line;
 }
 
-std::vector<Token> Tokenize(std::string_view text) {
-  return Lexer(text).Run();
+std::vector<Token> Tokenize(std::string_view text, bool quoted_identifier) {
+  return Lexer(text, quoted_identifier).Run();
 }
 
 std::string Token::Upper() const {
@@ -495,14 +498,18 @@ std::string Token::Upper() const {
 }
 
 struct TokenStream::Impl {
-  explicit Impl(std::string_view text) : lexer(text) {}
+  Impl(std::string_view text, bool quoted_identifier) : lexer(text, quoted_identifier) {}
   Lexer lexer;
 };
 
-TokenStream::TokenStream(std::string_view text) : impl_(std::make_unique<Impl>(text)) {}
+TokenStream::TokenStream(std::string_view text, bool quoted_identifier)
+    : impl_(std::make_unique<Impl>(text, quoted_identifier)) {}
 TokenStream::~TokenStream() = default;
 void TokenStream::Next(Token& t) {
   impl_->lexer.NextToken(t);
+}
+void TokenStream::set_quoted_identifier(bool on) {
+  impl_->lexer.set_quoted_identifier(on);
 }
 
 }  // namespace engine::parser

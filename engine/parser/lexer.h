@@ -20,11 +20,12 @@ namespace engine::parser {
 enum class TokenKind {
   kEnd,               // end of the batch; text is empty
   kWord,              // a regular identifier or keyword: letters, digits, _ @ # $
-  kQuotedIdentifier,  // [name] or "name"; value is unquoted
+  kQuotedIdentifier,  // [name], or "name" under QUOTED_IDENTIFIER ON; value is unquoted
   kVariable,          // @name or @@NAME; value == text
   kNumber,            // 12, 1.5, .5, 1e3, 1.5E-2
   kMoney,             // $12, $1.5, $.5: a money constant
-  kString,            // 'text'; value has the quotes removed and '' undone
+  kString,            // 'text' ("text" under QUOTED_IDENTIFIER OFF); value has the quotes
+                      // removed and doubled quotes undone
   kUnicodeString,     // N'text'
   kBinary,            // 0x1F
   kOperator,          // punctuation and operators: ( ) , . ; = <> <= += ...
@@ -57,18 +58,21 @@ struct Token {
 
 // Splits a batch into tokens, skipping blanks and comments. The last token is always kEnd.
 // Throws SqlError 105 for an unclosed string or quoted identifier, 113 for an unclosed /* comment.
-std::vector<Token> Tokenize(std::string_view text);
+// `quoted_identifier`: SET QUOTED_IDENTIFIER; when false, "text" is a string, not a name.
+std::vector<Token> Tokenize(std::string_view text, bool quoted_identifier = true);
 
 // The tokens of a batch one at a time, so a long batch need not be held as tokens whole.
 class TokenStream {
  public:
-  explicit TokenStream(std::string_view text);
+  explicit TokenStream(std::string_view text, bool quoted_identifier = true);
   ~TokenStream();
   TokenStream(const TokenStream&) = delete;
   TokenStream& operator=(const TokenStream&) = delete;
   // Makes `t` the next token (reusing its storage); kEnd at the end, again on every later call.
   // Throws as Tokenize does.
   void Next(Token& t);
+  // SET QUOTED_IDENTIFIER for the tokens lexed from now on.
+  void set_quoted_identifier(bool on);
 
  private:
   struct Impl;

@@ -165,6 +165,11 @@ ast::StmtPtr Parser::ParseSetOption() {
     s->options.push_back(std::move(option));
   } while (AcceptOp(","));
   s->value = ParseRawValue(*this);
+  for (const std::string& option : s->options) {
+    if (option == "QUOTED_IDENTIFIER" || option == "ANSI_DEFAULTS") {
+      SetQuotedIdentifier(UpperAscii(s->value) == "ON");
+    }
+  }
   return s;
 }
 

@@ -8,12 +8,13 @@
 
 namespace engine {
 
-ast::Batch ParseBatch(std::string_view text) {
-  return parser::Parser(text).ParseBatch();
+ast::Batch ParseBatch(std::string_view text, bool quoted_identifier) {
+  return parser::Parser(text, quoted_identifier).ParseBatch();
 }
 
-void ParseBatchEach(std::string_view text, const std::function<bool(ast::StmtPtr)>& fn) {
-  parser::Parser(text).ParseEach(fn);
+void ParseBatchEach(std::string_view text, const std::function<bool(ast::StmtPtr)>& fn,
+                    bool quoted_identifier) {
+  parser::Parser(text, quoted_identifier).ParseEach(fn);
 }
 
 }  // namespace engine
@@ -37,7 +38,8 @@ std::optional<ast::BinaryOp> CompoundAssignment(const Token& t) {
   return std::nullopt;
 }
 
-Parser::Parser(std::string_view text) : text_(text), stream_(text) {}
+Parser::Parser(std::string_view text, bool quoted_identifier)
+    : text_(text), stream_(text, quoted_identifier) {}
 
 const Token& Parser::LexThrough(std::size_t i) const {
   while (!lexed_all_ && i >= base_ + count_) {

@@ -21,7 +21,7 @@ namespace engine::parser {
 
 class Parser {
  public:
-  explicit Parser(std::string_view text);
+  explicit Parser(std::string_view text, bool quoted_identifier = true);
 
   ast::Batch ParseBatch();
   // Parses the batch's top-level statements one at a time, handing each to `fn`, keeping only the
@@ -70,6 +70,8 @@ class Parser {
   std::size_t Position() const { return pos_; }
   std::size_t LastEnd() const;  // offset one past the last consumed token
   std::string_view Text() const { return text_; }
+  // SET QUOTED_IDENTIFIER ON|OFF parsed: the tokens not lexed yet follow it.
+  void SetQuotedIdentifier(bool on) { stream_.set_quoted_identifier(on); }
 
   // Guards recursion depth (nested expressions, queries, statements).
   class DepthGuard {

@@ -109,6 +109,12 @@ constexpr DatePartName kDatePartNames[] = {
     {"MS", DatePart::kMillisecond},
 };
 
+// The weekday of a day, Sunday-based (1 = Sunday), counted from day `datefirst` (1 = Monday ..
+// 7 = Sunday) as day 1.
+int WeekdayFrom(int sunday_based, int datefirst) {
+  return (sunday_based - 1 - datefirst % 7 + 7) % 7 + 1;
+}
+
 constexpr std::array<const char*, 7> kWeekdayNames = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                                       "Thursday", "Friday", "Saturday"};
 
@@ -150,7 +156,7 @@ std::optional<DatePart> ParseDatePart(std::string_view text) {
   return std::nullopt;
 }
 
-int64_t DatePartOf(DatePart part, int64_t ticks) {
+int64_t DatePartOf(DatePart part, int64_t ticks, int datefirst) {
   DateTimeParts p = SplitDateTime(ticks);
   switch (part) {
     case DatePart::kYear:
@@ -164,11 +170,11 @@ int64_t DatePartOf(DatePart part, int64_t ticks) {
     case DatePart::kDay:
       return p.day;
     case DatePart::kWeek: {
-      int jan1_weekday = SplitDateTime(DateTimeTicks(p.year, 1, 1)).weekday;
+      int jan1_weekday = WeekdayFrom(SplitDateTime(DateTimeTicks(p.year, 1, 1)).weekday, datefirst);
       return (p.day_of_year + jan1_weekday - 2) / 7 + 1;
     }
     case DatePart::kWeekday:
-      return p.weekday;
+      return WeekdayFrom(p.weekday, datefirst);
     case DatePart::kHour:
       return p.hour;
     case DatePart::kMinute:
@@ -182,7 +188,7 @@ int64_t DatePartOf(DatePart part, int64_t ticks) {
 }
 
 std::string DateNameOf(DatePart part, int64_t ticks) {
-  int64_t v = DatePartOf(part, ticks);
+  int64_t v = DatePartOf(part, ticks);  // weekday names index Sunday = 1
   if (part == DatePart::kMonth) {
     std::string name = kMonthNames[static_cast<size_t>(v - 1)];
     name[0] = static_cast<char>(name[0] - 'a' + 'A');
@@ -211,7 +217,8 @@ int64_t DateAdd(DatePart part, int64_t n, int64_t ticks) {
       r = ticks + n * FixedTicks(part);
       break;
   }
-  if (r < datetime::MinTicks(false) || r > datetime::MaxTicks(false)) throw errors::DateAddOverflow();
+  if (r < datetime::MinTicks(false) || r > datetime::MaxTicks(false))
+    throw errors::DateAddOverflow();
   return r;
 }
 
@@ -236,6 +243,28 @@ int64_t DateDiff(DatePart part, int64_t from, int64_t to) {
       return FloorDiv(to, unit) - FloorDiv(from, unit);
     }
   }
+}
+
+namespace {
+
+thread_local const DateOrder* current_date_order = nullptr;
+
+}  // namespace
+
+std::optional<DateOrder> ParseDateOrder(std::string_view text) {
+  static constexpr std::pair<std::string_view, DateOrder> kOrders[] = {
+      {"MDY", DateOrder::kMdy}, {"DMY", DateOrder::kDmy}, {"YMD", DateOrder::kYmd},
+      {"YDM", DateOrder::kYdm}, {"MYD", DateOrder::kMyd}, {"DYM", DateOrder::kDym}};
+  for (const auto& [name, order] : kOrders)
+    if (UpperAscii(text) == name) return order;
+  return std::nullopt;
+}
+
+ScopedDateOrder::ScopedDateOrder(const DateOrder* order) : previous_(current_date_order) {
+  current_date_order = order;
+}
+ScopedDateOrder::~ScopedDateOrder() {
+  current_date_order = previous_;
 }
 
 namespace datetime {
@@ -362,6 +391,23 @@ bool ParseTime(const std::vector<Token>& t, size_t i, Fields* f) {
   return f->hour <= 23 && f->minute <= 59 && f->second <= 59 && f->millisecond <= 999;
 }
 
+// The order of a date of three numbers: CONVERT's style, or the session's without one.
+DateOrder OrderOf(int style) {
+  switch (style) {
+    case 0:
+      return current_date_order ? *current_date_order : DateOrder::kMdy;
+    case 3:
+    case 4:
+    case 5:
+    case 103:
+    case 104:
+    case 105:
+      return DateOrder::kDmy;
+    default:
+      return DateOrder::kMdy;
+  }
+}
+
 // The date part: tokens [0, end). Returns false for text that is not a date.
 bool ParseDate(const std::vector<Token>& t, size_t end, int style, Fields* f) {
   std::vector<const Token*> nums;
@@ -425,22 +471,42 @@ bool ParseDate(const std::vector<Token>& t, size_t end, int style, Fields* f) {
   }
   if (nums.size() != 3 || end != 5) return false;
   if (t[1].text != t[3].text || t[1].kind != Token::kSep || t[1].text == " ") return false;
-  const std::string& a = nums[0]->text;
-  const std::string& b = nums[1]->text;
-  const std::string& c = nums[2]->text;
-  if (a.size() == 4) {  // yyyy-mm-dd, yyyy/mm/dd, yyyy.mm.dd
-    if (b.size() > 2 || c.size() > 2) return false;
-    f->year = std::stoi(a);
-    f->month = std::stoi(b);
-    f->day = std::stoi(c);
+  const DateOrder date_order = OrderOf(style);
+  const std::string* n[3] = {&nums[0]->text, &nums[1]->text, &nums[2]->text};
+  if (n[0]->size() == 4) {
+    // yyyy-mm-dd, yyyy/mm/dd, yyyy.mm.dd (yyyy-dd-mm under ydm).
+    if (n[1]->size() > 2 || n[2]->size() > 2) return false;
+    const bool ydm = date_order == DateOrder::kYdm;
+    f->year = std::stoi(*n[0]);
+    f->month = std::stoi(ydm ? *n[2] : *n[1]);
+    f->day = std::stoi(ydm ? *n[1] : *n[2]);
     return true;
   }
-  if (a.size() > 2 || b.size() > 2 || (c.size() != 4 && c.size() > 2)) return false;
-  bool day_first =
-      style == 3 || style == 4 || style == 5 || style == 103 || style == 104 || style == 105;
-  f->month = std::stoi(day_first ? b : a);
-  f->day = std::stoi(day_first ? a : b);
-  f->year = Year(c);
+  // Where the order puts the month, the day and the year among the three numbers.
+  int m = 0, d = 1, y = 2;
+  switch (date_order) {
+    case DateOrder::kMdy:
+      break;
+    case DateOrder::kDmy:
+      m = 1, d = 0, y = 2;
+      break;
+    case DateOrder::kYmd:
+      m = 1, d = 2, y = 0;
+      break;
+    case DateOrder::kYdm:
+      m = 2, d = 1, y = 0;
+      break;
+    case DateOrder::kMyd:
+      m = 0, d = 2, y = 1;
+      break;
+    case DateOrder::kDym:
+      m = 2, d = 0, y = 1;
+      break;
+  }
+  if (n[m]->size() > 2 || n[d]->size() > 2 || (n[y]->size() != 4 && n[y]->size() > 2)) return false;
+  f->month = std::stoi(*n[m]);
+  f->day = std::stoi(*n[d]);
+  f->year = Year(*n[y]);
   return true;
 }
 
@@ -492,7 +558,8 @@ bool ParseCanonical(std::string_view s, Fields* f) {
 Parsed Parse(std::string_view s, int style) {
   Parsed out;
   Fields canonical;
-  if (ParseCanonical(s, &canonical)) return FromFields(canonical);
+  if (OrderOf(style) != DateOrder::kYdm && ParseCanonical(s, &canonical))
+    return FromFields(canonical);
   std::vector<Token> t = Tokenize(s);
   while (!t.empty() && t.back().text == " ") t.pop_back();
   size_t first = 0;

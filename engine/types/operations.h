@@ -124,6 +124,25 @@ inline constexpr int64_t kTicksPerDay = 86400 * kTicksPerSecond;
 // Ticks of a calendar moment (proleptic Gregorian); ms rounded to SQL Server's .000/.003/.007.
 int64_t DateTimeTicks(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,
                       int millisecond = 0);
+// The order in which a date written as three numbers ('12/31/2008') gives month, day and year
+// (SET DATEFORMAT). Conversions from text read the order of the thread's running session
+// (ScopedDateOrder); mdy without one.
+enum class DateOrder { kMdy, kDmy, kYmd, kYdm, kMyd, kDym };
+// SET DATEFORMAT's name of an order (mdy, dmy, ...; any letter case); nullopt for another text.
+std::optional<DateOrder> ParseDateOrder(std::string_view text);
+// Makes *order the date order of this thread's conversions while it lives (a session's setting,
+// read at each conversion). Nests: the previous order comes back when it ends.
+class ScopedDateOrder {
+ public:
+  explicit ScopedDateOrder(const DateOrder* order);
+  ~ScopedDateOrder();
+  ScopedDateOrder(const ScopedDateOrder&) = delete;
+  ScopedDateOrder& operator=(const ScopedDateOrder&) = delete;
+
+ private:
+  const DateOrder* previous_;
+};
+
 struct DateTimeParts {
   int year, month, day, hour, minute, second, millisecond;
   int day_of_year;  // 1..366
@@ -149,9 +168,9 @@ enum class DatePart {
 // month (mm, m), dayofyear (dy, y), day (dd, d), week (wk, ww), weekday (dw, w), hour (hh),
 // minute (mi, n), second (ss, s), millisecond (ms); nullopt for any other text.
 std::optional<DatePart> ParseDatePart(std::string_view text);
-// DATEPART: the part of a moment. Weeks start on Sunday and week 1 holds January 1st; weekday
-// is 1 for Sunday.
-int64_t DatePartOf(DatePart part, int64_t ticks);
+// DATEPART: the part of a moment. Weeks start on day `datefirst` (SET DATEFIRST: 1 = Monday ..
+// 7 = Sunday) and week 1 holds January 1st; weekday is 1 for that first day.
+int64_t DatePartOf(DatePart part, int64_t ticks, int datefirst = 7);
 // DATENAME: the English month and weekday names; the number as text for the other parts.
 std::string DateNameOf(DatePart part, int64_t ticks);
 // DATEADD: `ticks` moved by n parts. Years, quarters and months keep the day, clamped to the last

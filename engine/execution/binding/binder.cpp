@@ -230,6 +230,26 @@ BoundExprPtr GroupKey(const ast::Expr& e, Scope* scope) {
 
 }  // namespace
 
+void Binder::ApplyNullOptions(BoundExpr& e) const {
+  const SessionOptions& o = ctx_.session->options;
+  if (e.kind == BoundKind::kCompare && !o.Has(SessionOptions::kAnsiNulls)) {
+    auto& c = static_cast<CompareExpr&>(e);
+    // Only a variable or the NULL literal meets NULL as a value; columns and other expressions
+    // compare as under ANSI_NULLS ON.
+    auto null_operand = [](const BoundExpr& x) {
+      return x.kind == BoundKind::kVariable ||
+             (x.kind == BoundKind::kConstant &&
+              static_cast<const ConstantExpr&>(x).value.is_null());
+    };
+    c.null_equals_null = (c.op == CompareOp::kEq || c.op == CompareOp::kNe) &&
+                         (null_operand(*c.args[0]) || null_operand(*c.args[1]));
+  }
+  if (e.kind == BoundKind::kArithmetic && !o.Has(SessionOptions::kConcatNullYieldsNull)) {
+    auto& a = static_cast<ArithmeticExpr&>(e);
+    a.null_as_empty = a.op == ArithOp::kAdd && a.type.IsCharacter();
+  }
+}
+
 BoundExprPtr Binder::BindExpr(const ast::Expr& e, Scope* scope) {
   // Nesting the parser allows (subqueries, CASE, function calls within each other) can still
   // reach the end of the stack where frames are big; the statement ends with 8631 first.
@@ -296,6 +316,10 @@ BoundExprPtr Binder::BindExpr(const ast::Expr& e, Scope* scope) {
           g = GlobalVar::kLanguage, t = SqlType::NVarChar(128);
         else if (u == "@@LOCK_TIMEOUT")
           g = GlobalVar::kLockTimeout;
+        else if (u == "@@OPTIONS")
+          g = GlobalVar::kOptions;
+        else if (u == "@@TEXTSIZE")
+          g = GlobalVar::kTextSize;
         else
           throw errors::MustDeclareScalarVariable(n);
         out = std::make_unique<GlobalExpr>(t, g);
@@ -351,6 +375,7 @@ BoundExprPtr Binder::BindExpr(const ast::Expr& e, Scope* scope) {
       if (!acc) acc = BindExpr(*run.back()->left, scope);
       for (auto it = run.rbegin(); it != run.rend(); ++it) {
         acc = BindBinary((*it)->op, std::move(acc), BindExpr(*(*it)->right, scope));
+        ApplyNullOptions(*acc);
         acc->line = (*it)->line;
       }
       out = std::move(acc);

@@ -58,6 +58,9 @@ class Binder {
   Binder(Context& ctx, VariableTable& vars) : ctx_(ctx), vars_(vars) {}
 
   BoundExprPtr BindExpr(const ast::Expr& e, Scope* scope);
+  // Marks a comparison or concatenation just bound with the session's SET ANSI_NULLS and
+  // CONCAT_NULL_YIELDS_NULL, which take effect when a statement is bound.
+  void ApplyNullOptions(BoundExpr& e) const;
   // A search condition of a query (WHERE, HAVING, a join's ON), bound as any expression: nothing
   // checks here that it is a predicate. Its value is read through BoundExpr::Test (NULL is
   // unknown; another value is converted to bit). IF and WHILE bind their conditions by BindExpr.

@@ -73,28 +73,44 @@ Value GlobalExpr::Eval(Context& ctx) const {
     case GlobalVar::kNestLevel:
       return Value::Int(s.nest_level);
     case GlobalVar::kDateFirst:
-      return Value::Integer(TypeId::kTinyInt, 7);
+      return Value::Integer(TypeId::kTinyInt, s.options.datefirst);
     case GlobalVar::kLanguage:
-      return Value::NVarChar("us_english");
+      return Value::NVarChar(s.options.language);
+    case GlobalVar::kOptions:
+      return Value::Int(s.options.flags);
+    case GlobalVar::kTextSize:
+      return Value::Int(s.options.textsize);
     case GlobalVar::kLockTimeout:
-      return Value::Int(s.lock_timeout);
+      return Value::Int(s.options.lock_timeout);
   }
   return Value();
 }
+
+namespace {
+
+// One operation of an arithmetic node on its operands' values.
+Value Apply(const ArithmeticExpr& e, const Value& a, const Value& b) {
+  if (e.null_as_empty && a.is_null() != b.is_null()) {
+    return ConvertValue(a.is_null() ? b : a, e.type);
+  }
+  return Arithmetic(e.op, a, b);
+}
+
+}  // namespace
 
 Value ArithmeticExpr::Eval(Context& ctx) const {
   if (args[0]->kind != BoundKind::kArithmetic) {
     CheckStack();
     Value a = args[0]->Eval(ctx);
     Value b = args[1]->Eval(ctx);
-    return Arithmetic(op, a, b);
+    return Apply(*this, a, b);
   }
   // a + b + c ...: from the innermost operation out, left operand before right.
   std::vector<const ArithmeticExpr*> run = LeftRun(*this, BoundKind::kArithmetic);
   Value acc = run.back()->args[0]->Eval(ctx);
   for (auto it = run.rbegin(); it != run.rend(); ++it) {
     Value b = (*it)->args[1]->Eval(ctx);
-    acc = Arithmetic((*it)->op, acc, b);
+    acc = Apply(**it, acc, b);
   }
   return acc;
 }
@@ -109,6 +125,10 @@ Value CompareExpr::Eval(Context& ctx) const {
   CheckStack();
   Value a = args[0]->Eval(ctx);
   Value b = args[1]->Eval(ctx);
+  if (null_equals_null && (a.is_null() || b.is_null())) {
+    const bool equal = a.is_null() && b.is_null();
+    return Value::Bit(op == CompareOp::kEq ? equal : !equal);
+  }
   std::optional<int> c = Compare(a, b);
   if (!c) return Value::Null(SqlType::Bit());
   switch (op) {

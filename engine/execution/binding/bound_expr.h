@@ -95,6 +95,8 @@ enum class GlobalVar {
   kNestLevel,
   kDateFirst,
   kLanguage,
+  kOptions,
+  kTextSize,
   kLockTimeout
 };
 class GlobalExpr : public BoundExpr {
@@ -109,6 +111,9 @@ class ArithmeticExpr : public BoundExpr {
   ArithmeticExpr(SqlType t, ArithOp o) : BoundExpr(BoundKind::kArithmetic, t), op(o) {}
   Value Eval(Context& ctx) const override;
   ArithOp op;
+  // String concatenation bound under SET CONCAT_NULL_YIELDS_NULL OFF: a NULL operand counts as
+  // the empty string.
+  bool null_as_empty = false;
 };
 
 class NegateExpr : public BoundExpr {
@@ -124,6 +129,9 @@ class CompareExpr : public BoundExpr {
   explicit CompareExpr(CompareOp o) : BoundExpr(BoundKind::kCompare, SqlType::Bit()), op(o) {}
   Value Eval(Context& ctx) const override;
   CompareOp op;
+  // = or <> against a variable or the NULL literal, bound under SET ANSI_NULLS OFF: NULL equals
+  // NULL (and nothing else).
+  bool null_equals_null = false;
 };
 
 // AND, OR, NOT, IS [NOT] NULL, LIKE: predicates; their value is a bit (NULL for unknown).

@@ -70,7 +70,7 @@ int GetAppLock(Interpreter& caller, const ast::ExecStmt& s) {
   std::optional<AppLockOwner> owner = ParseAppLockOwner(owner_text);
   if (!owner) return Inform(ss, errors::AppLockOptionNotRecognized(owner_text, "@LockOwner"));
   if (!mode) return Inform(ss, errors::AppLockOptionNotRecognized(*mode_text, "@LockMode"));
-  int timeout = ss.lock_timeout;
+  int timeout = ss.options.lock_timeout;
   if (a.values[3] && !a.values[3]->is_null()) {
     timeout = static_cast<int>(ConvertValue(*a.values[3], SqlType::Int()).int_value());
   }

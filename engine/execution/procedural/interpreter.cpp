@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <charconv>
 #include <chrono>
+#include <utility>
 
 #include "engine/common/scope_guard.h"
 #include "engine/execution/exec_errors.h"
@@ -87,20 +87,6 @@ std::string PrintText(const Value& v) {
   return v.type().IsCharacter() ? v.str() : FormatAsText(v);
 }
 
-namespace {
-
-// SET LOCK_TIMEOUT's milliseconds: -1 (wait indefinitely) or more.
-int ParseLockTimeout(const std::string& text) {
-  int ms = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), ms);
-  if (ec != std::errc() || end != text.data() + text.size() || ms < -1) {
-    throw errors::InvalidLockTimeout(text);
-  }
-  return ms;
-}
-
-}  // namespace
-
 // ---- Interpreter ------------------------------------------------------------------------------
 
 Interpreter::Interpreter(SessionState& session, Mode mode, bool in_try, PlanCache* plans)
@@ -108,6 +94,24 @@ Interpreter::Interpreter(SessionState& session, Mode mode, bool in_try, PlanCach
   ctx_.session = &s_;
   ctx_.vars = &vars_.vars;
   if (in_try) try_depth_ = 1;
+  // A routine, trigger or dynamic batch is a scope of its own for SCOPE_IDENTITY(), and the SET
+  // options it changes go back to the caller's when it returns.
+  if (mode_ != Mode::kBatch) {
+    outer_scope_identity_ = std::exchange(s_.scope_identity, std::nullopt);
+    outer_options_ = s_.options;
+  }
+}
+
+Interpreter::~Interpreter() {
+  if (mode_ != Mode::kBatch) {
+    s_.scope_identity = outer_scope_identity_;
+    s_.options = outer_options_;
+  }
+}
+
+void Interpreter::EnterModule(const ObjectInfo& module) {
+  s_.options.Set(SessionOptions::kAnsiNulls, module.ansi_nulls);
+  s_.options.Set(SessionOptions::kQuotedIdentifier, module.quoted_identifier);
 }
 
 bool Interpreter::PropagatesAll() const {
@@ -130,8 +134,43 @@ void Interpreter::Report(const SqlError& e) {
 
 void Interpreter::ReportOrRethrow(SqlError& e, int line) {
   e.set_line_if_unset(line);
+  ApplyXactAbort(e);
   if (PropagatesAll() || e.aborts_batch()) throw;
   Report(e);
+}
+
+void Interpreter::ApplyXactAbort(SqlError& e) {
+  if (!s_.options.Has(SessionOptions::kXactAbort) || e.severity() <= 10) return;
+  if (in_try()) {
+    if (s_.trancount > 0) s_.doomed = true;
+    return;
+  }
+  if (s_.trancount > 0) RollbackTransaction();
+  e.set_aborts_batch(true);
+}
+
+void Interpreter::BeginTransaction(const std::string& name) {
+  SqliteFile& file = ctx_.file();
+  if (s_.trancount == 0 && !file.in_transaction()) file.Begin();
+  if (s_.trancount == 0) s_.transaction_name = name;
+  ++s_.trancount;
+}
+
+void Interpreter::RollbackTransaction() {
+  SqliteFile& file = ctx_.file();
+  if (file.in_transaction()) file.Rollback();
+  s_.EndTransaction();
+  savepoints_.clear();
+  ctx_.catalog().Reload();
+  CloseCursorsAtTransactionEnd();
+}
+
+void Interpreter::CloseCursorsAtTransactionEnd() {
+  if (!s_.options.Has(SessionOptions::kCursorCloseOnCommit)) return;
+  for (auto& [key, c] : s_.cursors) {
+    c->open = false;
+    c->rows.clear();
+  }
 }
 
 void Interpreter::DeclareParameter(const std::string& name, const Value& value) {
@@ -166,6 +205,15 @@ void Interpreter::PredeclareOne(const ast::Stmt* st) {
         vars_.Declare(d.name, *t);
       }
       break;
+    case ast::StmtKind::kSetOption: {
+      try {
+        CheckSetOption(st->As<ast::SetOptionStmt>());
+      } catch (SqlError& e) {
+        e.set_line(st->line);
+        throw;
+      }
+      break;
+    }
     case ast::StmtKind::kBlock:
       Predeclare(st->As<ast::BlockStmt>().body);
       break;
@@ -187,43 +235,56 @@ void Interpreter::PredeclareOne(const ast::Stmt* st) {
 
 bool Interpreter::RunText(std::string_view text) {
   int64_t before = s_.errors_reported;
+  // Text converted to dates in this batch reads the session's SET DATEFORMAT.
+  ScopedDateOrder date_order(&s_.options.date_order);
+  const bool quoted_identifier = s_.options.Has(SessionOptions::kQuotedIdentifier);
   try {
     int count = 0;
-    ParseBatchEach(text, [&](ast::StmtPtr st) {
-      if (s_.dialect == Dialect::kAccess) {
-        ast::Batch one;
-        one.statements.push_back(std::move(st));
-        if (++count > 1) {
-          throw errors::CharactersAfterEndOfStatement();
-        }
-        CheckAccessStatement(one);
-        return true;
-      }
-      PredeclareOne(st.get());
-      return true;
-    });
+    ParseBatchEach(
+        text,
+        [&](ast::StmtPtr st) {
+          if (s_.dialect == Dialect::kAccess) {
+            ast::Batch one;
+            one.statements.push_back(std::move(st));
+            if (++count > 1) {
+              throw errors::CharactersAfterEndOfStatement();
+            }
+            CheckAccessStatement(one);
+            return true;
+          }
+          PredeclareOne(st.get());
+          return true;
+        },
+        quoted_identifier);
   } catch (SqlError& e) {
     e.set_line_if_unset(1);
     Report(e);
     return false;
   }
   try {
-    ParseBatchEach(text, [&](ast::StmtPtr st) {
-      Flow f = ShowsPlanOnly(*st) ? ShowPlan(*st) : Exec(*st);
-      // The statement's tree goes away now: nothing may keep plans keyed by it.
-      plans_->entries.clear();
-      return f != Flow::kReturn;
-    });
+    ParseBatchEach(
+        text,
+        [&](ast::StmtPtr st) {
+          Flow f = ShowsPlanOnly(*st) ? ShowPlan(*st) : Exec(*st);
+          // The statement's tree goes away now: nothing may keep plans keyed by it.
+          plans_->entries.clear();
+          return f != Flow::kReturn;
+        },
+        quoted_identifier);
   } catch (SqlError& e) {
     e.set_line_if_unset(1);
     plans_->entries.clear();
     Report(e);
   }
+  if (s_.doomed && s_.trancount > 0 && s_.nest_level == 0) {
+    RollbackTransaction();
+    Report(errors::UncommittableAtEndOfBatch());
+  }
   return s_.errors_reported == before;
 }
 
 bool Interpreter::ShowsPlanOnly(const ast::Stmt& s) const {
-  if (!s_.showplan_text || s.kind() == ast::StmtKind::kUse) return false;
+  if (!s_.options.showplan_text || s.kind() == ast::StmtKind::kUse) return false;
   if (s.kind() != ast::StmtKind::kSetOption) return true;
   const auto& options = s.As<ast::SetOptionStmt>().options;
   return std::none_of(options.begin(), options.end(),
@@ -272,7 +333,10 @@ void Interpreter::Atomic(Access access, const std::function<void()>& fn) {
   const bool savepoint = !own && access == Access::kWrite;
   bool savepoint_taken = false;
   uint64_t version = cat.version();
-  file.set_lock_timeout(s_.lock_timeout);
+  file.set_lock_timeout(s_.options.lock_timeout);
+  if (access == Access::kWrite && s_.doomed && s_.trancount > 0) {
+    throw errors::UncommittableTransaction();
+  }
   try {
     if (access == Access::kWrite) {
       file.BeginWrite();
@@ -343,6 +407,46 @@ namespace {
 bool SelectWrites(const ast::QueryExpr& q) {
   if (q.op != ast::SetOp::kNone) return q.left && SelectWrites(*q.left);
   return q.block && !q.block->into.name.empty();
+}
+
+// A SELECT reads a table when a block of it has a FROM clause.
+bool SelectReadsTable(const ast::QueryExpr& q) {
+  if (q.op != ast::SetOp::kNone) {
+    return (q.left && SelectReadsTable(*q.left)) || (q.right && SelectReadsTable(*q.right));
+  }
+  return q.block && !q.block->from.empty();
+}
+
+// The statements that open a transaction under SET IMPLICIT_TRANSACTIONS ON when none is open.
+bool StartsImplicitTransaction(const ast::Stmt& s) {
+  switch (s.kind()) {
+    case ast::StmtKind::kSelect:
+      return SelectReadsTable(*s.As<ast::SelectStmt>().query);
+    case ast::StmtKind::kInsert:
+    case ast::StmtKind::kUpdate:
+    case ast::StmtKind::kDelete:
+    case ast::StmtKind::kCreateTable:
+    case ast::StmtKind::kAlterTable:
+    case ast::StmtKind::kCreateIndex:
+    case ast::StmtKind::kDropIndex:
+    case ast::StmtKind::kTruncate:
+    case ast::StmtKind::kCreateFunction:
+    case ast::StmtKind::kCreateProcedure:
+    case ast::StmtKind::kCreateView:
+    case ast::StmtKind::kCreateTrigger:
+    case ast::StmtKind::kFetch:
+      return true;
+    case ast::StmtKind::kDrop: {
+      const ast::ObjectKind k = s.As<ast::DropStmt>().object;
+      return k != ast::ObjectKind::kDatabase && k != ast::ObjectKind::kLogin;
+    }
+    case ast::StmtKind::kCursorOp:
+      return s.As<ast::CursorOpStmt>().op == ast::CursorOp::kOpen;
+    case ast::StmtKind::kTransaction:
+      return s.As<ast::TransactionStmt>().op == ast::TransactionOp::kBegin;
+    default:
+      return false;
+  }
 }
 
 }  // namespace
@@ -453,6 +557,8 @@ Interpreter::Flow Interpreter::Exec(const ast::Stmt& s) {
         ScopedIncrement in_try(try_depth_);
         return ExecList(t.try_body);
       } catch (SqlError& e) {
+        // A name resolved when the statement compiles is not caught at its own level.
+        if (e.compile_time()) throw;
         e.set_line_if_unset(s.line);
         s_.error = e.number();
         s_.catch_stack.push_back(e);
@@ -466,8 +572,17 @@ Interpreter::Flow Interpreter::Exec(const ast::Stmt& s) {
       break;
   }
   try {
-    return ExecSimple(s);
+    Flow f = ExecSimple(s);
+    s_.error = 0;
+    return f;
   } catch (SqlError& e) {
+    if (s.kind() == ast::StmtKind::kRaiserror) {
+      // RAISERROR does not honour SET XACT_ABORT.
+      e.set_line_if_unset(s.line);
+      if (PropagatesAll() || e.aborts_batch()) throw;
+      Report(e);
+      return Flow::kNormal;
+    }
     ReportOrRethrow(e, s.line);
     return Flow::kNormal;
   } catch (const StorageError& e) {
@@ -478,7 +593,10 @@ Interpreter::Flow Interpreter::Exec(const ast::Stmt& s) {
 }
 
 Interpreter::Flow Interpreter::ExecSimple(const ast::Stmt& s) {
-  s_.error = 0;
+  if (s_.options.Has(SessionOptions::kImplicitTransactions) && s_.trancount == 0 &&
+      StartsImplicitTransaction(s)) {
+    BeginTransaction("");
+  }
   switch (s.kind()) {
     case ast::StmtKind::kSelect: {
       const bool writes = SelectWrites(*s.As<ast::SelectStmt>().query);
@@ -537,15 +655,9 @@ Interpreter::Flow Interpreter::ExecSimple(const ast::Stmt& s) {
     case ast::StmtKind::kSetVariable:
       ExecSetVariable(s.As<ast::SetVariableStmt>());
       break;
-    case ast::StmtKind::kSetOption: {
-      const auto& o = s.As<ast::SetOptionStmt>();
-      for (const auto& name : o.options) {
-        if (UpperAscii(name) == "NOCOUNT") s_.nocount = UpperAscii(o.value) == "ON";
-        if (UpperAscii(name) == "SHOWPLAN_TEXT") s_.showplan_text = UpperAscii(o.value) == "ON";
-        if (UpperAscii(name) == "LOCK_TIMEOUT") s_.lock_timeout = ParseLockTimeout(o.value);
-      }
+    case ast::StmtKind::kSetOption:
+      ExecSetOption(s.As<ast::SetOptionStmt>());
       break;
-    }
     case ast::StmtKind::kTransaction:
       ExecTransaction(s.As<ast::TransactionStmt>());
       break;
@@ -656,15 +768,16 @@ void Interpreter::ExecTransaction(const ast::TransactionStmt& s) {
   s_.rowcount = 0;  // BEGIN, COMMIT, ROLLBACK and SAVE TRANSACTION reset @@ROWCOUNT
   switch (s.op) {
     case ast::TransactionOp::kBegin:
-      if (s_.trancount == 0 && !file.in_transaction()) file.Begin();
-      ++s_.trancount;
+      BeginTransaction(s.name);
       break;
     case ast::TransactionOp::kCommit:
       if (s_.trancount == 0) throw errors::CommitWithoutBegin();
+      if (s_.doomed) throw errors::UncommittableTransaction();
       if (s_.trancount == 1) {
         file.Commit();
         s_.EndTransaction();
         savepoints_.clear();
+        CloseCursorsAtTransactionEnd();
       } else {
         --s_.trancount;
       }
@@ -687,16 +800,16 @@ void Interpreter::ExecTransaction(const ast::TransactionStmt& s) {
         std::string key = CollationKey(s.name);
         for (size_t i = savepoints_.size(); i-- > 0;) {
           if (savepoints_[i] != key) continue;
+          if (s_.doomed) throw errors::UncommittableTransaction();
           file.Exec("ROLLBACK TO sp_" + std::to_string(i));
           savepoints_.resize(i + 1);
           ctx_.catalog().Reload();
           return;
         }
+        // Only the outermost transaction's own name rolls all of it back.
+        if (CollationKey(s_.transaction_name) != key) throw errors::NoSuchSavepoint(s.name);
       }
-      file.Rollback();
-      s_.EndTransaction();
-      savepoints_.clear();
-      ctx_.catalog().Reload();
+      RollbackTransaction();
       break;
     }
   }

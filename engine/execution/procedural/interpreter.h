@@ -37,6 +37,14 @@ class Interpreter {
   // plan cache kept across invocations (null: the interpreter keeps its own).
   explicit Interpreter(SessionState& session, Mode mode = Mode::kBatch, bool in_try = false,
                        PlanCache* plans = nullptr);
+  ~Interpreter();
+  Interpreter(const Interpreter&) = delete;
+  Interpreter& operator=(const Interpreter&) = delete;
+
+  // The interpreter runs the body of `module`: under the ANSI_NULLS and QUOTED_IDENTIFIER it was
+  // created with. REQUIRES: a routine or trigger interpreter (the caller's options come back when
+  // it ends).
+  void EnterModule(const ObjectInfo& module);
 
   VariableTable& vars() { return vars_; }
   Context& ctx() { return ctx_; }
@@ -93,9 +101,19 @@ class Interpreter {
   // an error that aborts the batch), else reported, and the batch goes on. The line is the
   // statement's when the error has none. REQUIRES: called in the handler that caught `e`.
   void ReportOrRethrow(SqlError& e, int line);
+  // Under SET XACT_ABORT ON a run-time error rolls the transaction back and ends the batch; inside
+  // TRY it leaves the transaction uncommittable for the CATCH block instead.
+  void ApplyXactAbort(SqlError& e);
+  // BEGIN TRANSACTION: opens one when none is open, else nests (@@TRANCOUNT + 1).
+  void BeginTransaction(const std::string& name);
+  // Rolls the whole transaction back (ROLLBACK without a savepoint).
+  void RollbackTransaction();
+  // SET CURSOR_CLOSE_ON_COMMIT ON: a transaction's end closes the open cursors.
+  void CloseCursorsAtTransactionEnd();
 
   void ExecDeclare(const ast::DeclareStmt& s);
   void ExecSetVariable(const ast::SetVariableStmt& s);
+  void ExecSetOption(const ast::SetOptionStmt& s);  // set_options.cpp
   void ExecTransaction(const ast::TransactionStmt& s);
   void ExecPrint(const ast::PrintStmt& s);
   void ExecRaiserror(const ast::RaiserrorStmt& s);
@@ -118,6 +136,8 @@ class Interpreter {
   int try_depth_ = 0;
   Value return_value_;
   std::vector<std::string> savepoints_;
+  std::optional<int64_t> outer_scope_identity_;  // the caller's SCOPE_IDENTITY(), given back
+  SessionOptions outer_options_;                 // the caller's SET options, given back
 };
 
 // Schema statements (statements/, one file per kind). Each runs inside Interpreter::Atomic;
@@ -145,6 +165,9 @@ void ExecBackup(Interpreter& caller, const ast::BackupStmt& s);
 void ExecRestore(Interpreter& caller, const ast::RestoreStmt& s);
 void ExecCreateLogin(Interpreter& caller, const ast::CreateLoginStmt& s);
 void ExecDropLogin(Context& ctx, const ast::DropStmt& s);
+
+// SET <option>: throws 195 for an option name SQL Server does not have (set_options.cpp).
+void CheckSetOption(const ast::SetOptionStmt& s);
 
 // A value as PRINT shows it: character values as they are, others converted by the default
 // style; NULL as the empty text. Also the text of paths, passwords and dynamic SQL.

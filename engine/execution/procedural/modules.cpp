@@ -12,7 +12,7 @@ ModuleEntry& DatabaseHandle::Module(const ObjectInfo& o) {
   ModuleEntry& m = modules[o.object_id];
   if (!m.batch || m.definition != o.definition) {
     m.definition = o.definition;
-    m.batch = std::make_shared<ast::Batch>(ParseBatch(o.definition));
+    m.batch = std::make_shared<ast::Batch>(ParseBatch(o.definition, o.quoted_identifier));
     m.plans.reset();
   }
   return m;
@@ -289,6 +289,8 @@ void ExecCreateModule(Context& ctx, const ast::Stmt& s) {
   info.definition = definition;
   info.created = alter ? existing->created : ctx.session->Now();
   info.modified = ctx.session->Now();
+  info.ansi_nulls = ctx.session->options.Has(SessionOptions::kAnsiNulls);
+  info.quoted_identifier = ctx.session->options.Has(SessionOptions::kQuotedIdentifier);
 
   std::vector<std::string> view_columns;
   bool added = false;

@@ -40,6 +40,7 @@ class UserFunctionExpr : public BoundExpr {
     std::shared_ptr<ast::Batch> batch = m.batch;
     const auto& f = batch->statements.at(0)->As<ast::CreateFunctionStmt>();
     Interpreter interp(s, Interpreter::Mode::kFunction, false, RoutinePlans(m));
+    interp.EnterModule(*o);
     for (size_t i = 0; i < f.params.size(); ++i) {
       SqlType pt = ParamType(f.params[i]);
       int idx = interp.vars().Declare(f.params[i].name, pt);
@@ -93,7 +94,7 @@ void RunDynamic(Interpreter& caller, const std::string& text,
   if (s.nest_level >= kMaxNesting) throw errors::NestingLevelExceeded();
   ast::Batch batch;
   try {
-    batch = ParseBatch(text);
+    batch = ParseBatch(text, s.options.Has(SessionOptions::kQuotedIdentifier));
   } catch (SqlError& e) {
     caller.Report(e);
     return;
@@ -110,6 +111,7 @@ void RunDynamic(Interpreter& caller, const std::string& text,
     interp.Predeclare(batch.statements);
     interp.RunBody(batch.statements);
   } catch (SqlError& e) {
+    e.set_compile_time(false);  // the caller's TRY catches it
     if (caller.in_try() || e.aborts_batch()) throw;
     caller.Report(e);
     return;
@@ -250,6 +252,7 @@ void ExecExecute(Interpreter& caller, const ast::ExecStmt& s) {
     }
   }
   Interpreter interp(ss, Interpreter::Mode::kProcedure, caller.in_try(), RoutinePlans(m));
+  interp.EnterModule(*o);
   for (size_t k = 0; k < p.params.size(); ++k) {
     SqlType t = ParamType(p.params[k]);
     Value v;
@@ -265,12 +268,16 @@ void ExecExecute(Interpreter& caller, const ast::ExecStmt& s) {
     interp.vars().vars[static_cast<size_t>(idx)].value = ConvertValue(v, t);
   }
   Value ret;
+  const int trancount = ss.trancount;
+  // The body may reload the catalogue (a ROLLBACK): `o` is not used after it runs.
+  const std::string name = o->name;
   try {
     ScopedIncrement active(m.active), nesting(ss.nest_level);
     interp.Predeclare(p.body);
     ret = interp.RunBody(p.body);
   } catch (SqlError& e) {
-    if (e.procedure().empty()) e.set_procedure(o->name);
+    if (e.procedure().empty()) e.set_procedure(name);
+    e.set_compile_time(false);  // the caller's TRY catches it
     throw;
   }
   for (size_t k = 0; k < p.params.size(); ++k) {
@@ -285,6 +292,11 @@ void ExecExecute(Interpreter& caller, const ast::ExecStmt& s) {
     if (to < 0) throw errors::MustDeclareScalarVariable(s.return_variable);
     Variable& v = caller.vars().vars[static_cast<size_t>(to)];
     v.value = ConvertValue(ret.is_null() ? Value::Int(0) : ret, v.type);
+  }
+  if (ss.trancount != trancount) {
+    SqlError e = errors::TranCountMismatch(trancount, ss.trancount);
+    e.set_procedure(name);
+    throw e;
   }
 }
 

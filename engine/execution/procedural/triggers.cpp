@@ -64,6 +64,7 @@ void FireTriggers(Context& ctx, const TableDef& t, ast::TriggerEvent event,
         if (implicit) s.EndTransaction();
       });
       Interpreter interp(s, Interpreter::Mode::kTrigger);
+      interp.EnterModule(*o);
       interp.ctx().trigger = &rows;
       s.rowcount = rowcount;
       interp.Predeclare(tr.body);

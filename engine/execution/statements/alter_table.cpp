@@ -7,7 +7,7 @@
 
 namespace engine {
 
-ColumnDef MakeColumn(const ast::ColumnDefinition& cd, TableDef* def);
+ColumnDef MakeColumn(const ast::ColumnDefinition& cd, TableDef* def, const SessionOptions& options);
 
 namespace {
 
@@ -82,7 +82,7 @@ void AddColumns(Context& ctx, Binder& binder, TableDef* def, const ast::AlterTab
   bool has_rows = TableHasRows(ctx.file(), *def);
   for (const auto& cd : s.add_columns) {
     if (def->ColumnPos(cd.name) >= 0) throw errors::DuplicateColumnName(cd.name, def->name);
-    ColumnDef c = MakeColumn(cd, def);
+    ColumnDef c = MakeColumn(cd, def, ctx.session->options);
     const ast::ConstraintDef* dflt = nullptr;
     for (const auto& con : cd.constraints) {
       if (con.kind == ast::ConstraintKind::kDefault) dflt = &con;

@@ -24,8 +24,11 @@ void CheckIdentityType(const ColumnDef& c) {
 
 }  // namespace
 
-// Builds a column definition (no constraints yet); shared with ALTER TABLE ADD.
-ColumnDef MakeColumn(const ast::ColumnDefinition& cd, TableDef* def) {
+// Builds a column definition (no constraints yet); shared with ALTER TABLE ADD. A column that
+// says neither NULL nor NOT NULL allows NULL under SET ANSI_NULL_DFLT_ON, not otherwise (SET
+// ANSI_NULL_DFLT_OFF, or both off: the database's default, which is NOT NULL).
+ColumnDef MakeColumn(const ast::ColumnDefinition& cd, TableDef* def,
+                     const SessionOptions& options) {
   ColumnDef c;
   c.column_id = def->next_column_id++;
   c.name = cd.name;
@@ -44,7 +47,7 @@ ColumnDef MakeColumn(const ast::ColumnDefinition& cd, TableDef* def) {
   if (cd.nullable) {
     c.nullable = *cd.nullable;
   } else {
-    c.nullable = !(cd.identity || pk);
+    c.nullable = !(cd.identity || pk) && options.Has(SessionOptions::kAnsiNullDfltOn);
   }
   return c;
 }
@@ -63,7 +66,7 @@ void ExecCreateTable(Context& ctx, VariableTable& vars, const ast::CreateTableSt
   def.name = s.name.name;
   for (const auto& cd : s.columns) {
     if (def.ColumnPos(cd.name) >= 0) throw errors::ColumnSpecifiedTwice(cd.name, def.name);
-    def.columns.push_back(MakeColumn(cd, &def));
+    def.columns.push_back(MakeColumn(cd, &def, ctx.session->options));
   }
   if (def.columns.size() > 1024) {
     throw errors::TooManyColumns();

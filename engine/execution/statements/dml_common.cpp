@@ -243,7 +243,7 @@ void SelectInto(Context& ctx, const ast::ObjectName& name, RowSource& src) {
     ++n;
   }
   ctx.session->rowcount = n;
-  if (!ctx.session->nocount) ctx.session->sink->RowsAffected(n);
+  if (!ctx.session->options.Has(SessionOptions::kNoCount)) ctx.session->sink->RowsAffected(n);
 }
 
 }  // namespace engine

@@ -93,7 +93,7 @@ void PreparedInsert::Run(Context& ctx) {
     ++n;
   }
   ctx.session->rowcount = n;
-  if (!ctx.session->nocount) ctx.session->sink->RowsAffected(n);
+  if (!ctx.session->options.Has(SessionOptions::kNoCount)) ctx.session->sink->RowsAffected(n);
   if (triggers) FireTriggers(ctx, t, ast::TriggerEvent::kInsert, inserted, {}, n);
 }
 

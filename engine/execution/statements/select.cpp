@@ -45,7 +45,7 @@ class PreparedSelect : public Prepared {
     src->Close(ctx);
     sink.EndResultSet();
     ctx.session->rowcount = n;
-    if (!ctx.session->nocount) sink.RowsAffected(n);
+    if (!ctx.session->options.Has(SessionOptions::kNoCount)) sink.RowsAffected(n);
   }
 
   void Explain(PlanText& out) const override { src->Explain(out, 0); }

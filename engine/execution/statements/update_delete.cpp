@@ -4,11 +4,11 @@
 #include <unordered_set>
 
 #include "engine/catalog/table_storage.h"
-#include "engine/execution/statements/dml_common.h"
 #include "engine/execution/exec_errors.h"
 #include "engine/execution/procedural/interpreter.h"
 #include "engine/execution/procedural/prepared.h"
 #include "engine/execution/procedural/triggers.h"
+#include "engine/execution/statements/dml_common.h"
 
 namespace engine {
 
@@ -167,7 +167,7 @@ void PreparedUpdate::Run(Context& ctx) {
   }
   int64_t n = static_cast<int64_t>(changes.size());
   ctx.session->rowcount = n;
-  if (!ctx.session->nocount) ctx.session->sink->RowsAffected(n);
+  if (!ctx.session->options.Has(SessionOptions::kNoCount)) ctx.session->sink->RowsAffected(n);
   if (HasTriggers(ctx, t, ast::TriggerEvent::kUpdate)) {
     std::vector<std::vector<Value>> ins, del;
     for (auto& ch : changes) {
@@ -194,7 +194,7 @@ void PreparedDelete::Run(Context& ctx) {
   for (const auto& [rowid, row] : rows) CheckNotReferenced(ctx, t, row, nullptr, "DELETE");
   int64_t n = static_cast<int64_t>(rows.size());
   ctx.session->rowcount = n;
-  if (!ctx.session->nocount) ctx.session->sink->RowsAffected(n);
+  if (!ctx.session->options.Has(SessionOptions::kNoCount)) ctx.session->sink->RowsAffected(n);
   if (HasTriggers(ctx, t, ast::TriggerEvent::kDelete)) {
     std::vector<std::vector<Value>> del;
     for (auto& [rowid, row] : rows) del.push_back(std::move(row));

@@ -34,7 +34,7 @@ Value PartOf(Context& ctx, const FunctionExpr& f) {
 Value DatePartFn(Context& ctx, const FunctionExpr& f) {
   Value d = ToDateTime(Arg(ctx, f, 0));
   if (d.is_null()) return Value::Null(f.type);
-  return Value::Int(DatePartOf(f.date_part, d.ticks()));
+  return Value::Int(DatePartOf(f.date_part, d.ticks(), ctx.session->options.datefirst));
 }
 
 SqlType NVarChar30(const BoundArgs&) {

@@ -101,9 +101,10 @@ Value ErrorProcedure(Context& ctx, const FunctionExpr& f) {
   return Value::NVarChar(stack.back().procedure());
 }
 
-// 1 inside a transaction (none is ever uncommittable here), 0 outside.
+// 1 inside a transaction, -1 inside one an error left uncommittable, 0 outside.
 Value XactState(Context& ctx, const FunctionExpr&) {
-  return Value::Integer(TypeId::kSmallInt, ctx.session->trancount > 0 ? 1 : 0);
+  const SessionState& s = *ctx.session;
+  return Value::Integer(TypeId::kSmallInt, s.trancount == 0 ? 0 : s.doomed ? -1 : 1);
 }
 
 constexpr size_t kAny = SIZE_MAX;
