@@ -1,5 +1,7 @@
 #include "engine/execution/binding/catalog_facts.h"
 
+#include <cctype>
+
 #include "engine/execution/binding/functions/function_registry.h"
 #include "engine/execution/runtime.h"
 #include "engine/parser/ast.h"
@@ -162,6 +164,76 @@ const ObjectInfo* FindObjectByMultipartName(const Catalog& catalog, std::string_
     return nullptr;
   }
   return catalog.FindObject(parts.back());
+}
+
+namespace {
+
+bool IsNameChar(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '@' || c == '#' ||
+         (static_cast<unsigned char>(c) >= 0x80);
+}
+
+}  // namespace
+
+void ForEachIdentifier(std::string_view s,
+                       const std::function<void(size_t, size_t, const std::string&)>& fn) {
+  for (size_t i = 0; i < s.size();) {
+    if (s[i] == '\'') {
+      // A literal ends at a quote that is not doubled.
+      for (++i; i < s.size(); ++i) {
+        if (s[i] != '\'') continue;
+        if (i + 1 < s.size() && s[i + 1] == '\'') {
+          ++i;
+          continue;
+        }
+        break;
+      }
+      ++i;
+    } else if (s[i] == '[') {
+      std::string name;
+      size_t j = i + 1;
+      for (; j < s.size(); ++j) {
+        if (s[j] == ']') {
+          if (j + 1 < s.size() && s[j + 1] == ']') {
+            name.push_back(']');
+            ++j;
+            continue;
+          }
+          break;
+        }
+        name.push_back(s[j]);
+      }
+      if (j >= s.size()) return;
+      fn(i, j + 1 - i, name);
+      i = j + 1;
+    } else if (IsNameChar(s[i]) && !std::isdigit(static_cast<unsigned char>(s[i]))) {
+      size_t start = i;
+      while (i < s.size() && IsNameChar(s[i])) ++i;
+      fn(start, i - start, std::string(s.substr(start, i - start)));
+    } else if (IsNameChar(s[i])) {
+      while (i < s.size() && IsNameChar(s[i])) ++i;  // a number
+    } else {
+      ++i;
+    }
+  }
+}
+
+std::string RenameIdentifier(std::string_view sql, std::string_view from, std::string_view to) {
+  std::string out;
+  size_t copied = 0;
+  ForEachIdentifier(sql, [&](size_t start, size_t length, const std::string& name) {
+    if (CompareText(name, from) != 0) return;
+    out.append(sql.substr(copied, start - copied));
+    out.push_back('[');
+    for (char c : to) {
+      out.push_back(c);
+      if (c == ']') out.push_back(']');
+    }
+    out.push_back(']');
+    copied = start + length;
+  });
+  out.append(sql.substr(copied));
+  return out;
 }
 
 const IndexDef* ReferencedKey(const Catalog& catalog, const ForeignKeyDef& fk) {

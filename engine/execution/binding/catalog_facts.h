@@ -5,6 +5,7 @@
 // Thread safety: as the session's catalogue (one session's thread).
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,6 +41,14 @@ std::vector<std::string> SplitMultipartName(std::string_view text);
 // The object a one-, two- or three-part name denotes: its schema (if given) must be dbo and its
 // database (if given) the current one. nullptr when there is none.
 const ObjectInfo* FindObjectByMultipartName(const Catalog& catalog, std::string_view text);
+
+// Calls `fn(start, length, name)` for each identifier of a condition's text (a CHECK's), bare or
+// in brackets (`name` unquoted; start and length cover the brackets); text inside string literals
+// is skipped.
+void ForEachIdentifier(std::string_view sql,
+                       const std::function<void(size_t, size_t, const std::string&)>& fn);
+// The condition's text with each identifier named `from` (any letter case) written as [to].
+std::string RenameIdentifier(std::string_view sql, std::string_view from, std::string_view to);
 
 struct RoutineParameter {
   std::string name;  // with its @

@@ -1,7 +1,5 @@
 // The INFORMATION_SCHEMA views, computed from the catalogue when a query reads them. Every user
 // object lives in schema dbo of the current database.
-#include <cctype>
-
 #include "engine/execution/binding/system_view_table.h"
 #include "engine/execution/runtime.h"
 #include "engine/parser/ast.h"
@@ -39,37 +37,11 @@ struct TableConstraint {
   const CheckDef* check = nullptr;
 };
 
-bool IsNameChar(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '@' || c == '#' ||
-         (static_cast<unsigned char>(c) >= 0x80);
-}
-
-// The columns of `t` that a check condition's text names, in column order. Bracketed and bare
-// names count; text inside string literals does not.
+// The columns of `t` that a check condition's text names, in column order.
 std::vector<int> CheckColumns(const TableDef& t, const CheckDef& ck) {
   if (ck.column_id) return {ck.column_id};
   std::vector<std::string> names;
-  const std::string& s = ck.sql;
-  for (size_t i = 0; i < s.size();) {
-    if (s[i] == '\'') {
-      for (++i; i < s.size(); ++i) {
-        if (s[i] == '\'' && (i + 1 >= s.size() || s[i + 1] != '\'')) break;
-        if (s[i] == '\'') ++i;
-      }
-      ++i;
-    } else if (s[i] == '[') {
-      size_t end = s.find(']', i);
-      if (end == std::string::npos) break;
-      names.push_back(s.substr(i + 1, end - i - 1));
-      i = end + 1;
-    } else if (IsNameChar(s[i])) {
-      size_t start = i;
-      while (i < s.size() && IsNameChar(s[i])) ++i;
-      names.push_back(s.substr(start, i - start));
-    } else {
-      ++i;
-    }
-  }
+  ForEachIdentifier(ck.sql, [&](size_t, size_t, const std::string& n) { names.push_back(n); });
   std::vector<int> out;
   for (const auto& c : t.columns) {
     for (const auto& n : names) {
@@ -258,6 +230,70 @@ Rows Views(Context& ctx) {
     r.push_back(Text(check ? "CASCADE" : "NONE", VarChar(7)));
     r.push_back(Text("NO", VarChar(2)));
     rows.push_back(std::move(r));
+  }
+  return rows;
+}
+
+// The tables and views a query reads in its FROM clauses (joins, derived tables and set
+// operations included), each once, in the order they first appear.
+void CollectTables(const Catalog& cat, const ast::QueryExpr& q, std::vector<int>* ids);
+
+void CollectTables(const Catalog& cat, const ast::TableRef& t, std::vector<int>* ids) {
+  switch (t.kind()) {
+    case ast::TableRefKind::kNamed: {
+      const ast::ObjectName& n = t.As<ast::NamedTableRef>().name;
+      if (!n.schema.empty() && CompareText(n.schema, kDbo) != 0) return;
+      const ObjectInfo* o = cat.FindObject(n.name);
+      if (!o || (o->type != ObjectType::kTable && o->type != ObjectType::kView)) return;
+      for (int id : *ids) {
+        if (id == o->object_id) return;
+      }
+      ids->push_back(o->object_id);
+      return;
+    }
+    case ast::TableRefKind::kDerived:
+      if (const auto& q = t.As<ast::DerivedTableRef>().query) CollectTables(cat, *q, ids);
+      return;
+    case ast::TableRefKind::kJoin: {
+      const auto& j = t.As<ast::JoinRef>();
+      if (j.left) CollectTables(cat, *j.left, ids);
+      if (j.right) CollectTables(cat, *j.right, ids);
+      return;
+    }
+  }
+}
+
+void CollectTables(const Catalog& cat, const ast::QueryExpr& q, std::vector<int>* ids) {
+  if (q.block) {
+    for (const auto& t : q.block->from) CollectTables(cat, *t, ids);
+  }
+  if (q.left) CollectTables(cat, *q.left, ids);
+  if (q.right) CollectTables(cat, *q.right, ids);
+}
+
+Columns ViewTableUsageColumns() {
+  return Concat(TableNameColumns("VIEW"), TableNameColumns("TABLE"));
+}
+
+Rows ViewTableUsage(Context& ctx) {
+  Rows rows;
+  std::string db = ctx.catalog().database_name();
+  for (const auto& [id, o] : ctx.catalog().objects()) {
+    if (o.type != ObjectType::kView) continue;
+    ModuleEntry& m = ctx.db().Module(o);
+    if (!m.batch || m.batch->statements.empty() ||
+        m.batch->statements.front()->kind() != ast::StmtKind::kCreateView) {
+      continue;
+    }
+    const auto& v = m.batch->statements.front()->As<ast::CreateViewStmt>();
+    std::vector<int> used;
+    if (v.query) CollectTables(ctx.catalog(), *v.query, &used);
+    for (int table : used) {
+      std::vector<Value> r;
+      AddName(&r, db, o.name);
+      AddName(&r, db, ctx.catalog().ObjectById(table)->name);
+      rows.push_back(std::move(r));
+    }
   }
   return rows;
 }
@@ -499,6 +535,7 @@ constexpr ViewEntry kInformationSchemaViews[] = {
      ReferentialConstraints},
     {"INFORMATION_SCHEMA", "CHECK_CONSTRAINTS", CheckConstraintColumns, CheckConstraints},
     {"INFORMATION_SCHEMA", "VIEWS", ViewColumns, Views},
+    {"INFORMATION_SCHEMA", "VIEW_TABLE_USAGE", ViewTableUsageColumns, ViewTableUsage},
     {"INFORMATION_SCHEMA", "ROUTINES", RoutineColumns, Routines},
     {"INFORMATION_SCHEMA", "PARAMETERS", ParameterColumns, Parameters},
 };

@@ -263,6 +263,8 @@ int Rename(Interpreter& caller, const ast::ExecStmt& s) {
       if (pos < 0) throw errors::RenameTargetAmbiguous(objtype);
       int other = def.ColumnPos(*newname);
       if (other >= 0 && other != pos) throw errors::RenameNameInUse(*newname, "COLUMN");
+      // Checks name their columns in their text: they follow the new name.
+      for (CheckDef& ck : def.checks) ck.sql = RenameIdentifier(ck.sql, item, *newname);
       def.columns[static_cast<size_t>(pos)].name = *newname;
     } else {
       IndexDef* ix = nullptr;
