@@ -83,14 +83,8 @@ std::optional<int> ExecAppLockProcedure(Interpreter& caller, const ast::ExecStmt
   if (CompareText(s.procedure.name, "sp_getapplock") == 0) run = GetAppLock;
   if (CompareText(s.procedure.name, "sp_releaseapplock") == 0) run = ReleaseAppLock;
   if (!run) return std::nullopt;
-  try {
-    return run(caller, s);
-  } catch (SqlError& e) {
-    // A refused call reports its error and returns -999; the batch goes on.
-    if (caller.in_try() || e.aborts_batch()) throw;
-    caller.Report(e);
-    return kParameterError;
-  }
+  // A refused call reports its error and returns -999; the batch goes on.
+  return RunSystemProcedure(caller, s, run, kParameterError);
 }
 
 }  // namespace engine

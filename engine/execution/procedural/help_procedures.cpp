@@ -14,6 +14,8 @@ namespace engine {
 
 namespace {
 
+constexpr int kFailed = 1;
+
 SqlType Name128() {
   return SqlType::NVarChar(128);
 }
@@ -299,7 +301,7 @@ std::optional<int> ExecHelpProcedure(Interpreter& caller, const ast::ExecStmt& s
   if (CompareText(s.procedure.name, "sp_helptext") == 0) run = HelpText;
   if (CompareText(s.procedure.name, "sp_rename") == 0) run = Rename;
   if (!run) return std::nullopt;
-  return run(caller, s);
+  return RunSystemProcedure(caller, s, run, kFailed);
 }
 
 }  // namespace engine

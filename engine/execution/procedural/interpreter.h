@@ -142,6 +142,11 @@ std::vector<std::optional<Value>> BindProcedureArguments(Interpreter& caller,
                                                          const ast::ExecStmt& s,
                                                          std::string_view procedure,
                                                          std::span<const std::string_view> names);
+// Runs a system procedure's body (procedure_arguments.cpp). An error it raises is reported and
+// the call returns `failure`, the batch going on; inside TRY, or for an error that ends the
+// batch, the error propagates instead.
+int RunSystemProcedure(Interpreter& caller, const ast::ExecStmt& s,
+                       int (*run)(Interpreter&, const ast::ExecStmt&), int failure);
 
 // Statements on the server (statements/admin.cpp): handed to the session's ServerHooks, outside
 // any statement savepoint. Those on databases and backups refuse to run in a user transaction.

@@ -28,4 +28,15 @@ std::vector<std::optional<Value>> BindProcedureArguments(Interpreter& caller,
   return out;
 }
 
+int RunSystemProcedure(Interpreter& caller, const ast::ExecStmt& s,
+                       int (*run)(Interpreter&, const ast::ExecStmt&), int failure) {
+  try {
+    return run(caller, s);
+  } catch (SqlError& e) {
+    if (caller.in_try() || e.aborts_batch()) throw;
+    caller.Report(e);
+    return failure;
+  }
+}
+
 }  // namespace engine
