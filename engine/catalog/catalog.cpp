@@ -576,6 +576,38 @@ void Catalog::DropObject(int object_id) {
   settings.Run();
 }
 
+void Catalog::RenameObject(int object_id, const std::string& new_name) {
+  auto it = objects_.find(object_id);
+  if (it == objects_.end()) return;
+  Changed();
+  ObjectInfo& o = it->second;
+  UnindexObject(o);
+  o.name = new_name;
+  IndexObject(o);
+  auto table = tables_.find(o.type == ObjectType::kTable ? object_id : o.parent_id);
+  if (table == tables_.end() || o.type == ObjectType::kTrigger) {
+    WriteObject(o, o.definition);
+    return;
+  }
+  TableDef& def = table->second;
+  if (o.type == ObjectType::kTable) def.name = new_name;
+  for (auto& ix : def.indexes) {
+    if (ix.constraint_object_id == object_id) ix.name = new_name;
+  }
+  for (auto& fk : def.foreign_keys) {
+    if (fk.object_id == object_id) fk.name = new_name;
+  }
+  for (auto& ck : def.checks) {
+    if (ck.object_id == object_id) ck.name = new_name;
+  }
+  for (auto& c : def.columns) {
+    if (c.default_object_id == object_id) c.default_name = new_name;
+  }
+  if (o.type != ObjectType::kTable) WriteObject(o, "");
+  auto parent = objects_.find(def.object_id);
+  if (parent != objects_.end()) WriteObject(parent->second, SerializeTable(def));
+}
+
 void Catalog::SetViewColumns(int object_id, const std::vector<std::string>& names) {
   Changed();
   std::string joined;

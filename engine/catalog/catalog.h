@@ -177,6 +177,9 @@ class Catalog {
   // Adds a module (view, function, procedure, trigger).
   void AddModule(ObjectInfo info);
   void DropObject(int object_id);
+  // Gives an object a new name: a table's definition, and the entry in its table that names a
+  // key, foreign key, check or default constraint, follow. Module texts are left as they are.
+  void RenameObject(int object_id, const std::string& new_name);
   // The column names a view had when it was created (its `*` expanded then), kept with it.
   void SetViewColumns(int object_id, const std::vector<std::string>& names);
   std::optional<std::vector<std::string>> ViewColumns(int object_id);

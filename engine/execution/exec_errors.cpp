@@ -705,6 +705,36 @@ SqlError DeadlockVictim(int process_id) {
                      "chosen as the deadlock victim. Rerun the transaction.",
                  13, 51));
 }
+SqlError ObjectNotInDatabase(std::string_view name, std::string_view database) {
+  return E(15009,
+           "The object '" + S(name) + "' does not exist in database '" + S(database) +
+               "' or is invalid for this operation.",
+           16, 1);
+}
+SqlError NoTextForObject(std::string_view name) {
+  return E(15197, "There is no text for object '" + S(name) + "'.", 16, 1);
+}
+SqlError RenameTargetAmbiguous(std::string_view objtype) {
+  return E(15248,
+           "Either the parameter @objname is ambiguous or the claimed @objtype (" + S(objtype) +
+               ") is wrong.",
+           11, 1);
+}
+SqlError RenameTypeUnrecognized(std::string_view objtype) {
+  return E(15249, "Error: Explicit @objtype '" + S(objtype) + "' is unrecognized.", 11, 1);
+}
+SqlError RenameNameInUse(std::string_view name, std::string_view kind) {
+  return E(15335,
+           "Error: The new name '" + S(name) + "' is already in use as a " + S(kind) +
+               " name and would cause a duplicate that is not permitted.",
+           11, 1);
+}
+SqlError RenameCaution() {
+  return E(
+      15477,
+      "Caution: Changing any part of an object name could break scripts and stored procedures.", 10,
+      1);
+}
 SqlError AppLockOptionNotRecognized(std::string_view value, std::string_view parameter) {
   return E(15625, "Option '" + S(value) + "' not recognized for '" + S(parameter) + "' parameter.",
            10, 1);

@@ -195,6 +195,14 @@ SqlError TranCountMismatch(int before, int after);     // 266
 SqlError DateFormatInvalid(std::string_view value);    // 2741
 SqlError DateFirstOutOfRange(std::string_view value);  // 2742
 
+// The help procedures (sp_help, sp_helptext, sp_rename).
+SqlError ObjectNotInDatabase(std::string_view name, std::string_view database);  // 15009
+SqlError NoTextForObject(std::string_view name);                                 // 15197
+SqlError RenameTargetAmbiguous(std::string_view objtype);                        // 15248
+SqlError RenameTypeUnrecognized(std::string_view objtype);                       // 15249
+SqlError RenameNameInUse(std::string_view name, std::string_view kind);          // 15335
+SqlError RenameCaution();  // 15477, informational
+
 SqlError NotSupported(std::string_view what);  // 40000-range: ours
 SqlError Internal(std::string_view what);      // storage failures
 

@@ -119,7 +119,7 @@ struct SessionOptions {
   DateOrder date_order = DateOrder::kMdy;  // SET DATEFORMAT
   std::string language = "us_english";     // SET LANGUAGE
   int textsize = 4096;                     // SET TEXTSIZE, in bytes
-  int lock_timeout = -1;  // SET LOCK_TIMEOUT, in milliseconds; -1 waits indefinitely
+  int lock_timeout = -1;       // SET LOCK_TIMEOUT, in milliseconds; -1 waits indefinitely
   bool showplan_text = false;  // SET SHOWPLAN_TEXT: statements show their plans, not run
 
   bool Has(Flag f) const { return (flags & f) != 0; }

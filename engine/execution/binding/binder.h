@@ -132,12 +132,7 @@ bool FindSystemView(const ast::ObjectName& name, SystemView* out);
 bool BindTableFunction(Binder& binder, const ast::NamedTableRef& ref, SystemView* out);
 // The most bytes a column of the type holds (sys.columns.max_length, COL_LENGTH): -1 for MAX.
 int ColumnMaxLength(const SqlType& t);
-// sys.columns.system_type_id of a type (56 for int, 231 for nvarchar, ...).
-int SystemTypeId(const SqlType& t);
-// sys.columns.precision: the digits of a numeric type (10 for int, 23 for datetime), else 0.
-int ColumnPrecision(const SqlType& t);
-// The collation of the server, its databases and their text columns.
-inline constexpr std::string_view kServerCollation = "SQL_Latin1_General_CP1_CI_AS";
+// A type's sys.types numbers, precision and scale, and the collation: binding/catalog_facts.h.
 
 // A call of a scalar user function (arguments already bound; a null one, written DEFAULT, takes
 // its parameter's default).

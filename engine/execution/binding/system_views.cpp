@@ -1,8 +1,12 @@
-// The catalogue views: sys.objects and friends, INFORMATION_SCHEMA.TABLES and COLUMNS, computed
-// from the catalogue when a query reads them.
-#include "engine/execution/binding/binder.h"
+// The sys.* catalogue views, computed from the catalogue when a query reads them; the lookup of
+// a catalogue view by name (the INFORMATION_SCHEMA family is in information_schema_views.cpp).
+#include "engine/execution/binding/system_view_table.h"
+#include "engine/execution/runtime.h"
+#include "engine/parser/ast.h"
 
 namespace engine {
+
+using namespace views;
 
 namespace {
 
@@ -10,34 +14,6 @@ bool Is(std::string_view a, std::string_view b) {
   return CompareText(a, b) == 0;
 }
 
-SqlType Sysname() {
-  return SqlType::NVarChar(128);
-}
-SqlType Char2() {
-  return {TypeId::kChar, 2, 0, 0};
-}
-SqlType TinyInt() {
-  return SqlType::Of(TypeId::kTinyInt);
-}
-SqlType SmallInt() {
-  return SqlType::Of(TypeId::kSmallInt);
-}
-
-Value Str(std::string s) {
-  return Value::String(std::move(s), Sysname());
-}
-Value Int(int64_t v) {
-  return Value::Int(v);
-}
-Value Bit(bool b) {
-  return Value::Bit(b);
-}
-Value NullInt() {
-  return Value::Null(SqlType::Int());
-}
-Value Date(int64_t ticks) {
-  return Value::DateTime(ticks);
-}
 Value Code(ObjectType t) {
   return Value::String(std::string(ObjectTypeCode(t)), Char2());
 }
@@ -45,95 +21,7 @@ Value Desc(ObjectType t) {
   return Value::String(std::string(ObjectTypeDesc(t)), SqlType::NVarChar(60));
 }
 
-// sys.columns.scale: the declared scale, and 3 for datetime (its milliseconds).
-int ColumnScale(const SqlType& t) {
-  return t.id == TypeId::kDateTime ? 3 : t.scale;
-}
-
 }  // namespace
-
-int SystemTypeId(const SqlType& t) {
-  switch (t.id) {
-    case TypeId::kBit:
-      return 104;
-    case TypeId::kTinyInt:
-      return 48;
-    case TypeId::kSmallInt:
-      return 52;
-    case TypeId::kInt:
-      return 56;
-    case TypeId::kBigInt:
-      return 127;
-    case TypeId::kDecimal:
-      return 106;
-    case TypeId::kSmallMoney:
-      return 122;
-    case TypeId::kMoney:
-      return 60;
-    case TypeId::kReal:
-      return 59;
-    case TypeId::kFloat:
-      return 62;
-    case TypeId::kSmallDateTime:
-      return 58;
-    case TypeId::kDateTime:
-      return 61;
-    case TypeId::kChar:
-      return 175;
-    case TypeId::kVarChar:
-      return 167;
-    case TypeId::kText:
-      return 35;
-    case TypeId::kNChar:
-      return 239;
-    case TypeId::kNVarChar:
-      return 231;
-    case TypeId::kNText:
-      return 99;
-    case TypeId::kBinary:
-      return 173;
-    case TypeId::kVarBinary:
-      return 165;
-    case TypeId::kImage:
-      return 34;
-    case TypeId::kUniqueIdentifier:
-      return 36;
-    case TypeId::kNull:
-      return 0;
-  }
-  return 0;
-}
-
-int ColumnPrecision(const SqlType& t) {
-  switch (t.id) {
-    case TypeId::kTinyInt:
-      return 3;
-    case TypeId::kSmallInt:
-      return 5;
-    case TypeId::kInt:
-      return 10;
-    case TypeId::kBigInt:
-      return 19;
-    case TypeId::kDecimal:
-      return t.precision;
-    case TypeId::kMoney:
-      return 19;
-    case TypeId::kSmallMoney:
-      return 10;
-    case TypeId::kReal:
-      return 24;
-    case TypeId::kFloat:
-      return 53;
-    case TypeId::kDateTime:
-      return 23;
-    case TypeId::kSmallDateTime:
-      return 16;
-    case TypeId::kBit:
-      return 1;
-    default:
-      return 0;
-  }
-}
 
 int ColumnMaxLength(const SqlType& t) {
   switch (t.id) {
@@ -167,15 +55,6 @@ int ColumnMaxLength(const SqlType& t) {
 }
 
 namespace {
-
-std::string BaseTypeName(const SqlType& t) {
-  std::string s = t.ToString();
-  size_t p = s.find('(');
-  return p == std::string::npos ? s : s.substr(0, p);
-}
-
-using Rows = std::vector<std::vector<Value>>;
-using Columns = std::vector<std::pair<std::string, SqlType>>;
 
 // sys.objects' columns, which the views of one kind of object share.
 Columns ObjectColumns() {
@@ -218,18 +97,58 @@ Rows ObjectsOfType(Context& ctx) {
   return rows;
 }
 
-Columns TriggerColumns() {
-  return {
-      {"name", Sysname()}, {"object_id", SqlType::Int()},        {"parent_id", SqlType::Int()},
-      {"type", Char2()},   {"type_desc", SqlType::NVarChar(60)}, {"is_disabled", SqlType::Bit()}};
+Columns ProcedureColumns() {
+  return ObjectColumnsWith({{"is_auto_executed", SqlType::Bit()},
+                            {"is_execution_replicated", SqlType::Bit()},
+                            {"is_repl_serializable_only", SqlType::Bit()},
+                            {"skips_repl_constraints", SqlType::Bit()}});
 }
 
+Rows Procedures(Context& ctx) {
+  Rows rows;
+  for (const auto& [id, o] : ctx.catalog().objects()) {
+    if (o.type != ObjectType::kProcedure) continue;
+    auto r = ObjectRow(o);
+    for (int k = 0; k < 4; ++k) r.push_back(Bit(false));
+    rows.push_back(std::move(r));
+  }
+  return rows;
+}
+
+// The parsed CREATE statement of a module, when it is of kind T.
+template <typename T>
+const T* ModuleStatement(Context& ctx, const ObjectInfo& o) {
+  ModuleEntry& m = ctx.db().Module(o);
+  if (!m.batch || m.batch->statements.empty()) return nullptr;
+  const ast::Stmt& s = *m.batch->statements.front();
+  return s.kind() == T::kKind ? &s.As<T>() : nullptr;
+}
+
+Columns TriggerColumns() {
+  return {{"name", Sysname()},
+          {"object_id", SqlType::Int()},
+          {"parent_class", TinyInt()},
+          {"parent_class_desc", SqlType::NVarChar(60)},
+          {"parent_id", SqlType::Int()},
+          {"type", Char2()},
+          {"type_desc", SqlType::NVarChar(60)},
+          {"create_date", SqlType::DateTime()},
+          {"modify_date", SqlType::DateTime()},
+          {"is_ms_shipped", SqlType::Bit()},
+          {"is_disabled", SqlType::Bit()},
+          {"is_not_for_replication", SqlType::Bit()},
+          {"is_instead_of_trigger", SqlType::Bit()}};
+}
+
+// Triggers on tables and views: parent class 1, OBJECT_OR_COLUMN.
 Rows Triggers(Context& ctx) {
   Rows rows;
   for (const auto& [id, o] : ctx.catalog().objects()) {
     if (o.type != ObjectType::kTrigger) continue;
-    rows.push_back(
-        {Str(o.name), Int(id), Int(o.parent_id), Code(o.type), Desc(o.type), Bit(false)});
+    const auto* def = ModuleStatement<ast::CreateTriggerStmt>(ctx, o);
+    rows.push_back({Str(o.name), Int(id), Tiny(1), Text("OBJECT_OR_COLUMN", SqlType::NVarChar(60)),
+                    Int(o.parent_id), Code(o.type), Desc(o.type), Date(o.created), Date(o.modified),
+                    Bit(false), Bit(false), Bit(false), Bit(def && def->instead_of)});
   }
   return rows;
 }
@@ -253,17 +172,9 @@ Rows KeyConstraints(Context& ctx) {
   return rows;
 }
 
-// sys.default_constraints and sys.check_constraints.
-Columns ColumnConstraintColumns() {
+Columns DefaultConstraintColumns() {
   return ObjectColumnsWith(
       {{"parent_column_id", SqlType::Int()}, {"definition", SqlType::NVarChar(SqlType::kMax)}});
-}
-
-std::vector<Value> ConstraintRow(const ObjectInfo& o, int column_id, const std::string& sql) {
-  auto r = ObjectRow(o);
-  r.push_back(Int(column_id));
-  r.push_back(Value::NVarChar(sql));
-  return r;
 }
 
 Rows DefaultConstraints(Context& ctx) {
@@ -272,18 +183,38 @@ Rows DefaultConstraints(Context& ctx) {
     for (const auto& c : t.columns) {
       if (!c.default_object_id) continue;
       const ObjectInfo* o = ctx.catalog().ObjectById(c.default_object_id);
-      if (o) rows.push_back(ConstraintRow(*o, c.column_id, c.default_sql));
+      if (!o) continue;
+      auto r = ObjectRow(*o);
+      r.push_back(Int(c.column_id));
+      r.push_back(Value::NVarChar(c.default_sql));
+      rows.push_back(std::move(r));
     }
   }
   return rows;
 }
 
+Columns CheckConstraintColumns() {
+  return ObjectColumnsWith({{"is_disabled", SqlType::Bit()},
+                            {"is_not_for_replication", SqlType::Bit()},
+                            {"is_not_trusted", SqlType::Bit()},
+                            {"parent_column_id", SqlType::Int()},
+                            {"definition", SqlType::NVarChar(SqlType::kMax)},
+                            {"uses_database_collation", SqlType::Bit()}});
+}
+
+// A disabled check is also not trusted: rows may have been written past it.
 Rows CheckConstraints(Context& ctx) {
   Rows rows;
   for (const auto& [tid, t] : ctx.catalog().tables()) {
     for (const auto& ck : t.checks) {
       const ObjectInfo* o = ctx.catalog().ObjectById(ck.object_id);
-      if (o) rows.push_back(ConstraintRow(*o, ck.column_id, ck.sql));
+      if (!o) continue;
+      auto r = ObjectRow(*o);
+      for (Value v : {Bit(!ck.enabled), Bit(false), Bit(!ck.enabled), Int(ck.column_id),
+                      Value::NVarChar(ck.sql), Bit(true)}) {
+        r.push_back(std::move(v));
+      }
+      rows.push_back(std::move(r));
     }
   }
   return rows;
@@ -310,13 +241,12 @@ Rows ColumnRows(Context& ctx) {
   for (const auto& [tid, t] : ctx.catalog().tables()) {
     for (const auto& c : t.columns) {
       int st = SystemTypeId(c.type);
-      rows.push_back(
-          {Int(tid), Str(c.name), Int(c.column_id), Value::Integer(TypeId::kTinyInt, st), Int(st),
-           Value::Integer(TypeId::kSmallInt, ColumnMaxLength(c.type)),
-           Value::Integer(TypeId::kTinyInt, ColumnPrecision(c.type)),
-           Value::Integer(TypeId::kTinyInt, ColumnScale(c.type)),
-           c.type.IsCharacter() ? Str(std::string(kServerCollation)) : Value::Null(Sysname()),
-           Bit(c.nullable), Bit(c.identity), Bit(false), Int(c.default_object_id)});
+      rows.push_back({Int(tid), Str(c.name), Int(c.column_id), Value::Integer(TypeId::kTinyInt, st),
+                      Int(st), Value::Integer(TypeId::kSmallInt, ColumnMaxLength(c.type)),
+                      Value::Integer(TypeId::kTinyInt, TypePrecision(c.type)),
+                      Value::Integer(TypeId::kTinyInt, TypeScale(c.type)),
+                      c.type.IsCharacter() ? Str(kDatabaseCollation) : Value::Null(Sysname()),
+                      Bit(c.nullable), Bit(c.identity), Bit(false), Int(c.default_object_id)});
     }
   }
   return rows;
@@ -385,8 +315,17 @@ Columns ForeignKeyColumns() {
   return ObjectColumnsWith({{"referenced_object_id", SqlType::Int()},
                             {"key_index_id", SqlType::Int()},
                             {"is_disabled", SqlType::Bit()},
+                            {"is_not_for_replication", SqlType::Bit()},
+                            {"is_not_trusted", SqlType::Bit()},
                             {"delete_referential_action", TinyInt()},
-                            {"update_referential_action", TinyInt()}});
+                            {"delete_referential_action_desc", SqlType::NVarChar(60)},
+                            {"update_referential_action", TinyInt()},
+                            {"update_referential_action_desc", SqlType::NVarChar(60)}});
+}
+
+Value KeyIndexId(Context& ctx, const ForeignKeyDef& fk) {
+  const IndexDef* key = ReferencedKey(ctx.catalog(), fk);
+  return key ? Int(key->index_id) : NullInt();
 }
 
 Rows ForeignKeys(Context& ctx) {
@@ -396,11 +335,13 @@ Rows ForeignKeys(Context& ctx) {
       const ObjectInfo* o = ctx.catalog().ObjectById(fk.object_id);
       if (!o) continue;
       auto r = ObjectRow(*o);
-      r.push_back(Int(fk.ref_table_id));
-      r.push_back(NullInt());
-      r.push_back(Bit(!fk.enabled));
-      r.push_back(Value::Integer(TypeId::kTinyInt, static_cast<int>(fk.on_delete)));
-      r.push_back(Value::Integer(TypeId::kTinyInt, static_cast<int>(fk.on_update)));
+      for (Value v : {Int(fk.ref_table_id), KeyIndexId(ctx, fk), Bit(!fk.enabled), Bit(false),
+                      Bit(!fk.enabled), Tiny(static_cast<int>(fk.on_delete)),
+                      Text(FkActionName(fk.on_delete, '_'), SqlType::NVarChar(60)),
+                      Tiny(static_cast<int>(fk.on_update)),
+                      Text(FkActionName(fk.on_update, '_'), SqlType::NVarChar(60))}) {
+        r.push_back(std::move(v));
+      }
       rows.push_back(std::move(r));
     }
   }
@@ -427,16 +368,43 @@ Rows ForeignKeyColumnRows(Context& ctx) {
 }
 
 Columns SqlModuleColumns() {
-  return {{"object_id", SqlType::Int()}, {"definition", SqlType::NVarChar(SqlType::kMax)}};
+  return {{"object_id", SqlType::Int()},
+          {"definition", SqlType::NVarChar(SqlType::kMax)},
+          {"uses_ansi_nulls", SqlType::Bit()},
+          {"uses_quoted_identifier", SqlType::Bit()},
+          {"is_schema_bound", SqlType::Bit()},
+          {"uses_database_collation", SqlType::Bit()},
+          {"is_recompiled", SqlType::Bit()},
+          {"null_on_null_input", SqlType::Bit()},
+          {"execute_as_principal_id", SqlType::Int()},
+          {"uses_native_compilation", SqlType::Bit()}};
+}
+
+bool HasOption(const std::vector<std::string>& options, std::string_view option) {
+  for (const auto& o : options) {
+    if (Is(o, option)) return true;
+  }
+  return false;
 }
 
 Rows SqlModules(Context& ctx) {
   Rows rows;
   for (const auto& [id, o] : ctx.catalog().objects()) {
-    if (o.type == ObjectType::kView || o.type == ObjectType::kScalarFunction ||
-        o.type == ObjectType::kProcedure || o.type == ObjectType::kTrigger) {
-      rows.push_back({Int(id), Value::NVarChar(o.definition)});
+    bool schema_bound = false, recompiled = false;
+    if (o.type == ObjectType::kView) {
+      const auto* v = ModuleStatement<ast::CreateViewStmt>(ctx, o);
+      schema_bound = v && HasOption(v->options, "SCHEMABINDING");
+    } else if (o.type == ObjectType::kScalarFunction) {
+      const auto* f = ModuleStatement<ast::CreateFunctionStmt>(ctx, o);
+      schema_bound = f && HasOption(f->options, "SCHEMABINDING");
+    } else if (o.type == ObjectType::kProcedure) {
+      const auto* p = ModuleStatement<ast::CreateProcedureStmt>(ctx, o);
+      recompiled = p && HasOption(p->options, "RECOMPILE");
+    } else if (o.type != ObjectType::kTrigger) {
+      continue;
     }
+    rows.push_back({Int(id), Value::NVarChar(o.definition), Bit(true), Bit(true), Bit(schema_bound),
+                    Bit(schema_bound), Bit(recompiled), Bit(false), NullInt(), Bit(false)});
   }
   return rows;
 }
@@ -454,91 +422,148 @@ Rows Schemas(Context&) {
 Columns DatabaseColumns() {
   return {{"name", Sysname()},
           {"database_id", SqlType::Int()},
+          {"source_database_id", SqlType::Int()},
+          {"owner_sid", {TypeId::kVarBinary, 85, 0, 0}},
           {"create_date", SqlType::DateTime()},
+          {"compatibility_level", TinyInt()},
+          {"collation_name", Sysname()},
+          {"user_access", TinyInt()},
+          {"user_access_desc", SqlType::NVarChar(60)},
+          {"is_read_only", SqlType::Bit()},
+          {"is_auto_close_on", SqlType::Bit()},
+          {"is_auto_shrink_on", SqlType::Bit()},
+          {"state", TinyInt()},
           {"state_desc", SqlType::NVarChar(60)}};
 }
 
+// Every database is online, multi-user, read-write, at the level of the version the server
+// reports (@@VERSION: 10.50, level 100).
 Rows Databases(Context& ctx) {
   Rows rows;
   if (!ctx.session->hooks) return rows;
   for (const auto& d : ctx.session->hooks->ListDatabases()) {
-    rows.push_back({Str(d.name), Int(d.database_id), Date(d.created), Value::NVarChar("ONLINE")});
+    rows.push_back({Str(d.name), Int(d.database_id), NullInt(),
+                    NullOf({TypeId::kVarBinary, 85, 0, 0}), Date(d.created), Tiny(100),
+                    Str(kDatabaseCollation), Tiny(0), Text("MULTI_USER", SqlType::NVarChar(60)),
+                    Bit(false), Bit(false), Bit(false), Tiny(0),
+                    Text("ONLINE", SqlType::NVarChar(60))});
   }
   return rows;
 }
 
-Columns InfoTableColumns() {
-  return {{"TABLE_CATALOG", Sysname()},
-          {"TABLE_SCHEMA", Sysname()},
-          {"TABLE_NAME", Sysname()},
-          {"TABLE_TYPE", SqlType::VarChar(10)}};
+Columns TypeColumns() {
+  return {{"name", Sysname()},
+          {"system_type_id", TinyInt()},
+          {"user_type_id", SqlType::Int()},
+          {"schema_id", SqlType::Int()},
+          {"principal_id", SqlType::Int()},
+          {"max_length", SmallInt()},
+          {"precision", TinyInt()},
+          {"scale", TinyInt()},
+          {"collation_name", Sysname()},
+          {"is_nullable", SqlType::Bit()},
+          {"is_user_defined", SqlType::Bit()},
+          {"is_assembly_type", SqlType::Bit()},
+          {"default_object_id", SqlType::Int()},
+          {"rule_object_id", SqlType::Int()},
+          {"is_table_type", SqlType::Bit()}};
 }
 
-Rows InfoTables(Context& ctx) {
-  Rows rows;
-  std::string db = ctx.catalog().database_name();
-  for (const auto& [id, o] : ctx.catalog().objects()) {
-    if (o.type != ObjectType::kTable && o.type != ObjectType::kView) continue;
-    rows.push_back({Str(db), Str("dbo"), Str(o.name),
-                    Value::VarChar(o.type == ObjectType::kTable ? "BASE TABLE" : "VIEW")});
-  }
-  return rows;
-}
-
-Columns InfoColumnColumns() {
-  return {{"TABLE_CATALOG", Sysname()},
-          {"TABLE_SCHEMA", Sysname()},
-          {"TABLE_NAME", Sysname()},
-          {"COLUMN_NAME", Sysname()},
-          {"ORDINAL_POSITION", SqlType::Int()},
-          {"COLUMN_DEFAULT", SqlType::NVarChar(4000)},
-          {"IS_NULLABLE", SqlType::VarChar(3)},
-          {"DATA_TYPE", Sysname()},
-          {"CHARACTER_MAXIMUM_LENGTH", SqlType::Int()},
-          {"NUMERIC_PRECISION", TinyInt()},
-          {"NUMERIC_SCALE", SqlType::Int()}};
-}
-
-Rows InfoColumns(Context& ctx) {
-  Rows rows;
-  std::string db = ctx.catalog().database_name();
-  for (const auto& [tid, t] : ctx.catalog().tables()) {
-    int pos = 0;
-    for (const auto& c : t.columns) {
-      ++pos;
-      bool chars = c.type.IsCharacter() || c.type.IsBinary();
-      bool num = c.type.IsNumeric();
-      rows.push_back(
-          {Str(db), Str("dbo"), Str(t.name), Str(c.name), Int(pos),
-           c.default_sql.empty() ? Value::Null(SqlType::NVarChar(4000))
-                                 : Value::NVarChar(c.default_sql),
-           Value::VarChar(c.nullable ? "YES" : "NO"), Str(BaseTypeName(c.type)),
-           chars ? Int(c.type.length) : NullInt(),
-           num ? Value::Integer(TypeId::kTinyInt, ColumnPrecision(c.type)) : Value::Null(TinyInt()),
-           num && !c.type.IsApproxNumeric() ? Int(c.type.scale) : NullInt()});
-    }
-  }
-  return rows;
-}
-
-// One catalogue view: its schema and name (any letter case), its columns, its rows.
-struct ViewEntry {
-  std::string_view schema;
+// The system types the engine stores, as sys.types lists them (schema sys). numeric shares
+// decimal's storage under a type id of its own; sysname is nvarchar(128) NOT NULL.
+struct SystemTypeRow {
   std::string_view name;
-  Columns (*columns)();
-  Rows (*rows)(Context& ctx);
+  int system_type_id;
+  int user_type_id;
+  int max_length;
+  int precision;
+  int scale;
+  bool collated;
+  bool nullable;
 };
+
+constexpr SystemTypeRow kSystemTypes[] = {
+    {"image", 34, 34, 16, 0, 0, false, true},
+    {"text", 35, 35, 16, 0, 0, true, true},
+    {"uniqueidentifier", 36, 36, 16, 0, 0, false, true},
+    {"tinyint", 48, 48, 1, 3, 0, false, true},
+    {"smallint", 52, 52, 2, 5, 0, false, true},
+    {"int", 56, 56, 4, 10, 0, false, true},
+    {"smalldatetime", 58, 58, 4, 16, 0, false, true},
+    {"real", 59, 59, 4, 24, 0, false, true},
+    {"money", 60, 60, 8, 19, 4, false, true},
+    {"datetime", 61, 61, 8, 23, 3, false, true},
+    {"float", 62, 62, 8, 53, 0, false, true},
+    {"ntext", 99, 99, 16, 0, 0, true, true},
+    {"bit", 104, 104, 1, 1, 0, false, true},
+    {"decimal", 106, 106, 17, 38, 38, false, true},
+    {"numeric", 108, 108, 17, 38, 38, false, true},
+    {"smallmoney", 122, 122, 4, 10, 4, false, true},
+    {"bigint", 127, 127, 8, 19, 0, false, true},
+    {"varbinary", 165, 165, 8000, 0, 0, false, true},
+    {"varchar", 167, 167, 8000, 0, 0, true, true},
+    {"binary", 173, 173, 8000, 0, 0, false, true},
+    {"char", 175, 175, 8000, 0, 0, true, true},
+    {"nvarchar", 231, 231, 8000, 0, 0, true, true},
+    {"nchar", 239, 239, 8000, 0, 0, true, true},
+    {"sysname", 231, 256, 256, 0, 0, true, false},
+};
+
+Rows Types(Context&) {
+  Rows rows;
+  for (const SystemTypeRow& t : kSystemTypes) {
+    rows.push_back({Str(std::string(t.name)), Tiny(t.system_type_id), Int(t.user_type_id), Int(4),
+                    NullInt(), Small(t.max_length), Tiny(t.precision), Tiny(t.scale),
+                    t.collated ? Str(kDatabaseCollation) : NullName(), Bit(t.nullable), Bit(false),
+                    Bit(false), Int(0), Int(0), Bit(false)});
+  }
+  return rows;
+}
+
+Columns ParameterColumns() {
+  return {{"object_id", SqlType::Int()},
+          {"name", Sysname()},
+          {"parameter_id", SqlType::Int()},
+          {"system_type_id", TinyInt()},
+          {"user_type_id", SqlType::Int()},
+          {"max_length", SmallInt()},
+          {"precision", TinyInt()},
+          {"scale", TinyInt()},
+          {"is_output", SqlType::Bit()},
+          {"is_cursor_ref", SqlType::Bit()},
+          {"has_default_value", SqlType::Bit()},
+          {"is_xml_document", SqlType::Bit()}};
+}
+
+// A scalar function's return value is parameter 0, named ''. Defaults of Transact-SQL
+// parameters are not kept here (has_default_value is 0); they live in the module's text.
+Rows Parameters(Context& ctx) {
+  Rows rows;
+  auto add = [&](int object_id, const std::string& name, int id, const SqlType& t, bool output) {
+    int st = SystemTypeId(t);
+    rows.push_back({Int(object_id), Str(name), Int(id), Tiny(st), Int(st),
+                    Small(ColumnMaxLength(t)), Tiny(TypePrecision(t)), Tiny(TypeScale(t)),
+                    Bit(output), Bit(false), Bit(false), Bit(false)});
+  };
+  for (const auto& [id, o] : ctx.catalog().objects()) {
+    if (std::optional<SqlType> r = RoutineReturnType(ctx, o)) add(id, "", 0, *r, true);
+    int n = 0;
+    for (const RoutineParameter& p : RoutineParameters(ctx, o))
+      add(id, p.name, ++n, p.type, p.output);
+  }
+  return rows;
+}
 
 constexpr ViewEntry kViews[] = {
     {"sys", "objects", ObjectColumns, AllObjects},
     {"sys", "all_objects", ObjectColumns, AllObjects},
     {"sys", "tables", ObjectColumns, ObjectsOfType<ObjectType::kTable>},
     {"sys", "views", ObjectColumns, ObjectsOfType<ObjectType::kView>},
-    {"sys", "procedures", ObjectColumns, ObjectsOfType<ObjectType::kProcedure>},
+    {"sys", "procedures", ProcedureColumns, Procedures},
     {"sys", "triggers", TriggerColumns, Triggers},
     {"sys", "key_constraints", KeyConstraintColumns, KeyConstraints},
-    {"sys", "default_constraints", ColumnConstraintColumns, DefaultConstraints},
-    {"sys", "check_constraints", ColumnConstraintColumns, CheckConstraints},
+    {"sys", "default_constraints", DefaultConstraintColumns, DefaultConstraints},
+    {"sys", "check_constraints", CheckConstraintColumns, CheckConstraints},
     {"sys", "columns", ColumnColumns, ColumnRows},
     {"sys", "indexes", IndexColumns, Indexes},
     {"sys", "index_columns", IndexColumnColumns, IndexColumnRows},
@@ -547,24 +572,30 @@ constexpr ViewEntry kViews[] = {
     {"sys", "sql_modules", SqlModuleColumns, SqlModules},
     {"sys", "schemas", SchemaColumns, Schemas},
     {"sys", "databases", DatabaseColumns, Databases},
-    {"INFORMATION_SCHEMA", "TABLES", InfoTableColumns, InfoTables},
-    {"INFORMATION_SCHEMA", "COLUMNS", InfoColumnColumns, InfoColumns},
+    {"sys", "types", TypeColumns, Types},
+    {"sys", "parameters", ParameterColumns, Parameters},
 };
+
+const ViewEntry* FindIn(std::span<const ViewEntry> views, const ast::ObjectName& name) {
+  for (const ViewEntry& v : views) {
+    if (Is(name.schema, v.schema) && Is(name.name, v.name)) return &v;
+  }
+  return nullptr;
+}
 
 }  // namespace
 
 bool FindSystemView(const ast::ObjectName& name, SystemView* out) {
   if (name.schema.empty()) return false;
-  for (const ViewEntry& v : kViews) {
-    if (!Is(name.schema, v.schema) || !Is(name.name, v.name)) continue;
-    for (auto& [n, t] : v.columns()) {
-      out->column_names.push_back(n);
-      out->column_types.push_back(t);
-    }
-    out->generator = v.rows;
-    return true;
+  const ViewEntry* v = FindIn(kViews, name);
+  if (!v) v = FindIn(InformationSchemaViews(), name);
+  if (!v) return false;
+  for (auto& [n, t] : v->columns()) {
+    out->column_names.push_back(n);
+    out->column_types.push_back(t);
   }
-  return false;
+  out->generator = v->rows;
+  return true;
 }
 
 }  // namespace engine

@@ -15,31 +15,6 @@ namespace {
 
 constexpr int kParameterError = -999;
 
-// The arguments of either procedure by parameter name, positional ones in `names` order.
-struct Arguments {
-  std::array<std::optional<Value>, 5> values;
-};
-
-Arguments Bind(Interpreter& caller, const ast::ExecStmt& s, std::string_view procedure,
-               const std::array<std::string_view, 5>& names, size_t count) {
-  Arguments out;
-  size_t next = 0;
-  for (const ast::ExecArg& a : s.args) {
-    size_t index = count;
-    if (a.name.empty()) {
-      index = next++;
-      if (index >= count) throw errors::TooManyProcedureArguments(procedure);
-    } else {
-      for (size_t k = 0; k < count; ++k) {
-        if (CompareText(names[k], a.name) == 0) index = k;
-      }
-      if (index == count) throw errors::NotAParameter(a.name, procedure);
-    }
-    if (a.value) out.values[index] = caller.Evaluate(*a.value);
-  }
-  return out;
-}
-
 // Sends an informational message (level 10) and fails the call.
 int Inform(SessionState& ss, const SqlError& e) {
   ss.sink->Message(e.message());
@@ -59,40 +34,41 @@ std::string ResourceKey(Interpreter& caller, const std::string& resource,
 int GetAppLock(Interpreter& caller, const ast::ExecStmt& s) {
   static constexpr std::array<std::string_view, 5> kNames = {"@Resource", "@LockMode", "@LockOwner",
                                                              "@LockTimeout", "@DbPrincipal"};
-  Arguments a = Bind(caller, s, "sp_getapplock", kNames, 5);
+  std::vector<std::optional<Value>> a = BindProcedureArguments(caller, s, "sp_getapplock", kNames);
   SessionState& ss = *caller.ctx().session;
-  std::optional<std::string> resource = Text(a.values[0]);
-  std::optional<std::string> mode_text = Text(a.values[1]);
+  std::optional<std::string> resource = Text(a[0]);
+  std::optional<std::string> mode_text = Text(a[1]);
   if (!resource) throw errors::ParameterNotSupplied("sp_getapplock", "@Resource");
   if (!mode_text) throw errors::ParameterNotSupplied("sp_getapplock", "@LockMode");
   std::optional<AppLockMode> mode = ParseAppLockMode(*mode_text);
-  std::string owner_text = Text(a.values[2]).value_or("Transaction");
+  std::string owner_text = Text(a[2]).value_or("Transaction");
   std::optional<AppLockOwner> owner = ParseAppLockOwner(owner_text);
   if (!owner) return Inform(ss, errors::AppLockOptionNotRecognized(owner_text, "@LockOwner"));
   if (!mode) return Inform(ss, errors::AppLockOptionNotRecognized(*mode_text, "@LockMode"));
   int timeout = ss.options.lock_timeout;
-  if (a.values[3] && !a.values[3]->is_null()) {
-    timeout = static_cast<int>(ConvertValue(*a.values[3], SqlType::Int()).int_value());
+  if (a[3] && !a[3]->is_null()) {
+    timeout = static_cast<int>(ConvertValue(*a[3], SqlType::Int()).int_value());
   }
   if (!ss.app_locks) return kParameterError;
   if (*owner == AppLockOwner::kTransaction && ss.trancount == 0) {
     return Inform(ss, errors::AppLockWithoutTransaction());
   }
-  std::string key = ResourceKey(caller, *resource, Text(a.values[4]).value_or("public"));
+  std::string key = ResourceKey(caller, *resource, Text(a[4]).value_or("public"));
   return ss.app_locks->Acquire(key, *mode, *owner, timeout);
 }
 
 int ReleaseAppLock(Interpreter& caller, const ast::ExecStmt& s) {
-  static constexpr std::array<std::string_view, 5> kNames = {"@Resource", "@LockOwner",
-                                                             "@DbPrincipal", "", ""};
-  Arguments a = Bind(caller, s, "sp_releaseapplock", kNames, 3);
+  static constexpr std::array<std::string_view, 3> kNames = {"@Resource", "@LockOwner",
+                                                             "@DbPrincipal"};
+  std::vector<std::optional<Value>> a =
+      BindProcedureArguments(caller, s, "sp_releaseapplock", kNames);
   SessionState& ss = *caller.ctx().session;
-  std::optional<std::string> resource = Text(a.values[0]);
+  std::optional<std::string> resource = Text(a[0]);
   if (!resource) throw errors::ParameterNotSupplied("sp_releaseapplock", "@Resource");
-  std::string owner_text = Text(a.values[1]).value_or("Transaction");
+  std::string owner_text = Text(a[1]).value_or("Transaction");
   std::optional<AppLockOwner> owner = ParseAppLockOwner(owner_text);
   if (!owner) return Inform(ss, errors::AppLockOptionNotRecognized(owner_text, "@LockOwner"));
-  std::string principal = Text(a.values[2]).value_or("public");
+  std::string principal = Text(a[2]).value_or("public");
   if (!ss.app_locks) return kParameterError;
   if (!ss.app_locks->Release(ResourceKey(caller, *resource, principal), *owner)) {
     throw errors::AppLockNotHeld(principal, *resource);
@@ -107,14 +83,8 @@ std::optional<int> ExecAppLockProcedure(Interpreter& caller, const ast::ExecStmt
   if (CompareText(s.procedure.name, "sp_getapplock") == 0) run = GetAppLock;
   if (CompareText(s.procedure.name, "sp_releaseapplock") == 0) run = ReleaseAppLock;
   if (!run) return std::nullopt;
-  try {
-    return run(caller, s);
-  } catch (SqlError& e) {
-    // A refused call reports its error and returns -999; the batch goes on.
-    if (caller.in_try() || e.aborts_batch()) throw;
-    caller.Report(e);
-    return kParameterError;
-  }
+  // A refused call reports its error and returns -999; the batch goes on.
+  return RunSystemProcedure(caller, s, run, kParameterError);
 }
 
 }  // namespace engine

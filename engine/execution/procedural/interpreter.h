@@ -9,6 +9,8 @@
 // every error ends the statement that called it.
 #pragma once
 
+#include <span>
+
 #include <functional>
 #include <unordered_map>
 
@@ -155,6 +157,21 @@ void ExecExecute(Interpreter& caller, const ast::ExecStmt& s);
 // EXEC sp_getapplock / sp_releaseapplock (app_lock_procedures.cpp): the return code, or nullopt
 // when `s` calls neither.
 std::optional<int> ExecAppLockProcedure(Interpreter& caller, const ast::ExecStmt& s);
+// EXEC sp_help / sp_helptext / sp_rename (help_procedures.cpp): the return code, or nullopt
+// when `s` calls none of them.
+std::optional<int> ExecHelpProcedure(Interpreter& caller, const ast::ExecStmt& s);
+// The arguments of a system procedure whose parameters are `names` (procedure_arguments.cpp):
+// by parameter name (any letter case) or by position; an argument not passed stays empty.
+// Raises 8144 for more arguments than parameters and 8145 for a name that is none of them.
+std::vector<std::optional<Value>> BindProcedureArguments(Interpreter& caller,
+                                                         const ast::ExecStmt& s,
+                                                         std::string_view procedure,
+                                                         std::span<const std::string_view> names);
+// Runs a system procedure's body (procedure_arguments.cpp). An error it raises is reported and
+// the call returns `failure`, the batch going on; inside TRY, or for an error that ends the
+// batch, the error propagates instead.
+int RunSystemProcedure(Interpreter& caller, const ast::ExecStmt& s,
+                       int (*run)(Interpreter&, const ast::ExecStmt&), int failure);
 
 // Statements on the server (statements/admin.cpp): handed to the session's ServerHooks, outside
 // any statement savepoint. Those on databases and backups refuse to run in a user transaction.

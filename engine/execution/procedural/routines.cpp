@@ -202,7 +202,9 @@ void ExecExecute(Interpreter& caller, const ast::ExecStmt& s) {
     ExecSpExecuteSql(caller, s);
     return;
   }
-  if (std::optional<int> code = ExecAppLockProcedure(caller, s)) {
+  std::optional<int> code = ExecAppLockProcedure(caller, s);
+  if (!code) code = ExecHelpProcedure(caller, s);
+  if (code) {
     if (!s.return_variable.empty()) {
       int to = caller.vars().Find(s.return_variable);
       if (to < 0) throw errors::MustDeclareScalarVariable(s.return_variable);

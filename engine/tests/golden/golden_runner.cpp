@@ -4,9 +4,11 @@
 //   statement ok                 SQL follows; it must run without error.
 //   statement error N            SQL follows; the last error reported must be N. After an optional
 //                                "----" line, the messages of all errors reported, one per line.
-//   query [rowsort] [colnames]   SQL follows, then "----", then the rows of the last result set:
-//                                values tab-separated, as the shell prints them (NULL as NULL);
-//                                with colnames the first line holds the column names.
+//   query [rowsort] [colnames] [resultset N]
+//                                SQL follows, then "----", then the rows of the last result set
+//                                (with resultset N: of the Nth, counted from 1): values
+//                                tab-separated, as the shell prints them (NULL as NULL); with
+//                                colnames the first line holds the column names.
 //   messages                     SQL follows, then "----", then the messages the batch sends (PRINT
 //                                output, informational messages), one per line; it must run
 //                                without error.
@@ -51,6 +53,7 @@ struct Record {
   std::vector<std::string> expected;
   bool rowsort = false;
   bool colnames = false;
+  size_t result_set = 0;  // 1-based; 0 for the last
   bool cr = false;
 };
 
@@ -163,6 +166,7 @@ std::vector<Record> ParseGolden(const std::string& text, bool* norestart) {
       for (size_t k = 1; k < w.size(); ++k) {
         r.rowsort |= w[k] == "rowsort";
         r.colnames |= w[k] == "colnames";
+        if (w[k] == "resultset" && k + 1 < w.size()) r.result_set = std::stoul(w[++k]);
       }
     } else {
       throw std::runtime_error("line " + std::to_string(r.line) + ": unknown record '" + l + "'");
@@ -276,10 +280,12 @@ class GoldenTest : public testing::Test {
       } else {
         if (!sink.errors.empty()) {
           ADD_FAILURE() << where << ": query failed\n" << Describe(sink);
-        } else if (sink.result_sets.empty()) {
-          ADD_FAILURE() << where << ": query returned no result set";
+        } else if (sink.result_sets.empty() || sink.result_sets.size() < r.result_set) {
+          ADD_FAILURE() << where << ": query returned " << sink.result_sets.size()
+                        << " result set(s)";
         } else {
-          const auto& rs = sink.result_sets.back();
+          const auto& rs =
+              r.result_set ? sink.result_sets[r.result_set - 1] : sink.result_sets.back();
           std::vector<std::string> got;
           for (const auto& row : rs.rows) {
             std::string line;

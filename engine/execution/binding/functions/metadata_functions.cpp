@@ -3,6 +3,7 @@
 // catalogue, schema dbo.
 #include "engine/common/ascii.h"
 #include "engine/execution/binding/binder.h"
+#include "engine/execution/binding/catalog_facts.h"
 #include "engine/execution/binding/functions/function_registry.h"
 
 namespace engine {
@@ -10,38 +11,9 @@ namespace {
 
 using namespace builtin;
 
-// Splits 'a.b.c' / '[a].[b]' into unquoted parts.
-std::vector<std::string> SplitMultipart(const std::string& s) {
-  std::vector<std::string> parts(1);
-  bool in_bracket = false;
-  for (size_t i = 0; i < s.size(); ++i) {
-    char c = s[i];
-    if (in_bracket) {
-      if (c == ']') {
-        if (i + 1 < s.size() && s[i + 1] == ']') {
-          parts.back().push_back(']');
-          ++i;
-        } else {
-          in_bracket = false;
-        }
-      } else {
-        parts.back().push_back(c);
-      }
-    } else if (c == '[') {
-      in_bracket = true;
-    } else if (c == '.') {
-      parts.emplace_back();
-    } else {
-      parts.back().push_back(c);
-    }
-  }
-  for (auto& p : parts) p = TrimLeft(TrimRight(p));
-  return parts;
-}
-
 // The table a one-, two- or three-part name denotes by its last part; null when none.
 const TableDef* TableNamed(Context& ctx, const Value& name) {
-  return ctx.catalog().FindTable(SplitMultipart(Text(name)).back());
+  return ctx.catalog().FindTable(SplitMultipartName(Text(name)).back());
 }
 
 // OBJECT_ID(name [, type]): the object of a name whose schema (if given) is dbo and database (if
@@ -49,17 +21,7 @@ const TableDef* TableNamed(Context& ctx, const Value& name) {
 Value ObjectId(Context& ctx, const FunctionExpr& f) {
   Value a = Arg(ctx, f, 0);
   if (a.is_null()) return Value::Null(SqlType::Int());
-  std::vector<std::string> parts = SplitMultipart(Text(a));
-  if (parts.size() > 3 || parts.back().empty()) return Value::Null(SqlType::Int());
-  if (parts.size() >= 2 && !parts[parts.size() - 2].empty() &&
-      CompareText(parts[parts.size() - 2], "dbo") != 0) {
-    return Value::Null(SqlType::Int());
-  }
-  if (parts.size() == 3 && !parts[0].empty() &&
-      CompareText(parts[0], ctx.catalog().database_name()) != 0) {
-    return Value::Null(SqlType::Int());
-  }
-  const ObjectInfo* o = ctx.catalog().FindObject(parts.back());
+  const ObjectInfo* o = FindObjectByMultipartName(ctx.catalog(), Text(a));
   if (!o) return Value::Null(SqlType::Int());
   if (f.args.size() > 1) {
     Value t = Arg(ctx, f, 1);

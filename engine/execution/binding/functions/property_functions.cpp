@@ -7,6 +7,7 @@
 #include "engine/common/ascii.h"
 #include "engine/common/computer_name.h"
 #include "engine/execution/binding/binder.h"
+#include "engine/execution/binding/catalog_facts.h"
 #include "engine/execution/binding/functions/function_registry.h"
 #include "engine/execution/binding/functions/server_identity.h"
 
@@ -93,7 +94,7 @@ std::optional<Value> ServerProperty(Context& ctx, std::string_view name) {
     if (slash == std::string::npos) return std::nullopt;
     return Value::NVarChar(server.substr(slash + 1));
   }
-  if (is("Collation")) return Value::NVarChar(std::string(kServerCollation));
+  if (is("Collation")) return Value::NVarChar(std::string(kDatabaseCollation));
   if (is("IsIntegratedSecurityOnly")) return Value::Int(0);  // SQL logins are accepted too
   if (is("InstanceDefaultDataPath") || is("InstanceDefaultLogPath") ||
       is("InstanceDefaultBackupPath")) {
@@ -137,7 +138,7 @@ bool DatabaseExists(Context& ctx, const std::string& name) {
 // recovery model (the page store keeps no log to back up).
 std::optional<Value> DatabaseProperty(std::string_view name) {
   auto is = [&](std::string_view p) { return CompareText(p, name) == 0; };
-  if (is("Collation")) return Value::NVarChar(std::string(kServerCollation));
+  if (is("Collation")) return Value::NVarChar(std::string(kDatabaseCollation));
   if (is("Status")) return Value::NVarChar("ONLINE");
   if (is("Recovery")) return Value::NVarChar("SIMPLE");
   if (is("Updateability")) return Value::NVarChar("READ_WRITE");
@@ -241,7 +242,7 @@ std::optional<Value> ColumnProperty(const ColumnDef& c, std::string_view name) {
   if (is("Precision")) {
     if (c.type.IsCharacter() || c.type.IsBinary()) return Value::Int(c.type.length);
     if (c.type.id == TypeId::kUniqueIdentifier) return Value::Int(36);
-    return Value::Int(ColumnPrecision(c.type));
+    return Value::Int(TypePrecision(c.type));
   }
   if (is("Scale")) {
     if (c.type.id == TypeId::kDecimal) return Value::Int(c.type.scale);
