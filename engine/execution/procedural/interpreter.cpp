@@ -123,7 +123,10 @@ void Interpreter::Report(const SqlError& e) {
   }
   s_.sink->Error(e);
   if (EndsWithStatementTerminated(e.number())) {
-    s_.sink->Message(errors::StatementTerminated().message());
+    SqlError terminated = errors::StatementTerminated();
+    terminated.set_line(e.line());
+    terminated.set_procedure(e.procedure());
+    s_.sink->Info(terminated);
   }
 }
 
@@ -282,9 +285,11 @@ void Interpreter::Atomic(Access access, const std::function<void()>& fn) {
         // write conflict, which the transaction cannot get past.
         s_.rollback_in_trigger = false;
         if (file.in_transaction()) file.Rollback();
+        bool had_transaction = s_.trancount > 0;
         s_.EndTransaction();
         savepoints_.clear();
         cat.Reload();
+        if (had_transaction) s_.sink->Transaction(ResultSink::TransactionChange::kRolledBack);
       } else if (cat.version() != version) {
         cat.Reload();
       }
@@ -627,7 +632,7 @@ void Interpreter::ExecTransaction(const ast::TransactionStmt& s) {
   switch (s.op) {
     case ast::TransactionOp::kBegin:
       if (s_.trancount == 0 && !file.in_transaction()) file.Begin();
-      ++s_.trancount;
+      if (++s_.trancount == 1) s_.sink->Transaction(ResultSink::TransactionChange::kBegan);
       break;
     case ast::TransactionOp::kCommit:
       if (s_.trancount == 0) throw errors::CommitWithoutBegin();
@@ -635,6 +640,7 @@ void Interpreter::ExecTransaction(const ast::TransactionStmt& s) {
         file.Commit();
         s_.EndTransaction();
         savepoints_.clear();
+        s_.sink->Transaction(ResultSink::TransactionChange::kCommitted);
       } else {
         --s_.trancount;
       }
@@ -667,6 +673,7 @@ void Interpreter::ExecTransaction(const ast::TransactionStmt& s) {
       s_.EndTransaction();
       savepoints_.clear();
       ctx_.catalog().Reload();
+      s_.sink->Transaction(ResultSink::TransactionChange::kRolledBack);
       break;
     }
   }
@@ -732,7 +739,8 @@ void Interpreter::ExecRaiserror(const ast::RaiserrorStmt& s) {
                 static_cast<int>(ConvertValue(vals[0], SqlType::Int()).int_value()), severity,
                 state);
   if (severity <= 10) {
-    s_.sink->Message(e.message());
+    e.set_line(s.line);
+    s_.sink->Info(e);
     return;
   }
   if (mode_ == Mode::kTrigger && try_depth_ == 0) {
