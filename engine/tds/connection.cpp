@@ -209,6 +209,8 @@ bool Connection::RunBatch(const Message& m) {
     session_->Execute(text, w);
   } catch (const SqlError& e) {
     w.Error(e);
+  } catch (const RequestAbandoned&) {
+    // The attention's DONE, or nothing for a vanished client, ends the response.
   }
   w.FinishBatch();
   return Finish(w);
@@ -223,6 +225,8 @@ bool Connection::RunRpc(const Message& m) {
       ok = dispatcher_->Run(requests[i], w);
     } catch (const SqlError& e) {
       w.Error(e);
+    } catch (const RequestAbandoned&) {
+      break;
     }
     w.FinishProcedure(ok, i + 1 < requests.size());
   }
@@ -248,12 +252,14 @@ bool Connection::RunTransactionRequest(const Message& m) {
       break;
   }
   if (t.begin_after) sql += "\nBEGIN TRANSACTION";
-  context_.log->Debug(Tag() + ": transaction request: " + sql);
+  context_.log->Debug(Tag() + ": transaction request " + std::to_string(static_cast<int>(t.kind)) +
+                      (t.begin_after ? ", then begin" : ""));
   ResponseWriter w(writer_, stream_, *session_, state_, TokenType::kDone);
   try {
     session_->Execute(sql, w);
   } catch (const SqlError& e) {
     w.Error(e);
+  } catch (const RequestAbandoned&) {
   }
   w.FinishBatch();
   return Finish(w);

@@ -80,6 +80,7 @@ void ResponseWriter::BeginResultSet(const std::vector<ColumnInfo>& columns) {
   AnnounceDatabase();
   FlushDone(true);
   PollAttention();
+  if (cancelled_ || broken_) throw RequestAbandoned();
   columns_ = columns;
   rows_ = 0;
   result_set_just_ended_ = false;
@@ -90,7 +91,7 @@ void ResponseWriter::BeginResultSet(const std::vector<ColumnInfo>& columns) {
 void ResponseWriter::Row(const std::vector<Value>& row) {
   ++rows_;
   if (rows_ % kAttentionPollRows == 0) PollAttention();
-  if (cancelled_ || broken_) return;
+  if (cancelled_ || broken_) throw RequestAbandoned();
   AppendRow(buf_, columns_, row, state_.tds_version);
   Emit();
 }
@@ -133,6 +134,7 @@ void ResponseWriter::Info(const SqlError& info) {
 }
 
 void ResponseWriter::Error(const SqlError& e) {
+  if (cancelled_ || broken_) return;
   if (e.severity() <= 10) {
     Info(e);
     return;

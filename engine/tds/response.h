@@ -5,13 +5,15 @@
 // Statement completion: each result set and row count ends in a DONE (DONEINPROC inside an RPC)
 // held back until the next token shows whether MORE follows; an error's DONE carries ERROR.
 // While rows stream, the client's attention is looked for every few rows: after it nothing more
-// is sent but the DONE with ATTN. A client that vanished mid-result makes every later write a
-// no-op (`broken()` then tells the connection to close).
+// is sent but the DONE with ATTN, and the next row or result set throws RequestAbandoned to stop
+// the batch. A client that vanished mid-result does the same (`broken()` then tells the
+// connection to close).
 //
 // Thread safety: one thread (the connection's).
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +27,14 @@ class Session;
 }
 
 namespace engine::tds {
+
+// Thrown out of Session::Execute by a ResponseWriter whose client sent an attention or vanished:
+// the running statement stops (and rolls back, as any failed statement does) and no later one
+// starts. The connection catches it.
+class RequestAbandoned : public std::exception {
+ public:
+  const char* what() const noexcept override { return "the request was abandoned"; }
+};
 
 // What a connection keeps across requests that its responses read and change.
 struct ConnectionState {
