@@ -20,7 +20,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: sqlserverd [--data-root DIR] [-S server[\\instance]] [--listen 127.0.0.1]\n"
-    "                  [--port 1433] [--log-level error|info|debug] [--create-instance]\n";
+    "                  [--port 1433] [--log-level error|info|debug] [--login-timeout 30]\n"
+    "                  [--create-instance]\n";
 
 constexpr const char* kHelp =
     "sqlserverd: serves an instance of the embedded engine to SQL Server's clients over TDS.\n"
@@ -32,6 +33,7 @@ constexpr const char* kHelp =
     "  --listen ADDRESS     the IPv4 address to listen on [127.0.0.1]\n"
     "  --port N             the TCP port; 0 picks a free one [1433]\n"
     "  --log-level LEVEL    error, info or debug [info]\n"
+    "  --login-timeout S    seconds a client has to finish its login before it is dropped [30]\n"
     "  --create-instance    create the instance when the data root has none (without it, a\n"
     "                       missing instance is an error)\n"
     "  -?, -h, --help       print this help\n"
@@ -56,7 +58,7 @@ int Usage(const std::string& why) {
 
 int main(int argc, char** argv) {
   std::string data_root, server = "(local)", address = "127.0.0.1", level = "info";
-  long port = 1433;
+  long port = 1433, login_timeout = 30;
   bool create_instance = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -83,6 +85,14 @@ int main(int argc, char** argv) {
       if (!value(&level)) return Usage("--log-level needs error, info or debug");
       if (level != "error" && level != "info" && level != "debug") {
         return Usage("--log-level needs error, info or debug, not '" + level + "'");
+      }
+    } else if (a == "--login-timeout") {
+      if (!value(&text)) return Usage("--login-timeout needs a number of seconds");
+      char* end = nullptr;
+      login_timeout = std::strtol(text.c_str(), &end, 10);
+      if (text.empty() || *end != '\0' || login_timeout < 1 || login_timeout > 3600) {
+        return Usage("--login-timeout needs a number of seconds from 1 to 3600, not '" + text +
+                     "'");
       }
     } else if (a == "--create-instance") {
       create_instance = true;
@@ -121,6 +131,7 @@ int main(int argc, char** argv) {
       context.server_name += "\\" + engine::UpperAscii(server.substr(slash + 1));
     }
     context.log = &log;
+    context.login_timeout = std::chrono::seconds(login_timeout);
     engine::tds::Listener listener(context, address, static_cast<uint16_t>(port), 256);
     g_listener = &listener;
     struct sigaction sa {};

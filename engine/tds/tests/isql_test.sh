@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # unixODBC's isql through tdsodbc against sqlserverd (run under with_sqlserverd.sh), connecting
-# with a DRIVER= string, as an ODBC 3 application (-3), running its statements directly (-e): Persian text and NULLs come
-# back, and an error shows its SQLSTATE and the server's text.
+# with a DRIVER= string, as an ODBC 3 application (-3), running its statements directly (-e):
+# Persian text and NULLs come back, and an error shows its SQLSTATE and the server's text.
 set -euo pipefail
 
 failures=0

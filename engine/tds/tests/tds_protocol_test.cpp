@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -387,7 +389,7 @@ class TdsServer : public ::testing::Test {
       ::dup2(log, 2);
       ::close(out[0]);
       ::execl(SQLSERVERD_PATH, SQLSERVERD_PATH, "--data-root", (root_ / "data").c_str(), "--port",
-              "0", "--log-level", "debug", static_cast<char*>(nullptr));
+              "0", "--log-level", "debug", "--login-timeout", "2", static_cast<char*>(nullptr));
       ::_exit(127);
     }
     ::close(out[1]);
@@ -411,6 +413,9 @@ class TdsServer : public ::testing::Test {
     log << in.rdbuf();
     EXPECT_EQ(log.str().find(kPassword), std::string::npos) << "the password is in the log";
     EXPECT_NE(log.str().find("connection closed"), std::string::npos) << log.str();
+    if (::testing::UnitTest::GetInstance()->failed_test_count() > 0) {
+      std::fprintf(stderr, "--- sqlserverd's log\n%s", log.str().c_str());
+    }
     fs::remove_all(root_);
   }
 
@@ -711,6 +716,19 @@ TEST_F(TdsServer, MalformedInputEndsOnlyItsConnection) {
     c->Batch(Digits("#gone"));
     c->SendBatch("SELECT a.n FROM #gone a, #gone b, #gone c, #gone d, #gone e, #gone f");
   }
+  ExpectServerServes();
+}
+
+TEST_F(TdsServer, ALoginNotFinishedInTimeIsDropped) {
+  Client silent(port_);
+  Client half_way(port_);
+  half_way.Prelogin(0);  // and no LOGIN7
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(silent.Closed());
+  EXPECT_TRUE(half_way.Closed());
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(waited, std::chrono::milliseconds(1500));  // --login-timeout 2
+  EXPECT_LT(waited, std::chrono::seconds(10));
   ExpectServerServes();
 }
 
