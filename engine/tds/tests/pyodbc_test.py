@@ -16,22 +16,30 @@ CONNECTION = (
         db=os.environ["TDS_DATABASE"]))
 
 
-def connect(autocommit=True):
-    return pyodbc.connect(CONNECTION, autocommit=autocommit, timeout=20)
+def connect(autocommit=True, tds_version=None):
+    version = ";TDS_Version=" + tds_version if tds_version else ""
+    return pyodbc.connect(CONNECTION + version, autocommit=autocommit, timeout=20)
 
 
 class TypesRoundTrip(unittest.TestCase):
-    def test_every_type_arrives_as_its_python_value(self):
-        with connect() as conn:
-            cur = conn.cursor()
-            for sql_type, literal, expected in TYPES:
-                with self.subTest(sql_type=sql_type, literal=literal):
-                    cur.execute("SELECT CAST(%s AS %s) AS v" % (literal, sql_type))
-                    value = cur.fetchone()[0]
-                    if isinstance(value, bytearray):
-                        value = bytes(value)
-                    self.assertEqual(value, expected)
-                    self.assertEqual(type(value), type(expected))
+    def test_every_type_arrives_as_its_python_value_in_every_version(self):
+        # 7.1 has no PLP (the (max) types go as text, ntext and image), 7.3 adds NBCROW.
+        for version in ("7.1", "7.2", "7.3", "7.4"):
+            with connect(tds_version=version) as conn:
+                self.assertEqual(conn.getinfo(pyodbc.SQL_DBMS_NAME), "Microsoft SQL Server")
+                self.check_types(conn.cursor(), version)
+
+    def check_types(self, cur, version):
+        for sql_type, literal, expected in TYPES:
+            with self.subTest(version=version, sql_type=sql_type, literal=literal):
+                cur.execute("SELECT CAST(%s AS %s) AS v, CAST(NULL AS %s) AS n"
+                            % (literal, sql_type, sql_type))
+                value, null = cur.fetchone()
+                if isinstance(value, bytearray):
+                    value = bytes(value)
+                self.assertEqual(value, expected)
+                self.assertEqual(type(value), type(expected))
+                self.assertIsNone(null)
 
     def test_null_of_every_type_is_none_in_one_row(self):
         casts = ", ".join("CAST(NULL AS %s) AS c%d" % (t, i) for i, (t, _, _) in enumerate(TYPES))
