@@ -9,6 +9,9 @@ std::vector<RpcRequest> ParseRpcMessage(std::span<const uint8_t> /*message*/) {
 }
 
 bool RpcDispatcher::Run(const RpcRequest& /*request*/, RpcResponse& /*out*/) {
+  // The members the real dispatcher uses (clang warns of private fields no definition reads).
+  static_cast<void>(session_);
+  static_cast<void>(next_handle_);
   throw ProtocolError("RPC not supported");
 }
 
