@@ -1,8 +1,9 @@
 """pyodbc through FreeTDS's ODBC driver (tdsodbc) against sqlserverd, run under
 with_sqlserverd.sh: every engine type arrives as the Python value SQL Server's would, NULLs of
-every type as None, several result sets in order, a transaction rolled back leaves nothing, and
-errors carry their number and SQLSTATE."""
+every type as None, several result sets in order, a transaction rolled back leaves nothing,
+clients inserting at once lose no row, and errors carry their number and SQLSTATE."""
 import os
+import threading
 import unittest
 
 import pyodbc
@@ -114,6 +115,37 @@ class Transactions(unittest.TestCase):
             conn.commit()
             self.assertEqual(other.cursor().execute("SELECT id FROM tx").fetchall()[0][0], 2)
             self.assertEqual(cur.execute("SELECT @@TRANCOUNT").fetchval(), 1)
+
+
+class Concurrency(unittest.TestCase):
+    def test_clients_inserting_at_once_lose_no_row(self):
+        clients, rows = 4, 50
+        with connect() as setup:
+            setup.cursor().execute(
+                "IF OBJECT_ID('many') IS NULL CREATE TABLE many (client int, n int)\n"
+                "DELETE FROM many")
+        failures = []
+
+        def insert(client):
+            try:
+                with connect() as conn:
+                    cur = conn.cursor()
+                    for n in range(rows):
+                        cur.execute("INSERT INTO many VALUES (%d, %d)" % (client, n))
+            except pyodbc.Error as e:  # reported below, on the test's own thread
+                failures.append(e)
+
+        threads = [threading.Thread(target=insert, args=(c,)) for c in range(clients)]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+        self.assertEqual(failures, [])
+        with connect() as conn:
+            counts = conn.cursor().execute(
+                "SELECT client, COUNT(DISTINCT n) FROM many GROUP BY client ORDER BY client"
+            ).fetchall()
+        self.assertEqual([tuple(r) for r in counts], [(c, rows) for c in range(clients)])
 
 
 class Errors(unittest.TestCase):
