@@ -12,8 +12,9 @@ check() {  # check NAME EXPECTED ACTUAL
   fi
 }
 
+out=$(mktemp) err=$(mktemp)
+trap 'rm -f "$out" "$err"' EXIT
 run_tsql() {  # run_tsql PASSWORD < script; stdout to $out, stderr to $err
-  out=$(mktemp) err=$(mktemp)
   timeout 60 tsql -H 127.0.0.1 -p "$TDS_PORT" -U "$TDS_USER" -P "$1" -D "$TDS_DATABASE" -o q \
     >"$out" 2>"$err" || true
 }
@@ -36,7 +37,8 @@ check "PRINT reaches the client" "before" "$(cat "$out" "$err" | grep -x before)
 check "the error's number, severity, state and line" \
   "Msg 208 (severity 16, state 1) from SERVER Line 2:" \
   "$(grep '^Msg ' "$err" | sed 's/ from [^ ]* Line/ from SERVER Line/')"
-check "the error's text" $'\t"Invalid object name \'no_such_table\'."' "$(grep -A1 '^Msg 208' "$err" | tail -n 1)"
+check "the error's text" $'\t"Invalid object name \'no_such_table\'."' \
+  "$(grep -A1 '^Msg 208' "$err" | tail -n 1)"
 
 run_tsql "not-the-password" <<<'exit'
 check "a wrong password: 18456" "Msg 18456 (severity 14, state 1) from SERVER" \
