@@ -14,6 +14,7 @@ sqlserverd=${2:?usage: with_sqlserverd.sh sqlshell sqlserverd command...}
 shift 2
 work=$(mktemp -d "${TMPDIR:-/tmp}/with_sqlserverd.XXXXXX")
 server_pid=
+# shellcheck disable=SC2317  # called through the EXIT trap
 cleanup() {
   if [[ -n $server_pid ]] && kill -0 "$server_pid" 2>/dev/null; then kill -KILL "$server_pid"; fi
   rm -rf "$work"
