@@ -13,16 +13,6 @@
 namespace engine::tds {
 namespace {
 
-ServerMessage FromSqlError(const SqlError& e, const std::string& server) {
-  return {e.number(),
-          static_cast<uint8_t>(e.state()),
-          static_cast<uint8_t>(e.severity()),
-          e.message(),
-          server,
-          e.procedure(),
-          e.line() > 0 ? e.line() : 1};
-}
-
 // A transaction name as a bracketed identifier.
 std::string Bracketed(const std::string& name) {
   std::string out = "[";
@@ -105,7 +95,7 @@ bool Connection::Handshake() {
     name = context_.instance->CheckLogin(login.user_name, login.password);
   if (!name) {
     context_.log->Error(Tag() + ": login failed for user '" + login.user_name + "'");
-    SendErrors({FromSqlError(errors::LoginFailed(login.user_name), state_.server_name)});
+    SendErrors({MessageOf(errors::LoginFailed(login.user_name), state_.server_name)});
     return false;
   }
   login_database_ = login.database.empty() ? "master" : login.database;
@@ -113,8 +103,8 @@ bool Connection::Handshake() {
     session_ = std::make_unique<Session>(*context_.instance, login_database_, state_.server_name);
   } catch (const SqlError& e) {
     context_.log->Error(Tag() + ": " + e.message());
-    SendErrors({FromSqlError(e, state_.server_name),
-                FromSqlError(errors::LoginFailed(login.user_name), state_.server_name)});
+    SendErrors({MessageOf(e, state_.server_name),
+                MessageOf(errors::LoginFailed(login.user_name), state_.server_name)});
     return false;
   }
   session_->state().login = *name;

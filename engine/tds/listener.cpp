@@ -68,7 +68,11 @@ void Listener::Serve() {
   for (;;) {
     pollfd p[2] = {{listen_fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
     int ready = ::poll(p, 2, 1000);
-    if (ready < 0 && errno != EINTR) throw SystemError("poll");
+    if (ready < 0 && errno != EINTR) {
+      // Nothing more can be accepted: stop as on a signal, so the connections still end cleanly.
+      context_.log->Error(std::string("poll: ") + std::strerror(errno) + "; stopping");
+      break;
+    }
     if (p[1].revents & POLLIN) break;
     if (ready > 0 && (p[0].revents & POLLIN)) Accept();
     Reap();

@@ -1,6 +1,8 @@
 // Streaming a request's results as tokens.
 #include "engine/tds/response.h"
 
+#include <algorithm>
+
 #include "engine/server/server.h"
 #include "engine/tds/wire.h"
 
@@ -128,9 +130,9 @@ void ResponseWriter::Message(const std::string& text) {
 }
 
 void ResponseWriter::Info(const SqlError& info) {
-  Send({info.number(), static_cast<uint8_t>(info.state()),
-        static_cast<uint8_t>(std::min(info.severity(), 10)), info.message(), state_.server_name,
-        info.procedure(), info.line() > 0 ? info.line() : 1});
+  ServerMessage m = MessageOf(info, state_.server_name);
+  m.severity = static_cast<uint8_t>(std::min(info.severity(), 10));
+  Send(m);
 }
 
 void ResponseWriter::Error(const SqlError& e) {
@@ -139,8 +141,7 @@ void ResponseWriter::Error(const SqlError& e) {
     Info(e);
     return;
   }
-  Send({e.number(), static_cast<uint8_t>(e.state()), static_cast<uint8_t>(e.severity()),
-        e.message(), state_.server_name, e.procedure(), e.line() > 0 ? e.line() : 1});
+  Send(MessageOf(e, state_.server_name));
   if (e.severity() >= 20) fatal_ = true;
   if (!pending_ || !(pending_->status & kDoneError)) {
     pending_ =

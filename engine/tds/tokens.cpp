@@ -27,6 +27,16 @@ void AppendColumnHead(std::string& out, uint32_t tds_version) {
 
 }  // namespace
 
+ServerMessage MessageOf(const SqlError& e, const std::string& server) {
+  return {e.number(),
+          static_cast<uint8_t>(e.state()),
+          static_cast<uint8_t>(e.severity()),
+          e.message(),
+          server,
+          e.procedure(),
+          e.line() > 0 ? e.line() : 1};
+}
+
 void AppendMessage(std::string& out, const ServerMessage& m, uint32_t tds_version) {
   std::string body;
   PutU32(body, static_cast<uint32_t>(m.number));

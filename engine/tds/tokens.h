@@ -72,6 +72,9 @@ struct ServerMessage {
   int32_t line = 1;
 };
 
+// An engine error or numbered message as the server sends it (line 1 when the error has none).
+ServerMessage MessageOf(const SqlError& e, const std::string& server);
+
 void AppendMessage(std::string& out, const ServerMessage& m, uint32_t tds_version);
 void AppendDone(std::string& out, TokenType token, uint16_t status, uint16_t command,
                 uint64_t count, uint32_t tds_version);

@@ -54,9 +54,9 @@ TEST(Utf16, RoundTripsEveryPlaneAndReplacesWhatIsMalformed) {
       {"A", std::string("A\0", 2)},
       // "شرکت": Arabic-block letters, two UTF-8 bytes each.
       {"\xD8\xB4\xD8\xB1\xDA\xA9\xD8\xAA", "\x34\x06\x31\x06\xA9\x06\x2A\x06"},
-      {"\xE2\x82\xAC", "\xAC\x20"},              // U+20AC, three bytes
-      {"\xF0\x9F\x98\x80", "\x3D\xD8\x00\xDE"},  // U+1F600, a surrogate pair
-      {"\xEF\xBF\xBF", "\xFF\xFF"},              // U+FFFF, the last of plane 0
+      {"\xE2\x82\xAC", "\xAC\x20"},                              // U+20AC, three bytes
+      {"\xF0\x9F\x98\x80", std::string("\x3D\xD8\x00\xDE", 4)},  // U+1F600, a surrogate pair
+      {"\xEF\xBF\xBF", "\xFF\xFF"},                              // U+FFFF, the last of plane 0
   };
   for (const auto& c : round_trips) {
     EXPECT_EQ(Utf16LeFromUtf8(c.utf8), c.utf16le) << c.utf8;
