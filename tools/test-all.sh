@@ -4,8 +4,9 @@
 #   2. a RelWithDebInfo build into build/ and its ctest,
 #   3. an AddressSanitizer + UndefinedBehaviorSanitizer build (-O1, assertions on) into
 #      build-asan/ and its ctest,
-#   4. with clang: the fuzz targets into build-fuzz/, on fresh corpora: the parser's and the one that
-#      also binds and runs each input on a small database, half of the 60 seconds each.
+#   4. with clang: the fuzz targets into build-fuzz/, on fresh corpora: the parser's, the one that
+#      also binds and runs each input on a small database, and the TDS server's packet decoders,
+#      a third of the 60 seconds each.
 # Every step runs even when an earlier one failed; the exit status is 1 when any failed.
 # Safe to run again; runs from any directory.
 #
@@ -101,16 +102,20 @@ asan_build() {
       -DSCHEMAUP_SANITIZE=ON -DSCHEMAUP_FUZZ=OFF
 }
 
-# One fuzz target for half of the fuzzing time, from a fresh corpus seeded with the project's own
-# SQL (fixtures, golden tests), one file each.
-fuzz_target() {  # fuzz_target DIR TARGET SECONDS
-  local dir=$1 target=$2 seconds=$3 rc=0 f n=0 corpus
+# One fuzz target for a third of the fuzzing time, from a fresh corpus seeded with the files of
+# SEED_DIR, or else with the project's own SQL (fixtures, golden tests), one file each.
+fuzz_target() {  # fuzz_target DIR TARGET SECONDS [SEED_DIR]
+  local dir=$1 target=$2 seconds=$3 seeds=${4:-} rc=0 f n=0 corpus
   corpus=$(mktemp -d "${TMPDIR:-/tmp}/${target}_corpus.XXXXXX")
   while IFS= read -r -d '' f; do
     cp "$f" "$corpus/seed_$n"
     n=$((n + 1))
-  done < <(find "$repo/fixtures" "$repo/engine/tests/golden" -type f \
-             \( -name '*.sql' -o -name '*.test' \) -print0 2>/dev/null)
+  done < <(if [[ -n $seeds ]]; then
+             find "$seeds" -type f -print0
+           else
+             find "$repo/fixtures" "$repo/engine/tests/golden" -type f \
+               \( -name '*.sql' -o -name '*.test' \) -print0 2>/dev/null
+           fi)
   echo "$target: fuzzing for ${seconds}s from $n seed files"
   mkdir -p "$dir/artifacts"
   "$dir/bin/$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
@@ -123,16 +128,18 @@ fuzz_target() {  # fuzz_target DIR TARGET SECONDS
 }
 
 fuzz_run() {
-  local dir=$repo/$prefix-fuzz rc=0 half=$(((fuzz_seconds + 1) / 2))
+  local dir=$repo/$prefix-fuzz rc=0 third=$(((fuzz_seconds + 2) / 3))
   # libFuzzer needs clang; a directory configured with another compiler starts afresh.
   if [[ -f $dir/CMakeCache.txt ]] && ! grep -q '^CMAKE_CXX_COMPILER:.*clang++' "$dir/CMakeCache.txt"; then
     rm -rf "$dir/CMakeCache.txt" "$dir/CMakeFiles"
   fi
   CC=clang CXX=clang++ configure "$dir" -DSCHEMAUP_SANITIZE=OFF -DSCHEMAUP_FUZZ=ON || return 1
-  cmake --build "$dir" -j"$jobs" --target parse_fuzz execute_fuzz || return 1
-  # The parser alone, then batches bound and run against a small database.
-  fuzz_target "$dir" parse_fuzz "$half" || rc=1
-  fuzz_target "$dir" execute_fuzz "$half" || rc=1
+  cmake --build "$dir" -j"$jobs" --target parse_fuzz execute_fuzz tds_packet_fuzz || return 1
+  # The parser alone, then batches bound and run against a small database, then what a TDS
+  # client sends (packets, PRELOGIN, LOGIN7, requests) from seed messages of each kind.
+  fuzz_target "$dir" parse_fuzz "$third" || rc=1
+  fuzz_target "$dir" execute_fuzz "$third" || rc=1
+  fuzz_target "$dir" tds_packet_fuzz "$third" "$repo/engine/tds/fuzz/seeds" || rc=1
   return "$rc"
 }
 

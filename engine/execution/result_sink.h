@@ -27,6 +27,14 @@ class ResultSink {
   // PRINT output and informational messages (severity 10 or less, e.g. 3621 "The statement has
   // been terminated.").
   virtual void Message(const std::string& /*text*/) {}
+  // An informational message the server numbers (RAISERROR of severity 10 or less, 3621 "The
+  // statement has been terminated."): its number, state, severity and line as well as its text.
+  // PRINT output comes through Message alone. By default, the text goes to Message.
+  virtual void Info(const SqlError& info) { Message(info.message()); }
+  // The session's transaction began (@@TRANCOUNT went from 0 to 1) or ended; a wire protocol
+  // announces it to the client.
+  enum class TransactionChange { kBegan, kCommitted, kRolledBack };
+  virtual void Transaction(TransactionChange /*change*/) {}
   virtual void Error(const SqlError& e) = 0;
 };
 

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "engine/common/ascii.h"
+#include "engine/common/utf16.h"
 #include "engine/types/convert_internal.h"
 #include "engine/types/decimal_math.h"
 #include "engine/types/operations.h"
@@ -161,18 +162,7 @@ std::string BytesOf(const Value& v, int style, const SqlType& to, bool* right_al
     case Family::kNChar:
     case Family::kNText: {
       *right_align = false;
-      std::string out;
-      for (char32_t c : text::Decode(v.str())) {
-        if (c >= 0x10000) {  // surrogate pair
-          char32_t u = c - 0x10000;
-          char32_t hi = 0xD800 + (u >> 10), lo = 0xDC00 + (u & 0x3FF);
-          out += {static_cast<char>(hi & 0xFF), static_cast<char>(hi >> 8),
-                  static_cast<char>(lo & 0xFF), static_cast<char>(lo >> 8)};
-        } else {
-          out += {static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
-        }
-      }
-      return out;
+      return Utf16LeFromUtf8(v.str());
     }
     case Family::kGuid: {
       *right_align = false;

@@ -3,6 +3,7 @@
 
 #include "engine/common/ascii.h"
 #include "engine/common/computer_name.h"
+#include "engine/common/utf16.h"
 
 namespace engine {
 namespace {
@@ -42,6 +43,45 @@ TEST(ComputerNameRule, ThisMachineHasANameWithoutDotsOrLowerCase) {
   EXPECT_FALSE(name.empty());
   EXPECT_EQ(name.find('.'), std::string::npos);
   EXPECT_EQ(name, UpperAscii(name));
+}
+
+TEST(Utf16, RoundTripsEveryPlaneAndReplacesWhatIsMalformed) {
+  const struct {
+    std::string utf8;
+    std::string utf16le;
+  } round_trips[] = {
+      {"", ""},
+      {"A", std::string("A\0", 2)},
+      // "شرکت": Arabic-block letters, two UTF-8 bytes each.
+      {"\xD8\xB4\xD8\xB1\xDA\xA9\xD8\xAA", "\x34\x06\x31\x06\xA9\x06\x2A\x06"},
+      {"\xE2\x82\xAC", "\xAC\x20"},                              // U+20AC, three bytes
+      {"\xF0\x9F\x98\x80", std::string("\x3D\xD8\x00\xDE", 4)},  // U+1F600, a surrogate pair
+      {"\xEF\xBF\xBF", "\xFF\xFF"},                              // U+FFFF, the last of plane 0
+  };
+  for (const auto& c : round_trips) {
+    EXPECT_EQ(Utf16LeFromUtf8(c.utf8), c.utf16le) << c.utf8;
+    EXPECT_EQ(Utf8FromUtf16Le(c.utf16le), c.utf8) << c.utf8;
+  }
+  const std::string kFffdUtf16("\xFD\xFF", 2);
+  const struct {
+    std::string utf8;
+    std::string utf16le;
+  } from_bad_utf8[] = {
+      {"\x80", kFffdUtf16},                                    // a lone continuation byte
+      {"\xC3", kFffdUtf16},                                    // a lead byte at the end
+      {"\xC3(", kFffdUtf16 + std::string("(\0", 2)},           // a lead byte without its tail
+      {"\xC0\xAF", kFffdUtf16 + kFffdUtf16},                   // an overlong form
+      {"\xED\xA0\x80", kFffdUtf16 + kFffdUtf16 + kFffdUtf16},  // an encoded surrogate
+      {"\xF4\x90\x80\x80", kFffdUtf16 + kFffdUtf16 + kFffdUtf16 + kFffdUtf16},  // past U+10FFFF
+  };
+  for (const auto& c : from_bad_utf8) EXPECT_EQ(Utf16LeFromUtf8(c.utf8), c.utf16le);
+  const std::string kFffd = "\xEF\xBF\xBD";
+  EXPECT_EQ(Utf8FromUtf16Le(std::string("\x3D\xD8"
+                                        "A\0",
+                                        4)),
+            kFffd + "A");                                           // lone high
+  EXPECT_EQ(Utf8FromUtf16Le(std::string("\x00\xDE", 2)), kFffd);    // lone low
+  EXPECT_EQ(Utf8FromUtf16Le(std::string("A\0B", 3)), "A" + kFffd);  // odd last byte
 }
 
 }  // namespace

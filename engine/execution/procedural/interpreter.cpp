@@ -128,7 +128,10 @@ void Interpreter::Report(const SqlError& e) {
   }
   s_.sink->Error(e);
   if (EndsWithStatementTerminated(e.number())) {
-    s_.sink->Message(errors::StatementTerminated().message());
+    SqlError terminated = errors::StatementTerminated();
+    terminated.set_line(e.line());
+    terminated.set_procedure(e.procedure());
+    s_.sink->Info(terminated);
   }
 }
 
@@ -153,16 +156,18 @@ void Interpreter::BeginTransaction(const std::string& name) {
   SqliteFile& file = ctx_.file();
   if (s_.trancount == 0 && !file.in_transaction()) file.Begin();
   if (s_.trancount == 0) s_.transaction_name = name;
-  ++s_.trancount;
+  if (++s_.trancount == 1) s_.sink->Transaction(ResultSink::TransactionChange::kBegan);
 }
 
 void Interpreter::RollbackTransaction() {
   SqliteFile& file = ctx_.file();
   if (file.in_transaction()) file.Rollback();
+  const bool had_transaction = s_.trancount > 0;
   s_.EndTransaction();
   savepoints_.clear();
   ctx_.catalog().Reload();
   CloseCursorsAtTransactionEnd();
+  if (had_transaction) s_.sink->Transaction(ResultSink::TransactionChange::kRolledBack);
 }
 
 void Interpreter::CloseCursorsAtTransactionEnd() {
@@ -374,10 +379,7 @@ void Interpreter::Atomic(Access access, const std::function<void()>& fn) {
         // A trigger's ROLLBACK ends the whole transaction, not just the statement; so does a
         // write conflict, which the transaction cannot get past.
         s_.rollback_in_trigger = false;
-        if (file.in_transaction()) file.Rollback();
-        s_.EndTransaction();
-        savepoints_.clear();
-        cat.Reload();
+        RollbackTransaction();
       } else if (cat.version() != version) {
         cat.Reload();
       }
@@ -778,6 +780,7 @@ void Interpreter::ExecTransaction(const ast::TransactionStmt& s) {
         s_.EndTransaction();
         savepoints_.clear();
         CloseCursorsAtTransactionEnd();
+        s_.sink->Transaction(ResultSink::TransactionChange::kCommitted);
       } else {
         --s_.trancount;
       }
@@ -875,7 +878,8 @@ void Interpreter::ExecRaiserror(const ast::RaiserrorStmt& s) {
                 static_cast<int>(ConvertValue(vals[0], SqlType::Int()).int_value()), severity,
                 state);
   if (severity <= 10) {
-    s_.sink->Message(e.message());
+    e.set_line(s.line);
+    s_.sink->Info(e);
     return;
   }
   if (mode_ == Mode::kTrigger && try_depth_ == 0) {
