@@ -1,6 +1,6 @@
-#include "client/utf16.h"
+#include "engine/common/utf16.h"
 
-namespace client {
+namespace engine {
 
 namespace {
 
@@ -79,4 +79,4 @@ std::string Utf16ToUtf8(std::u16string_view text) {
   return out;
 }
 
-}  // namespace client
+}  // namespace engine
