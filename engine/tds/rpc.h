@@ -86,7 +86,8 @@ class RpcDispatcher {
   // A stored procedure of the database, by name.
   bool Procedure(const std::string& name, const RpcRequest& request, RpcResponse& out);
   // Runs `statement` with its parameter list and the request's values from `first_value` on, as
-  // sp_executesql does, then sends the output parameters' values; `new_handle`, when given, is
+  // sp_executesql does, then sends the return status 0 (when no error was reported) and the
+  // output parameters' values; `new_handle`, when given, is
   // sent first as the value of the request's parameter 0 (sp_prepexec's handle).
   bool RunStatement(const std::string& statement, const std::string& parameter_list,
                     const RpcRequest& request, size_t first_value, RpcResponse& out,

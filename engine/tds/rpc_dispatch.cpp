@@ -211,6 +211,7 @@ bool RpcDispatcher::RunStatement(const std::string& statement, const std::string
   call.Add(call.Bind(Value::NVarChar(parameter_list)));
   call.AddArguments(request, first_value, "sp_executesql");
   bool ok = call.Run(session_, out);
+  if (ok) out.ReturnStatus(0);
   if (new_handle && !request.params.empty()) {
     RpcParameter p = request.params[0];
     p.value = InParameterType(Value::Int(*new_handle), p.type);
@@ -233,6 +234,7 @@ bool RpcDispatcher::Prepare(const RpcRequest& request, RpcResponse& out) {
   prepared_[handle] = {TextArgument(request, 1), TextArgument(request, 2)};
   RpcParameter p = request.params[0];
   p.value = InParameterType(Value::Int(handle), p.type);
+  out.ReturnStatus(0);
   out.ReturnValue(0, p);
   return true;
 }
@@ -263,8 +265,8 @@ bool RpcDispatcher::PrepExec(const RpcRequest& request, RpcResponse& out) {
 
 // sp_unprepare @handle
 bool RpcDispatcher::Unprepare(const RpcRequest& request, RpcResponse& out) {
-  (void)out;
   prepared_.erase(FindPrepared(request, "sp_unprepare"));
+  out.ReturnStatus(0);
   return true;
 }
 

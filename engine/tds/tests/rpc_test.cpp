@@ -5,6 +5,7 @@
 // procedures with output parameters and a return status, and their errors).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -653,7 +654,7 @@ TEST_F(RpcDispatchTest, ExecuteSqlBindsByNameOrPositionAndReturnsOutputs) {
       RecordingResponse out = Call(m);
       ASSERT_EQ(out.sets.size(), 1u);
       EXPECT_EQ(Scalar(out).int_value(), 42);
-      EXPECT_EQ(out.events, (std::vector<std::string>{"result", c.returned}));
+      EXPECT_EQ(out.events, (std::vector<std::string>{"result", "status 0", c.returned}));
       ASSERT_EQ(out.returned.size(), 1u);
       EXPECT_EQ(out.returned[0].type, Type(TypeId::kNVarChar, 4000));
     }
@@ -699,8 +700,8 @@ TEST_F(RpcDispatchTest, PreparedStatementsRunUntilUnprepared) {
   ASSERT_EQ(out.returned.size(), 1u);
   int32_t second = static_cast<int32_t>(out.returned[0].value.int_value());
   EXPECT_NE(second, handle);
-  EXPECT_EQ(out.events,
-            (std::vector<std::string>{"result", "return 0 @h " + std::to_string(second)}));
+  EXPECT_EQ(out.events, (std::vector<std::string>{"result", "status 0",
+                                                  "return 0 @h " + std::to_string(second)}));
 
   Message unprepare;
   unprepare.ProcId(15).IntParam("", handle);
@@ -815,6 +816,138 @@ TEST_F(RpcProcedureTest, StatusIsZeroWithoutReturnAndErrorsAreTheEngines) {
   out = Call(injected, false);
   EXPECT_EQ(out.events, (std::vector<std::string>{"error 2812"}));
   EXPECT_EQ(Call(quiet).events, (std::vector<std::string>{"result", "status 0"}));
+}
+
+// ---- Catalogue procedures -------------------------------------------------------------------
+
+class RpcCatalogTest : public RpcDispatchTest {
+ protected:
+  void SetUp() override {
+    RpcDispatchTest::SetUp();
+    Run(*session_,
+        "CREATE TABLE items (id int NOT NULL, name nvarchar(40) NULL DEFAULT N'x', "
+        "price decimal(10,2), note varchar(max), made datetime NOT NULL)");
+    Run(*session_, "CREATE TABLE people (pid int)");
+    Run(*session_, "CREATE VIEW cheap AS SELECT id FROM items WHERE price < 10");
+  }
+
+  static std::vector<std::string> Names(const CollectingSink::ResultSet& set) {
+    std::vector<std::string> out;
+    for (const ColumnInfo& c : set.columns) out.push_back(c.name);
+    return out;
+  }
+  // One column of every row, as text ("NULL" for NULL).
+  static std::vector<std::string> Column(const CollectingSink::ResultSet& set,
+                                         const std::string& name) {
+    size_t k = 0;
+    while (k < set.columns.size() && set.columns[k].name != name) ++k;
+    std::vector<std::string> out;
+    if (k == set.columns.size()) return {"no column " + name};
+    for (const auto& row : set.rows) {
+      out.push_back(row[k].is_null() ? "NULL" : FormatAsText(row[k]));
+    }
+    return out;
+  }
+};
+
+TEST_F(RpcCatalogTest, ColumnsDescribeEachColumnInOrder) {
+  Message m;
+  m.Proc("sp_columns").TextParam("@table_name", "items");
+  RecordingResponse out = Call(m);
+  ASSERT_EQ(out.sets.size(), 1u);
+  EXPECT_EQ(out.events.back(), "status 0");
+  const auto& set = out.sets[0];
+  EXPECT_EQ(Names(set),
+            (std::vector<std::string>{"TABLE_QUALIFIER", "TABLE_OWNER", "TABLE_NAME", "COLUMN_NAME",
+                                      "DATA_TYPE", "TYPE_NAME", "PRECISION", "LENGTH", "SCALE",
+                                      "RADIX", "NULLABLE", "REMARKS", "COLUMN_DEF", "SQL_DATA_TYPE",
+                                      "SQL_DATETIME_SUB", "CHAR_OCTET_LENGTH", "ORDINAL_POSITION",
+                                      "IS_NULLABLE", "SS_DATA_TYPE"}));
+  const std::pair<const char*, std::vector<std::string>> expected[] = {
+      {"TABLE_QUALIFIER", {"shop", "shop", "shop", "shop", "shop"}},
+      {"TABLE_OWNER", {"dbo", "dbo", "dbo", "dbo", "dbo"}},
+      {"COLUMN_NAME", {"id", "name", "price", "note", "made"}},
+      {"DATA_TYPE", {"4", "-9", "3", "12", "11"}},
+      {"TYPE_NAME", {"int", "nvarchar", "decimal", "varchar", "datetime"}},
+      {"PRECISION", {"10", "40", "10", "2147483647", "23"}},
+      {"LENGTH", {"4", "80", "12", "2147483647", "16"}},
+      {"SCALE", {"0", "NULL", "2", "NULL", "3"}},
+      {"RADIX", {"10", "NULL", "10", "NULL", "NULL"}},
+      {"NULLABLE", {"0", "1", "1", "1", "0"}},
+      {"SQL_DATA_TYPE", {"4", "-9", "3", "12", "9"}},
+      {"SQL_DATETIME_SUB", {"NULL", "NULL", "NULL", "NULL", "3"}},
+      {"CHAR_OCTET_LENGTH", {"NULL", "80", "NULL", "2147483647", "NULL"}},
+      {"ORDINAL_POSITION", {"1", "2", "3", "4", "5"}},
+      {"IS_NULLABLE", {"NO", "YES", "YES", "YES", "NO"}},
+  };
+  for (const auto& [column, values] : expected) {
+    EXPECT_EQ(Column(set, column), values) << column;
+  }
+  EXPECT_FALSE(set.rows[1][12].is_null()) << "name's default";
+  EXPECT_TRUE(set.rows[0][12].is_null());
+
+  // Patterns on the table and the column; no match is an empty result, not an error.
+  Message filtered;
+  filtered.Proc("sp_columns")
+      .TextParam("", "%e%")
+      .NullTextParam("")
+      .NullTextParam("")
+      .TextParam("", "p%");
+  EXPECT_EQ(Column(Call(filtered).sets.at(0), "COLUMN_NAME"),
+            (std::vector<std::string>{"price", "pid"}))
+      << "by table (items, people), then by position";
+  Message none;
+  none.Proc("sp_columns").TextParam("@table_name", "nothing");
+  EXPECT_TRUE(Call(none).sets.at(0).rows.empty());
+}
+
+TEST_F(RpcCatalogTest, TablesListTablesAndViewsByType) {
+  const std::pair<const char*, std::vector<std::string>> cases[] = {
+      {nullptr, {"cheap", "items", "people"}},
+      {"'VIEW'", {"cheap"}},
+      {"'TABLE'", {"items", "people"}},
+      {"'SYSTEM TABLE'", {}},
+  };
+  for (const auto& [types, names] : cases) {
+    SCOPED_TRACE(types ? types : "all");
+    Message m;
+    m.Proc("sp_tables").NullTextParam("@table_name");
+    if (types) m.TextParam("@table_type", types);
+    RecordingResponse out = Call(m);
+    const auto& set = out.sets.at(0);
+    EXPECT_EQ(Names(set), (std::vector<std::string>{"TABLE_QUALIFIER", "TABLE_OWNER", "TABLE_NAME",
+                                                    "TABLE_TYPE", "REMARKS"}));
+    std::vector<std::string> got = Column(set, "TABLE_NAME");
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, names);
+  }
+}
+
+TEST_F(RpcCatalogTest, DatatypeInfoListsEveryTypeOrOne) {
+  Message all;
+  all.Proc("sp_datatype_info_100");
+  const auto set = Call(all).sets.at(0);
+  EXPECT_EQ(Names(set).size(), 19u);
+  EXPECT_EQ(Names(set)[2], "COLUMN_SIZE");
+  std::vector<std::string> types = Column(set, "TYPE_NAME");
+  for (const char* t : {"int", "nvarchar", "decimal", "datetime", "uniqueidentifier", "money"}) {
+    EXPECT_NE(std::find(types.begin(), types.end(), t), types.end()) << t;
+  }
+  // Each type's name is one the engine declares, and the rows go by DATA_TYPE.
+  std::vector<std::string> codes = Column(set, "DATA_TYPE");
+  for (size_t i = 0; i < types.size(); ++i) {
+    EXPECT_TRUE(SqlType::FromName(types[i], {}).has_value()) << types[i];
+    if (i > 0) {
+      EXPECT_LE(std::stoi(codes[i - 1]), std::stoi(codes[i]));
+    }
+  }
+
+  Message one;
+  one.Proc("sp_datatype_info").IntParam("@data_type", -9);
+  const auto nvarchar = Call(one).sets.at(0);
+  EXPECT_EQ(Column(nvarchar, "TYPE_NAME"), (std::vector<std::string>{"nvarchar"}));
+  EXPECT_EQ(Column(nvarchar, "COLUMN_SIZE"), (std::vector<std::string>{"4000"}));
+  EXPECT_EQ(Column(nvarchar, "LITERAL_PREFIX"), (std::vector<std::string>{"N'"}));
 }
 
 }  // namespace
