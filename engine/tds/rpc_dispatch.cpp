@@ -58,36 +58,36 @@ bool IsVariableName(std::string_view name) {
   return true;
 }
 
-// A procedure's name as sent ("p", "dbo.p", "[dbo].[my proc]") with every part bracketed.
-// nullopt when a bracket is left open.
+// A procedure's name as sent ("p", "dbo.p", "[dbo].[my proc]", "master..p") with every part
+// bracketed (an empty part stays empty). nullopt when a bracket is left open.
 std::optional<std::string> QuotedName(std::string_view name) {
-  std::string out = "[";
+  std::vector<std::string> parts(1);
   bool in_bracket = false;
   for (size_t i = 0; i < name.size(); ++i) {
     char c = name[i];
-    if (in_bracket) {
-      if (c == ']') {
-        if (i + 1 < name.size() && name[i + 1] == ']') {
-          out += "]]";
-          ++i;
-        } else {
-          in_bracket = false;
-        }
-      } else {
-        out += c;
-      }
-    } else if (c == '[') {
+    if (in_bracket && c == ']' && i + 1 < name.size() && name[i + 1] == ']') {
+      parts.back() += ']';
+      ++i;
+    } else if (in_bracket && c == ']') {
+      in_bracket = false;
+    } else if (!in_bracket && c == '[') {
       in_bracket = true;
-    } else if (c == '.') {
-      out += "].[";
-    } else if (c == ']') {
-      out += "]]";
+    } else if (!in_bracket && c == '.') {
+      parts.emplace_back();
     } else {
-      out += c;
+      parts.back() += c;
     }
   }
   if (in_bracket) return std::nullopt;
-  return out + "]";
+  std::string out;
+  for (size_t k = 0; k < parts.size(); ++k) {
+    if (k > 0) out += '.';
+    if (parts[k].empty()) continue;
+    out += '[';
+    for (char c : parts[k]) out += c == ']' ? "]]" : std::string(1, c);
+    out += ']';
+  }
+  return out;
 }
 
 // The value in the parameter's own type, as a return value carries it.

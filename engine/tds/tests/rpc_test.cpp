@@ -797,6 +797,11 @@ TEST_F(RpcProcedureTest, StatusIsZeroWithoutReturnAndErrorsAreTheEngines) {
   quiet.Proc("[dbo].[quiet]");
   RecordingResponse out = Call(quiet);
   EXPECT_EQ(out.events, (std::vector<std::string>{"result", "status 0"}));
+  for (const char* name : {"quiet", "dbo.quiet", "shop..quiet", "shop.[dbo].quiet"}) {
+    Message other;
+    other.Proc(name);
+    EXPECT_EQ(Call(other).events, (std::vector<std::string>{"result", "status 0"})) << name;
+  }
 
   Message missing_amount;
   missing_amount.Proc("add_tax").NullIntParam("@total", kOutput);
