@@ -274,6 +274,19 @@ std::vector<TypeCase> TypeCases() {
        {0x24, 16, 0},
        Type(TypeId::kUniqueIdentifier),
        Value::Null(Type(TypeId::kUniqueIdentifier))},
+      {"TIMEN NULL", {0x29, 3, 0}, SqlType::DateTime(), Value::Null(SqlType::DateTime())},
+      {"DATETIME2N NULL", {0x2A, 7, 0}, SqlType::DateTime(), Value::Null(SqlType::DateTime())},
+      {"BIGVARBIN NULL", Cat({{0xA5}, Le(10, 2), Le(0xFFFF, 2)}), Type(TypeId::kVarBinary, 10),
+       Value::Null(Type(TypeId::kVarBinary, 10))},
+      {"VARBINARY(max) NULL", Cat({{0xA5}, Le(0xFFFF, 2), Le(~0ULL, 8)}),
+       Type(TypeId::kVarBinary, SqlType::kMax),
+       Value::Null(Type(TypeId::kVarBinary, SqlType::kMax))},
+      {"NTEXT NULL", Cat({{0x63}, Le(0x7FFFFFFE, 4), kCollation, Le(0xFFFFFFFF, 4)}),
+       Type(TypeId::kNText), Value::Null(Type(TypeId::kNText))},
+      {"DECIMALN NULL",
+       {0x6A, 17, 38, 10, 0},
+       SqlType::Decimal(38, 10),
+       Value::Null(SqlType::Decimal(38, 10))},
       {"NULLTYPE", {0x1F}, SqlType::Null(), Value()},
   };
 }
@@ -385,6 +398,21 @@ TEST(RpcParseTest, EveryCutIsAShorterMessageOrAProtocolError) {
       for (size_t k = 0; k < r[i].params.size(); ++k) {
         EXPECT_TRUE(r[i].params[k].value == full[i].params[k].value);
       }
+    }
+  }
+}
+
+// Within one parameter of each type, every cut is a ProtocolError.
+TEST(RpcParseTest, EveryCutInsideAValueIsAProtocolError) {
+  for (const TypeCase& c : TypeCases()) {
+    SCOPED_TRACE(c.what);
+    Message m;
+    m.Proc("p");
+    size_t start = m.bytes.size();
+    m.Param("@v").Raw(c.type_and_value);
+    for (size_t length = start + 1; length < m.bytes.size(); ++length) {
+      std::span<const uint8_t> cut(m.bytes.data(), length);
+      EXPECT_THROW(ParseRpcMessage(cut), ProtocolError) << "cut at " << length;
     }
   }
 }
