@@ -11,6 +11,7 @@
 
 #include "engine/common/ascii.h"
 #include "engine/execution/exec_errors.h"
+#include "engine/parser/lexer.h"
 #include "engine/server/server.h"
 #include "engine/tds/rpc.h"
 #include "engine/tds/rpc_errors.h"
@@ -45,18 +46,6 @@ struct SystemProcedure {
   std::string_view name;
   Handler run;
 };
-
-// A parameter's name is written into the batch: it must be a variable's name and nothing more.
-bool IsVariableName(std::string_view name) {
-  if (name.size() < 2 || name[0] != '@') return false;
-  for (char c : name.substr(1)) {
-    auto u = static_cast<unsigned char>(c);
-    bool ok = u >= 0x80 || (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') ||
-              (u >= 'a' && u <= 'z') || c == '_' || c == '@' || c == '#' || c == '$';
-    if (!ok) return false;
-  }
-  return true;
-}
 
 // A procedure's name as sent ("p", "dbo.p", "[dbo].[my proc]", "master..p") with every part
 // bracketed (an empty part stays empty). nullopt when a bracket is left open.
@@ -123,7 +112,8 @@ class Call {
       const RpcParameter& p = request.params[i];
       std::string arg;
       if (!p.name.empty()) {
-        if (!IsVariableName(p.name)) throw errors::NotAParameter(p.name, procedure);
+        // The name is written into the batch: it must read back as one variable and no more.
+        if (!parser::IsVariableName(p.name)) throw errors::NotAParameter(p.name, procedure);
         arg = p.name + " = ";
       }
       if (p.is_default) {
