@@ -13,7 +13,7 @@
 #include <optional>
 
 #include "client/provider_error.h"
-#include "client/utf16.h"
+#include "engine/common/utf16.h"
 
 namespace client {
 
@@ -25,14 +25,14 @@ namespace {
 using Wide = std::vector<SQLWCHAR>;
 
 Wide ToWide(std::string_view utf8) {
-  std::u16string units = Utf8ToUtf16(utf8);
+  std::u16string units = engine::Utf8ToUtf16(utf8);
   Wide wide(units.size() + 1, 0);
   std::copy(units.begin(), units.end(), wide.begin());
   return wide;
 }
 
 std::string FromWide(const SQLWCHAR* text, size_t length) {
-  return Utf16ToUtf8(std::u16string(text, text + length));
+  return engine::Utf16ToUtf8(std::u16string(text, text + length));
 }
 
 SQLINTEGER Length(const Wide& wide) {
@@ -158,7 +158,7 @@ std::optional<std::string> ReadText(const Statement& st, SQLUSMALLINT column) {
     units.append(piece, piece + got);
     if (rc == SQL_SUCCESS) break;
   }
-  return Utf16ToUtf8(units);
+  return engine::Utf16ToUtf8(units);
 }
 
 Value ReadValue(const Statement& st, SQLUSMALLINT column, SQLSMALLINT type) {

@@ -1,4 +1,5 @@
-// UTF-8 (the engine's text) to and from UTF-16LE bytes (nvarchar's bytes and the TDS wire's text).
+// UTF-8 (the engine's text) to and from UTF-16: as code units, for the APIs that take wide text
+// (ODBC's "W" functions), and as UTF-16LE bytes (nvarchar's bytes and the TDS wire's text).
 //
 // Malformed input never fails: an invalid UTF-8 sequence, a lone surrogate or an odd last byte
 // becomes U+FFFD.
@@ -10,6 +11,9 @@
 #include <string_view>
 
 namespace engine {
+
+std::u16string Utf8ToUtf16(std::string_view text);
+std::string Utf16ToUtf8(std::u16string_view text);
 
 // The UTF-16LE bytes of `utf8` (two or four bytes a character).
 std::string Utf16LeFromUtf8(std::string_view utf8);

@@ -600,11 +600,20 @@ std::unique_ptr<DatabaseHandle> Session::OpenDatabase(const std::string& name) {
 }
 
 bool Session::Execute(std::string_view batch, ResultSink& sink,
-                      const std::vector<Parameter>& params) {
+                      const std::vector<Parameter>& params, std::vector<Value>* final_values) {
   state_.sink = &sink;
   Interpreter interp(state_);
   for (const auto& p : params) interp.DeclareParameter(p.name, p.value);
-  return interp.RunText(batch);
+  bool ok = interp.RunText(batch);
+  if (final_values) {
+    final_values->clear();
+    for (const auto& p : params) {
+      int idx = interp.vars().Find(p.name);
+      final_values->push_back(idx < 0 ? p.value
+                                      : interp.vars().vars[static_cast<size_t>(idx)].value);
+    }
+  }
+  return ok;
 }
 
 void Session::RefreshCatalog() {

@@ -145,8 +145,11 @@ class Session : public ServerHooks {
   ~Session() override;
 
   // Parses and runs one batch, sending results, messages and errors to `sink`. Returns false when
-  // any error was reported.
-  bool Execute(std::string_view batch, ResultSink& sink, const std::vector<Parameter>& params = {});
+  // any error was reported. `params` are declared as variables of the batch; with `final_values`,
+  // their values when the batch ends are stored there in the same order (what an EXEC ... OUTPUT
+  // of the batch wrote into them).
+  bool Execute(std::string_view batch, ResultSink& sink, const std::vector<Parameter>& params = {},
+               std::vector<Value>* final_values = nullptr);
 
   // The names of the tables and views of the current database, as committed.
   std::vector<std::string> TableList();

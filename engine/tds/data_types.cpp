@@ -6,6 +6,7 @@
 
 #include "engine/common/utf16.h"
 #include "engine/tds/login.h"
+#include "engine/tds/tds_types.h"
 #include "engine/tds/tokens.h"
 #include "engine/tds/wire.h"
 #include "engine/types/operations.h"
@@ -13,24 +14,10 @@
 namespace engine::tds {
 namespace {
 
-enum WireType : uint8_t {
-  kImage = 0x22,
-  kText = 0x23,
-  kGuid = 0x24,
-  kIntN = 0x26,
-  kNText = 0x63,
-  kBitN = 0x68,
-  kDecimalN = 0x6A,
-  kFltN = 0x6D,
-  kMoneyN = 0x6E,
-  kDateTimeN = 0x6F,
-  kBigVarBinary = 0xA5,
-  kBigVarChar = 0xA7,
-  kBigBinary = 0xAD,
-  kBigChar = 0xAF,
-  kNVarChar = 0xE7,
-  kNChar = 0xEF,
-};
+// A type id as the byte TYPE_INFO carries.
+constexpr uint8_t Id(TdsType t) {
+  return static_cast<uint8_t>(t);
+}
 
 constexpr int64_t kTicksPerDay = 300LL * 86400;
 constexpr uint64_t kPlpNull = ~uint64_t{0};
@@ -48,9 +35,9 @@ bool IsPlp(const SqlType& t, uint32_t v) {
 
 // How a LOB column is sent: text, ntext or image.
 WireType LobWireType(const SqlType& t) {
-  if (t.IsUnicode()) return kNText;
-  if (t.IsCharacter()) return kText;
-  return kImage;
+  if (t.IsUnicode()) return Id(TdsType::kNText);
+  if (t.IsCharacter()) return Id(TdsType::kText);
+  return Id(TdsType::kImage);
 }
 
 size_t IntegerSize(TypeId id) {
@@ -161,60 +148,60 @@ void AppendTypeInfo(std::string& out, const SqlType& t, uint32_t v) {
   };
   switch (t.id) {
     case TypeId::kNull:
-      PutU8(out, kIntN);
+      PutU8(out, Id(TdsType::kIntN));
       PutU8(out, 4);
       return;
     case TypeId::kBit:
-      PutU8(out, kBitN);
+      PutU8(out, Id(TdsType::kBitN));
       PutU8(out, 1);
       return;
     case TypeId::kTinyInt:
     case TypeId::kSmallInt:
     case TypeId::kInt:
     case TypeId::kBigInt:
-      PutU8(out, kIntN);
+      PutU8(out, Id(TdsType::kIntN));
       PutU8(out, static_cast<uint8_t>(IntegerSize(t.id)));
       return;
     case TypeId::kDecimal:
-      PutU8(out, kDecimalN);
+      PutU8(out, Id(TdsType::kDecimalN));
       PutU8(out, static_cast<uint8_t>(DecimalSize(t.precision)));
       PutU8(out, t.precision);
       PutU8(out, t.scale);
       return;
     case TypeId::kSmallMoney:
     case TypeId::kMoney:
-      PutU8(out, kMoneyN);
+      PutU8(out, Id(TdsType::kMoneyN));
       PutU8(out, t.id == TypeId::kMoney ? 8 : 4);
       return;
     case TypeId::kReal:
     case TypeId::kFloat:
-      PutU8(out, kFltN);
+      PutU8(out, Id(TdsType::kFltN));
       PutU8(out, t.id == TypeId::kFloat ? 8 : 4);
       return;
     case TypeId::kSmallDateTime:
     case TypeId::kDateTime:
-      PutU8(out, kDateTimeN);
+      PutU8(out, Id(TdsType::kDateTimN));
       PutU8(out, t.id == TypeId::kDateTime ? 8 : 4);
       return;
     case TypeId::kChar:
     case TypeId::kVarChar:
-      PutU8(out, t.id == TypeId::kChar ? kBigChar : kBigVarChar);
+      PutU8(out, t.id == TypeId::kChar ? Id(TdsType::kBigChar) : Id(TdsType::kBigVarChar));
       length(t.length);
       out += kCollation;
       return;
     case TypeId::kNChar:
     case TypeId::kNVarChar:
-      PutU8(out, t.id == TypeId::kNChar ? kNChar : kNVarChar);
+      PutU8(out, t.id == TypeId::kNChar ? Id(TdsType::kNChar) : Id(TdsType::kNVarChar));
       length(2 * std::min(t.length, 4000));
       out += kCollation;
       return;
     case TypeId::kBinary:
     case TypeId::kVarBinary:
-      PutU8(out, t.id == TypeId::kBinary ? kBigBinary : kBigVarBinary);
+      PutU8(out, t.id == TypeId::kBinary ? Id(TdsType::kBigBinary) : Id(TdsType::kBigVarBinary));
       length(t.length);
       return;
     case TypeId::kUniqueIdentifier:
-      PutU8(out, kGuid);
+      PutU8(out, Id(TdsType::kGuid));
       PutU8(out, 16);
       return;
     case TypeId::kText:
