@@ -1,26 +1,42 @@
 #include "engine/common/utf16.h"
 
+#include <cstdint>
+
 namespace engine {
 
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-// Decodes the code point at `i`, moving `i` past it.
+// The code point at `i` (advancing `i` past it); U+FFFD for one byte of a malformed sequence.
 char32_t NextCodePoint(std::string_view s, size_t& i) {
-  auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned char lead = byte(i++);
-  if (lead < 0x80) return lead;
-  int extra = lead >= 0xF0 && lead <= 0xF4 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC2 ? 1 : -1;
-  if (extra < 0 || lead > 0xF4) return kReplacement;
-  char32_t cp = lead & (0x3F >> extra);
-  for (int k = 0; k < extra; ++k) {
-    if (i >= s.size() || (byte(i) & 0xC0) != 0x80) return kReplacement;
-    cp = (cp << 6) | (byte(i++) & 0x3F);
+  auto byte = [&](size_t k) { return static_cast<uint8_t>(s[k]); };
+  uint8_t b = byte(i);
+  if (b < 0x80) {
+    ++i;
+    return b;
   }
-  static constexpr char32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
-  bool surrogate = cp >= 0xD800 && cp <= 0xDFFF;
-  if (cp < kSmallest[extra] || cp > 0x10FFFF || surrogate) return kReplacement;
+  // Continuation bytes after the lead byte; 0 for a byte that cannot lead a sequence.
+  size_t n = b >= 0xF0 && b <= 0xF4 ? 3 : b >= 0xE0 && b < 0xF0 ? 2 : b >= 0xC2 && b < 0xE0 ? 1 : 0;
+  if (n == 0 || i + n >= s.size()) {
+    ++i;
+    return kReplacement;
+  }
+  char32_t cp = b & (0x3F >> n);
+  for (size_t k = 1; k <= n; ++k) {
+    uint8_t c = byte(i + k);
+    if ((c & 0xC0) != 0x80) {
+      ++i;
+      return kReplacement;
+    }
+    cp = (cp << 6) | (c & 0x3F);
+  }
+  static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
+  if (cp < kMin[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+    ++i;
+    return kReplacement;
+  }
+  i += n + 1;
   return cp;
 }
 

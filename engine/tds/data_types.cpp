@@ -34,7 +34,7 @@ bool IsPlp(const SqlType& t, uint32_t v) {
 }
 
 // How a LOB column is sent: text, ntext or image.
-WireType LobWireType(const SqlType& t) {
+uint8_t LobWireType(const SqlType& t) {
   if (t.IsUnicode()) return Id(TdsType::kNText);
   if (t.IsCharacter()) return Id(TdsType::kText);
   return Id(TdsType::kImage);

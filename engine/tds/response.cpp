@@ -99,7 +99,9 @@ void ResponseWriter::Row(const std::vector<Value>& row) {
 }
 
 void ResponseWriter::EndResultSet() {
-  pending_ = PendingDone{session_.state().nocount ? kDoneFinal : kDoneCount, kCommandSelect, rows_};
+  pending_ =
+      PendingDone{session_.state().options.Has(SessionOptions::kNoCount) ? kDoneFinal : kDoneCount,
+                  kCommandSelect, rows_};
   result_set_just_ended_ = true;
 }
 
