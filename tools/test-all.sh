@@ -5,8 +5,8 @@
 #   3. an AddressSanitizer + UndefinedBehaviorSanitizer build (-O1, assertions on) into
 #      build-asan/ and its ctest,
 #   4. with clang: the fuzz targets into build-fuzz/, on fresh corpora: the parser's, the one that
-#      also binds and runs each input on a small database, and the TDS server's packet decoders,
-#      a third of the 60 seconds each.
+#      also binds and runs each input on a small database, the TDS server's packet decoders and
+#      its remote procedure call decoder, a quarter of the 60 seconds each.
 # Every step runs even when an earlier one failed; the exit status is 1 when any failed.
 # Safe to run again; runs from any directory.
 #
@@ -128,18 +128,21 @@ fuzz_target() {  # fuzz_target DIR TARGET SECONDS [SEED_DIR]
 }
 
 fuzz_run() {
-  local dir=$repo/$prefix-fuzz rc=0 third=$(((fuzz_seconds + 2) / 3))
+  local dir=$repo/$prefix-fuzz rc=0 quarter=$(((fuzz_seconds + 3) / 4))
   # libFuzzer needs clang; a directory configured with another compiler starts afresh.
   if [[ -f $dir/CMakeCache.txt ]] && ! grep -q '^CMAKE_CXX_COMPILER:.*clang++' "$dir/CMakeCache.txt"; then
     rm -rf "$dir/CMakeCache.txt" "$dir/CMakeFiles"
   fi
   CC=clang CXX=clang++ configure "$dir" -DSCHEMAUP_SANITIZE=OFF -DSCHEMAUP_FUZZ=ON || return 1
-  cmake --build "$dir" -j"$jobs" --target parse_fuzz execute_fuzz tds_packet_fuzz || return 1
+  cmake --build "$dir" -j"$jobs" --target parse_fuzz execute_fuzz tds_packet_fuzz rpc_fuzz ||
+    return 1
   # The parser alone, then batches bound and run against a small database, then what a TDS
-  # client sends (packets, PRELOGIN, LOGIN7, requests) from seed messages of each kind.
-  fuzz_target "$dir" parse_fuzz "$third" || rc=1
-  fuzz_target "$dir" execute_fuzz "$third" || rc=1
-  fuzz_target "$dir" tds_packet_fuzz "$third" "$repo/engine/tds/fuzz/seeds" || rc=1
+  # client sends (packets, PRELOGIN, LOGIN7, requests) from seed messages of each kind, then the
+  # remote procedure call decoder.
+  fuzz_target "$dir" parse_fuzz "$quarter" || rc=1
+  fuzz_target "$dir" execute_fuzz "$quarter" || rc=1
+  fuzz_target "$dir" tds_packet_fuzz "$quarter" "$repo/engine/tds/fuzz/seeds" || rc=1
+  fuzz_target "$dir" rpc_fuzz "$quarter" || rc=1
   return "$rc"
 }
 
