@@ -317,7 +317,8 @@ TableDef DeserializeTable(std::string_view body) {
 
 namespace {
 constexpr int kFirstObjectId = 245575913;  // ids look like the server's: large, never reused
-}
+constexpr int kFirstTemporaryObjectId = -2147000000;
+}  // namespace
 
 namespace {
 
@@ -330,24 +331,35 @@ std::string ModuleSettingsKey(int object_id) {
 
 }  // namespace
 
-Catalog::Catalog(SqliteFile* file) : file_(file) {
+bool IsTemporaryName(std::string_view name) {
+  return !name.empty() && name[0] == '#';
+}
+
+Catalog::Catalog(SqliteFile* file, std::string schema) : file_(file), schema_(std::move(schema)) {
   Reload();
 }
 
-void Catalog::Initialize(SqliteFile* file, std::string_view database_name) {
-  file->Exec(
-      "CREATE TABLE IF NOT EXISTS __meta(key TEXT PRIMARY KEY, value);"
-      "CREATE TABLE IF NOT EXISTS __objects(object_id INTEGER PRIMARY KEY, name TEXT NOT NULL,"
-      " type INTEGER NOT NULL, parent_id INTEGER NOT NULL, created INTEGER, modified INTEGER,"
-      " body TEXT);"
-      "CREATE TABLE IF NOT EXISTS __identity(object_id INTEGER PRIMARY KEY, last INTEGER);");
-  auto& st = file->Prepare("INSERT OR REPLACE INTO __meta(key, value) VALUES (?1, ?2)");
+void Catalog::Initialize(SqliteFile* file, std::string_view database_name,
+                         const std::string& schema) {
+  const std::string p = schema.empty() ? "" : schema + ".";
+  file->Exec("CREATE TABLE IF NOT EXISTS " + p +
+             "__meta(key TEXT PRIMARY KEY, value);"
+             "CREATE TABLE IF NOT EXISTS " +
+             p +
+             "__objects(object_id INTEGER PRIMARY KEY, name TEXT NOT NULL,"
+             " type INTEGER NOT NULL, parent_id INTEGER NOT NULL, created INTEGER, modified "
+             "INTEGER, body TEXT);"
+             "CREATE TABLE IF NOT EXISTS " +
+             p + "__identity(object_id INTEGER PRIMARY KEY, last INTEGER);");
+  auto& st = file->Prepare("INSERT OR REPLACE INTO " + p + "__meta(key, value) VALUES (?1, ?2)");
   st.BindText(1, "database_name");
   st.BindText(2, database_name);
   st.Run();
-  auto& st2 = file->Prepare("INSERT OR IGNORE INTO __meta(key, value) VALUES (?1, ?2)");
+  auto& st2 = file->Prepare("INSERT OR IGNORE INTO " + p + "__meta(key, value) VALUES (?1, ?2)");
   st2.BindText(1, "next_object_id");
-  st2.BindInt(2, kFirstObjectId);
+  // A temporary store's objects count up from far below zero: no id is both a database's and a
+  // temporary object's.
+  st2.BindInt(2, schema.empty() ? kFirstObjectId : kFirstTemporaryObjectId);
   st2.Run();
   st2.BindText(1, "schema_version");
   st2.BindInt(2, 1);
@@ -355,20 +367,21 @@ void Catalog::Initialize(SqliteFile* file, std::string_view database_name) {
 }
 
 void Catalog::Reload() {
+  if (temp_) temp_->Reload();
   objects_.clear();
   tables_.clear();
   by_name_.clear();
   ++version_;
   schema_version_ = 0;
-  auto& meta = file_->Prepare(
-      "SELECT key, value FROM __meta WHERE key IN ('database_name', 'schema_version')");
+  auto& meta = file_->Prepare("SELECT key, value FROM " + Tab("__meta") +
+                              " WHERE key IN ('database_name', 'schema_version')");
   while (meta.Step()) {
     std::string key(meta.ColumnText(0));
     if (key == "database_name") database_name_ = std::string(meta.ColumnText(1));
     if (key == "schema_version") schema_version_ = meta.ColumnInt(1);
   }
   auto& st = file_->Prepare(
-      "SELECT object_id, name, type, parent_id, created, modified, body FROM __objects");
+      "SELECT object_id, name, type, parent_id, created, modified, body FROM " + Tab("__objects"));
   while (st.Step()) {
     ObjectInfo o;
     o.object_id = static_cast<int>(st.ColumnInt(0));
@@ -387,8 +400,8 @@ void Catalog::Reload() {
     objects_.emplace(o.object_id, std::move(o));
   }
   // Modules without a row were created under both options on.
-  auto& settings = file_->Prepare(
-      "SELECT substr(key, 17), value FROM __meta WHERE key LIKE 'module_settings:%'");
+  auto& settings = file_->Prepare("SELECT substr(key, 17), value FROM " + Tab("__meta") +
+                                  " WHERE key LIKE 'module_settings:%'");
   while (settings.Step()) {
     auto it = objects_.find(std::stoi(std::string(settings.ColumnText(0))));
     if (it == objects_.end()) continue;
@@ -403,38 +416,51 @@ void Catalog::IndexObject(const ObjectInfo& o) {
 }
 
 void Catalog::UnindexObject(const ObjectInfo& o) {
-  auto it = by_name_.find(CollationKey(o.name));
-  if (it != by_name_.end() && it->second == o.object_id) by_name_.erase(it);
+  std::string key = CollationKey(o.name);
+  auto it = by_name_.find(key);
+  if (it == by_name_.end() || it->second != o.object_id) return;
+  by_name_.erase(it);
+  // A temporary store may hold several #tables of one name (a procedure's hides its caller's):
+  // the name goes back to the newest of the others.
+  if (schema_.empty()) return;
+  for (const auto& [id, other] : objects_) {
+    if (id != o.object_id && CollationKey(other.name) == key) by_name_[key] = id;
+  }
+}
+
+Catalog* Catalog::TempForName(std::string_view name) const {
+  return temp_ && (IsTemporaryName(name) || IsTableVariableName(name)) ? temp_ : nullptr;
 }
 
 const ObjectInfo* Catalog::FindObject(std::string_view name) const {
+  if (const Catalog* t = TempForName(name)) return t->FindObject(name);
   auto it = by_name_.find(CollationKey(name));
   if (it == by_name_.end()) return nullptr;
   return ObjectById(it->second);
 }
 
 const ObjectInfo* Catalog::ObjectById(int id) const {
+  if (const Catalog* t = TempForId(id)) return t->ObjectById(id);
   auto it = objects_.find(id);
   return it == objects_.end() ? nullptr : &it->second;
 }
 
 const TableDef* Catalog::FindTable(std::string_view name) const {
+  if (const Catalog* t = TempForName(name)) return t->FindTable(name);
   const ObjectInfo* o = FindObject(name);
   if (!o || o->type != ObjectType::kTable) return nullptr;
   return TableById(o->object_id);
 }
 
 const TableDef* Catalog::TableById(int id) const {
+  if (const Catalog* t = TempForId(id)) return t->TableById(id);
   auto it = tables_.find(id);
   return it == tables_.end() ? nullptr : &it->second;
 }
 
-namespace {
-constexpr const char* kSchemaVersionQuery = "SELECT value FROM __meta WHERE key = 'schema_version'";
-}
-
 void Catalog::Refresh() {
-  auto& st = file_->Prepare(kSchemaVersionQuery);
+  if (temp_) temp_->Refresh();
+  auto& st = file_->Prepare("SELECT value FROM " + Tab("__meta") + " WHERE key = 'schema_version'");
   int64_t on_disk = st.Step() ? st.ColumnInt(0) : 0;
   st.Reset();
   if (on_disk != schema_version_) Reload();
@@ -443,16 +469,27 @@ void Catalog::Refresh() {
 void Catalog::Changed() {
   ++version_;
   // A database written before the version was kept has no row yet: its first change adds it.
-  auto& st = file_->Prepare(
-      "INSERT INTO __meta(key, value) VALUES ('schema_version', 1)"
-      " ON CONFLICT(key) DO UPDATE SET value = value + 1 RETURNING value");
+  auto& st = file_->Prepare("INSERT INTO " + Tab("__meta") +
+                            "(key, value) VALUES ('schema_version', 1)"
+                            " ON CONFLICT(key) DO UPDATE SET value = value + 1 RETURNING value");
   if (st.Step()) schema_version_ = st.ColumnInt(0);
   st.Reset();
 }
 
+int Catalog::NewObjectIdFor(int table_id) {
+  if (Catalog* t = TempForId(table_id)) return t->NewObjectId();
+  return NewObjectId();
+}
+
+int Catalog::NewObjectIdNamed(std::string_view name) {
+  if (Catalog* t = TempForName(name)) return t->NewObjectId();
+  return NewObjectId();
+}
+
 int Catalog::NewObjectId() {
-  auto& st = file_->Prepare(
-      "UPDATE __meta SET value = value + 16 WHERE key = 'next_object_id' RETURNING value - 16");
+  auto& st = file_->Prepare("UPDATE " + Tab("__meta") +
+                            " SET value = value + 16 WHERE key = 'next_object_id'"
+                            " RETURNING value - 16");
   if (!st.Step()) throw StorageError("the database has no object id counter");
   int id = static_cast<int>(st.ColumnInt(0));
   st.Reset();
@@ -460,9 +497,9 @@ int Catalog::NewObjectId() {
 }
 
 void Catalog::WriteObject(const ObjectInfo& o, const std::string& body) {
-  auto& st = file_->Prepare(
-      "INSERT OR REPLACE INTO __objects(object_id, name, type, parent_id, created, modified, body)"
-      " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+  auto& st = file_->Prepare("INSERT OR REPLACE INTO " + Tab("__objects") +
+                            "(object_id, name, type, parent_id, created, modified, body)"
+                            " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
   st.BindInt(1, o.object_id);
   st.BindText(2, o.name);
   st.BindInt(3, static_cast<int>(o.type));
@@ -509,6 +546,7 @@ void Catalog::RegisterConstraints(const TableDef& def, int64_t now) {
 }
 
 void Catalog::CreateTable(TableDef def, int64_t now) {
+  if (Catalog* t = TempForId(def.object_id)) return t->CreateTable(std::move(def), now);
   Changed();
   ObjectInfo o;
   o.object_id = def.object_id;
@@ -525,6 +563,7 @@ void Catalog::CreateTable(TableDef def, int64_t now) {
 }
 
 void Catalog::SaveTable(const TableDef& def, int64_t now) {
+  if (Catalog* t = TempForId(def.object_id)) return t->SaveTable(def, now);
   Changed();
   auto it = objects_.find(def.object_id);
   if (it == objects_.end()) return;
@@ -535,6 +574,7 @@ void Catalog::SaveTable(const TableDef& def, int64_t now) {
 }
 
 void Catalog::DropTable(int object_id) {
+  if (Catalog* t = TempForId(object_id)) return t->DropTable(object_id);
   Changed();
   const TableDef* def = TableById(object_id);
   if (def) DropStorageTable(*file_, *def);
@@ -545,7 +585,7 @@ void Catalog::DropTable(int object_id) {
   for (int id : children) DropObject(id);
   DropObject(object_id);
   tables_.erase(object_id);
-  auto& st = file_->Prepare("DELETE FROM __identity WHERE object_id = ?1");
+  auto& st = file_->Prepare("DELETE FROM " + Tab("__identity") + " WHERE object_id = ?1");
   st.BindInt(1, object_id);
   st.Run();
 }
@@ -553,7 +593,8 @@ void Catalog::DropTable(int object_id) {
 void Catalog::AddModule(ObjectInfo info) {
   Changed();
   WriteObject(info, info.definition);
-  auto& st = file_->Prepare("INSERT OR REPLACE INTO __meta(key, value) VALUES (?1, ?2)");
+  auto& st =
+      file_->Prepare("INSERT OR REPLACE INTO " + Tab("__meta") + "(key, value) VALUES (?1, ?2)");
   st.BindText(1, ModuleSettingsKey(info.object_id));
   st.BindInt(2, (info.ansi_nulls ? kModuleAnsiNulls : 0) |
                     (info.quoted_identifier ? kModuleQuotedIdentifier : 0));
@@ -563,20 +604,22 @@ void Catalog::AddModule(ObjectInfo info) {
 }
 
 void Catalog::DropObject(int object_id) {
+  if (Catalog* t = TempForId(object_id)) return t->DropObject(object_id);
   Changed();
   auto it = objects_.find(object_id);
   if (it == objects_.end()) return;
   UnindexObject(it->second);
   objects_.erase(it);
-  auto& st = file_->Prepare("DELETE FROM __objects WHERE object_id = ?1");
+  auto& st = file_->Prepare("DELETE FROM " + Tab("__objects") + " WHERE object_id = ?1");
   st.BindInt(1, object_id);
   st.Run();
-  auto& settings = file_->Prepare("DELETE FROM __meta WHERE key = ?1");
+  auto& settings = file_->Prepare("DELETE FROM " + Tab("__meta") + " WHERE key = ?1");
   settings.BindText(1, ModuleSettingsKey(object_id));
   settings.Run();
 }
 
 void Catalog::RenameObject(int object_id, const std::string& new_name) {
+  if (Catalog* t = TempForId(object_id)) return t->RenameObject(object_id, new_name);
   auto it = objects_.find(object_id);
   if (it == objects_.end()) return;
   Changed();
@@ -612,14 +655,15 @@ void Catalog::SetViewColumns(int object_id, const std::vector<std::string>& name
   Changed();
   std::string joined;
   for (const auto& n : names) PutField(&joined, n);
-  auto& st = file_->Prepare("INSERT OR REPLACE INTO __meta(key, value) VALUES (?1, ?2)");
+  auto& st =
+      file_->Prepare("INSERT OR REPLACE INTO " + Tab("__meta") + "(key, value) VALUES (?1, ?2)");
   st.BindText(1, "view_columns:" + std::to_string(object_id));
   st.BindText(2, joined);
   st.Run();
 }
 
 std::optional<std::vector<std::string>> Catalog::ViewColumns(int object_id) {
-  auto& st = file_->Prepare("SELECT value FROM __meta WHERE key = ?1");
+  auto& st = file_->Prepare("SELECT value FROM " + Tab("__meta") + " WHERE key = ?1");
   st.BindText(1, "view_columns:" + std::to_string(object_id));
   if (!st.Step()) return std::nullopt;
   std::string joined(st.ColumnText(0));
@@ -630,6 +674,7 @@ std::optional<std::vector<std::string>> Catalog::ViewColumns(int object_id) {
 }
 
 int64_t Catalog::NextIdentity(const TableDef& def) {
+  if (Catalog* t = TempForId(def.object_id)) return t->NextIdentity(def);
   int pos = def.IdentityPos();
   const ColumnDef& c = def.columns[static_cast<size_t>(pos)];
   std::optional<int64_t> last = CurrentIdentity(def.object_id);
@@ -640,7 +685,8 @@ int64_t Catalog::NextIdentity(const TableDef& def) {
   }
   int64_t next = last ? *last + c.increment : c.seed;
   identity_high_[def.object_id] = next;
-  auto& st = file_->Prepare("INSERT OR REPLACE INTO __identity(object_id, last) VALUES (?1, ?2)");
+  auto& st = file_->Prepare("INSERT OR REPLACE INTO " + Tab("__identity") +
+                            "(object_id, last) VALUES (?1, ?2)");
   st.BindInt(1, def.object_id);
   st.BindInt(2, next);
   st.Run();
@@ -648,7 +694,8 @@ int64_t Catalog::NextIdentity(const TableDef& def) {
 }
 
 std::optional<int64_t> Catalog::CurrentIdentity(int object_id) {
-  auto& st = file_->Prepare("SELECT last FROM __identity WHERE object_id = ?1");
+  if (Catalog* t = TempForId(object_id)) return t->CurrentIdentity(object_id);
+  auto& st = file_->Prepare("SELECT last FROM " + Tab("__identity") + " WHERE object_id = ?1");
   st.BindInt(1, object_id);
   if (!st.Step()) return std::nullopt;
   int64_t v = st.ColumnInt(0);
@@ -657,13 +704,15 @@ std::optional<int64_t> Catalog::CurrentIdentity(int object_id) {
 }
 
 void Catalog::KeepIdentityHigh() {
+  if (temp_) temp_->KeepIdentityHigh();
   for (const auto& [id, high] : identity_high_) {
     const TableDef* t = TableById(id);
     if (!t || t->IdentityPos() < 0) continue;
     int64_t inc = t->columns[static_cast<size_t>(t->IdentityPos())].increment;
     std::optional<int64_t> last = CurrentIdentity(id);
     if (last && (inc > 0 ? *last >= high : *last <= high)) continue;
-    auto& st = file_->Prepare("INSERT OR REPLACE INTO __identity(object_id, last) VALUES (?1, ?2)");
+    auto& st = file_->Prepare("INSERT OR REPLACE INTO " + Tab("__identity") +
+                              "(object_id, last) VALUES (?1, ?2)");
     st.BindInt(1, id);
     st.BindInt(2, high);
     st.Run();
@@ -671,8 +720,9 @@ void Catalog::KeepIdentityHigh() {
 }
 
 void Catalog::ResetIdentity(int object_id) {
+  if (Catalog* t = TempForId(object_id)) return t->ResetIdentity(object_id);
   identity_high_.erase(object_id);
-  auto& st = file_->Prepare("DELETE FROM __identity WHERE object_id = ?1");
+  auto& st = file_->Prepare("DELETE FROM " + Tab("__identity") + " WHERE object_id = ?1");
   st.BindInt(1, object_id);
   st.Run();
 }

@@ -118,12 +118,28 @@ struct TableDef {
   const IndexDef* FindIndex(std::string_view name) const;
   const IndexDef* PrimaryKey() const;
   int IdentityPos() const;  // position of the identity column, or -1
-  // The storage table's and columns' names in the page store.
-  std::string StorageTable() const { return "t" + std::to_string(object_id); }
+  // A session's temporary table (#name, or a table variable): kept in the session's temporary
+  // store, under a negative object id.
+  bool temporary() const { return object_id < 0; }
+  // The storage table's and columns' names in the page store: "t<id>" in the database file;
+  // "tempdb.x<-id>" in the session's temporary store. StorageTableBare is the name without its
+  // schema (CREATE INDEX names the schema on the index only).
+  std::string StorageTableBare() const {
+    return temporary() ? "x" + std::to_string(-static_cast<int64_t>(object_id))
+                       : "t" + std::to_string(object_id);
+  }
+  std::string StorageTable() const {
+    return temporary() ? std::string(kTempSchema) + "." + StorageTableBare() : StorageTableBare();
+  }
   static std::string StorageColumn(int column_id) { return "c" + std::to_string(column_id); }
   std::string StorageIndex(int index_id) const {
-    return "i" + std::to_string(object_id) + "_" + std::to_string(index_id);
+    return temporary() ? std::string(kTempSchema) + ".x" +
+                             std::to_string(-static_cast<int64_t>(object_id)) + "_" +
+                             std::to_string(index_id)
+                       : "i" + std::to_string(object_id) + "_" + std::to_string(index_id);
   }
+  // The schema under which a session's temporary store is attached to its database connection.
+  static constexpr const char* kTempSchema = "tempdb";
 };
 
 struct ObjectInfo {
@@ -140,12 +156,29 @@ struct ObjectInfo {
   bool quoted_identifier = true;
 };
 
+// Whether a table name denotes a session's temporary table: #name (local) or ##name (global).
+bool IsTemporaryName(std::string_view name);
+// Whether the name is a table variable's (@name).
+inline bool IsTableVariableName(std::string_view name) {
+  return !name.empty() && name[0] == '@';
+}
+
 class Catalog {
  public:
-  explicit Catalog(SqliteFile* file);
+  // The catalogue of the database file; with `schema` (TableDef::kTempSchema), the catalogue of
+  // the session's temporary store attached under that name, whose objects have negative ids.
+  explicit Catalog(SqliteFile* file, std::string schema = "");
 
-  // Creates the catalogue tables in a new, empty database file.
-  static void Initialize(SqliteFile* file, std::string_view database_name);
+  // Creates the catalogue tables in a new, empty database file (or, with `schema`, in the
+  // temporary store attached under that name).
+  static void Initialize(SqliteFile* file, std::string_view database_name,
+                         const std::string& schema = "");
+
+  // Hands lookups of temporary names (#t, @t), negative ids and their changes to `temp`, the
+  // catalogue of the session's temporary store; objects() and tables() stay this database's own.
+  // REQUIRES: `temp` outlives this catalogue.
+  void AttachTemporary(Catalog* temp) { temp_ = temp; }
+  Catalog* temporary() const { return temp_; }
   // Reads the catalogue from the file (again).
   void Reload();
   // Reloads the catalogue when the file's schema version differs from the one it was read at
@@ -154,7 +187,7 @@ class Catalog {
 
   // Bumped on every change and reload, so cached plans and module texts can tell that the schema
   // moved.
-  uint64_t version() const { return version_; }
+  uint64_t version() const { return version_ + (temp_ ? temp_->version() : 0); }
 
   // ---- Lookups (nullptr when absent) ----
   const ObjectInfo* FindObject(std::string_view name) const;
@@ -167,6 +200,10 @@ class Catalog {
   // ---- Changes (write through to the file) ----
   // A new object id (never reused), taken from the file's counter. REQUIRES: the write lock.
   int NewObjectId();
+  // A new object id for an object of the table `table_id` or named `name`: from the temporary
+  // store's counter (negative) when that table, or the name, is temporary.
+  int NewObjectIdFor(int table_id);
+  int NewObjectIdNamed(std::string_view name);
   // Adds a table: creates its storage table and the catalogue entries of its constraints.
   void CreateTable(TableDef def, int64_t now);
   // Stores a changed table definition (columns, indexes, keys...) and registers/unregisters the
@@ -205,7 +242,18 @@ class Catalog {
   // Records a change of the catalogue: bumps the schema version in the file and in memory.
   void Changed();
 
+  // The attached temporary catalogue when it owns the name (#t, @t) or the id (negative); null
+  // when this catalogue does.
+  Catalog* TempForName(std::string_view name) const;
+  Catalog* TempForId(int object_id) const { return object_id < 0 ? temp_ : nullptr; }
+  // A catalogue table's name under this catalogue's schema ("__objects", "tempdb.__objects").
+  std::string Tab(const char* table) const {
+    return schema_.empty() ? table : schema_ + "." + table;
+  }
+
   SqliteFile* file_;
+  std::string schema_;
+  Catalog* temp_ = nullptr;
   std::string database_name_;
   // Identity values handed out in this session, kept across rollbacks: as on SQL Server, a value
   // once taken is not given out again even when its statement fails.

@@ -43,7 +43,7 @@ void CreateStorageIndex(SqliteFile& f, const TableDef& def, const IndexDef& ix) 
     return;
   }
   std::string sql =
-      "CREATE INDEX " + def.StorageIndex(ix.index_id) + " ON " + def.StorageTable() + "(";
+      "CREATE INDEX " + def.StorageIndex(ix.index_id) + " ON " + def.StorageTableBare() + "(";
   for (size_t i = 0; i < ix.keys.size(); ++i) {
     if (i) sql += ", ";
     sql += KeyTerm(def, def.ColumnPosById(ix.keys[i].column_id));

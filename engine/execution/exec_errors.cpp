@@ -66,6 +66,12 @@ SqlError MultiPartNotBound(std::string_view text) {
 SqlError MustDeclareScalarVariable(std::string_view name) {
   return Batch(E(137, "Must declare the scalar variable \"" + S(name) + "\".", 15, 2));
 }
+SqlError InsertExecNested() {
+  return E(8164, "An INSERT EXEC statement cannot be nested.", 16, 1);
+}
+SqlError MustDeclareTableVariable(std::string_view name) {
+  return Batch(E(1087, "Must declare the table variable \"" + S(name) + "\".", 15, 2));
+}
 SqlError VariableAlreadyDeclared(std::string_view name) {
   return Batch(E(134, VariableNotUnique(name), 15, 1));
 }

@@ -13,6 +13,8 @@ SqlError InvalidColumnName(std::string_view name);                     // 207
 SqlError AmbiguousColumnName(std::string_view name);                   // 209
 SqlError MultiPartNotBound(std::string_view text);                     // 4104
 SqlError MustDeclareScalarVariable(std::string_view name);             // 137
+SqlError MustDeclareTableVariable(std::string_view name);              // 1087
+SqlError InsertExecNested();                                           // 8164
 SqlError VariableAlreadyDeclared(std::string_view name);               // 134
 SqlError ObjectAlreadyExists(std::string_view name);                   // 2714
 SqlError TypeNotFound(std::string_view name);                          // 2715

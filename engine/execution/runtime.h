@@ -37,6 +37,9 @@ struct ModuleEntry {
 struct DatabaseHandle {
   std::string name;
   std::unique_ptr<SqliteFile> file;
+  // The session's temporary store's catalogue (#tables, table variables), when it has one;
+  // `catalog` hands temporary names to it.
+  std::unique_ptr<Catalog> temp_catalog;
   std::unique_ptr<Catalog> catalog;
   std::map<int, ModuleEntry> modules;
 
@@ -151,6 +154,11 @@ struct SessionState {
   std::vector<SqlError> catch_stack;  // errors being handled by CATCH blocks, innermost last
   std::map<std::string, std::unique_ptr<Cursor>> cursors;  // global cursors by collation key
   int nest_level = 0;                                      // routine nesting (@@NESTLEVEL)
+  // The routine nesting level (@@NESTLEVEL) at which each #table was created, by object id: a
+  // procedure may create a #table of the name of one its caller created (its own hides the
+  // caller's), not of one created at its own level.
+  std::map<int, int> temporary_levels;
+  int insert_exec_depth = 0;         // INSERT ... EXEC statements running (they do not nest: 8164)
   bool rollback_in_trigger = false;  // a trigger rolled the transaction back (error 3609)
   AppLocks* app_locks = nullptr;     // sp_getapplock's locks; null without an instance
 

@@ -572,6 +572,7 @@ Session::Session(const fs::path& file, std::string_view password, Dialect dialec
     }
   }
   h->catalog = std::make_unique<Catalog>(h->file.get());
+  if (dialect == Dialect::kTransactSql) temp_store_.AttachTo(*h);
   current_ = std::move(h);
   state_.db = current_.get();
 }
@@ -595,6 +596,7 @@ std::unique_ptr<DatabaseHandle> Session::OpenDatabase(const std::string& name) {
   lock_ = DatabaseLock::Shared(*file, h->name);
   h->file = std::make_unique<SqliteFile>(file->string(), false);
   h->catalog = std::make_unique<Catalog>(h->file.get());
+  temp_store_.AttachTo(*h);
   instance_->AddUse(h->name, 1);
   return h;
 }

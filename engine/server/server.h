@@ -23,6 +23,7 @@
 #include "engine/common/computer_name.h"
 #include "engine/execution/result_sink.h"
 #include "engine/execution/runtime.h"
+#include "engine/server/temp_store.h"
 
 namespace engine {
 
@@ -162,6 +163,9 @@ class Session : public ServerHooks {
   void SetClock(std::optional<int64_t> ticks) { state_.fixed_now = ticks; }
   const std::string& database() const { return state_.db->name; }
   SessionState& state() { return state_; }
+  // The file of the session's temporary store (#tables, table variables): removed when the
+  // session ends; empty for a session that has none.
+  const std::string& temporary_store_path() const { return temp_store_.path(); }
 
   // ServerHooks
   void CreateDatabase(const std::string& name) override;
@@ -184,6 +188,8 @@ class Session : public ServerHooks {
   Instance* instance_;  // null for a database file opened on its own
   std::string server_name_;
   SessionState state_;
+  // The session's #temporary tables and table variables; outlives every database handle.
+  TemporaryStore temp_store_;
   // On the current database's file; released after the file is closed (declared first).
   std::optional<DatabaseLock> lock_;
   std::unique_ptr<DatabaseHandle> current_;

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "engine/server/server.h"
+#include "engine/storage/sqlite_file.h"
 #include "engine/types/operations.h"
 
 namespace fs = std::filesystem;
@@ -511,6 +512,68 @@ TEST_P(DatabaseListTest, ARestoreAndACreateAtOnceEachGetAFileOfTheirOwn) {
       EXPECT_EQ(Scalar(created, "SELECT DB_NAME()"), name);
     }
   }
+}
+
+// ---- Temporary tables: each session's own, never in the database file ----------------------
+
+// The database file's schema version and the names of the objects its catalogue lists.
+std::pair<int64_t, std::vector<std::string>> FileCatalogue(const fs::path& file) {
+  SqliteFile f(file.string(), false);
+  auto& version = f.Prepare("SELECT value FROM __meta WHERE key = 'schema_version'");
+  int64_t v = version.Step() ? version.ColumnInt(0) : 0;
+  version.Reset();
+  std::vector<std::string> names;
+  auto& objects = f.Prepare("SELECT name FROM __objects ORDER BY name");
+  while (objects.Step()) names.emplace_back(objects.ColumnText(0));
+  return {v, names};
+}
+
+TEST_F(SessionsTest, EachSessionHasATemporaryTableOfItsOwnThatEndsWithIt) {
+  Ok(*Open(), "CREATE TABLE item (id int PRIMARY KEY)");
+  const fs::path file = *instance_->DatabaseFile("shop");
+  const auto before = FileCatalogue(file);
+
+  auto a = Open();
+  auto b = Open();
+  // The same name in both sessions at once, of different shapes.
+  Ok(*a, "CREATE TABLE #t (v int PRIMARY KEY); INSERT INTO #t VALUES (1), (2)");
+  Ok(*b, "CREATE TABLE #t (v nvarchar(10)); INSERT INTO #t VALUES (N'b')");
+  EXPECT_EQ(Scalar(*a, "SELECT SUM(v) FROM #t"), "3");
+  EXPECT_EQ(Scalar(*b, "SELECT MAX(v) FROM #t"), "b");
+  Ok(*b, "DROP TABLE #t");
+  EXPECT_EQ(Numbers(Run(*b, "SELECT * FROM #t")), std::vector<int>{208});
+  EXPECT_EQ(Scalar(*a, "SELECT COUNT(*) FROM #t"), "2");
+
+  // A USE and back keeps the session's temporary tables.
+  Ok(*a, "USE master");
+  EXPECT_EQ(Scalar(*a, "SELECT COUNT(*) FROM #t"), "2");
+  Ok(*a, "USE shop");
+
+  // The database file never saw them: neither its catalogue nor its schema version moved.
+  EXPECT_EQ(FileCatalogue(file), before);
+
+  const std::string store = a->temporary_store_path();
+  ASSERT_FALSE(store.empty());
+  EXPECT_TRUE(fs::exists(store));
+  a.reset();
+  EXPECT_FALSE(fs::exists(store));
+  auto c = Open();
+  EXPECT_EQ(Numbers(Run(*c, "SELECT * FROM #t")), std::vector<int>{208});
+  EXPECT_EQ(Scalar(*c, "SELECT CASE WHEN OBJECT_ID('tempdb..#t') IS NULL THEN 0 ELSE 1 END"), "0");
+  EXPECT_EQ(FileCatalogue(file), before);
+}
+
+TEST_F(SessionsTest, ATemporaryTableTakesNoPartInAnotherSessionsTransaction) {
+  auto a = Open();
+  auto b = Open();
+  Ok(*a, "CREATE TABLE #t (v int)");
+  Ok(*b, "CREATE TABLE #t (v int)");
+  // b's open transaction on its own #t does not touch a's.
+  Ok(*b, "BEGIN TRANSACTION; INSERT INTO #t VALUES (1)");
+  Ok(*a, "INSERT INTO #t VALUES (10)");
+  Ok(*b, "ROLLBACK TRANSACTION");
+  EXPECT_EQ(Scalar(*a, "SELECT SUM(v) FROM #t"), "10");
+  EXPECT_EQ(Scalar(*b, "SELECT COUNT(*) FROM #t"), "0");
 }
 
 INSTANTIATE_TEST_SUITE_P(ThreadsAndProcesses, DatabaseListTest, testing::Bool(),

@@ -22,6 +22,11 @@ int VariableTable::Declare(std::string name, const SqlType& type) {
   return pos;
 }
 
+int VariableTable::FindTable(std::string_view name) const {
+  auto it = tables.find(CollationKey(name));
+  return it == tables.end() ? 0 : it->second;
+}
+
 bool IsAggregateName(std::string_view n) {
   return n == "COUNT" || n == "COUNT_BIG" || n == "SUM" || n == "AVG" || n == "MIN" || n == "MAX" ||
          n == "STRING_AGG";
@@ -204,7 +209,20 @@ SqlType Dominant(const SqlType& a, const SqlType& b) {
 }
 
 const TableDef* Binder::FindTable(const ast::ObjectName& name) {
+  if (IsTableVariableName(name.name)) {
+    auto it = vars_.tables.find(CollationKey(name.name));
+    if (it == vars_.tables.end()) throw errors::MustDeclareTableVariable(name.name);
+    // Declared by a routine body being checked as it is created: resolved when the body runs.
+    if (it->second == 0) throw errors::InvalidObjectName(name.name);
+    const TableDef* t = ctx_.catalog().TableById(it->second);
+    if (!t) throw errors::MustDeclareTableVariable(name.name);
+    return t;
+  }
   if (!name.schema.empty() && !SameText(name.schema, "dbo")) return nullptr;
+  // tempdb..#t names the session's temporary table #t.
+  if (!name.database.empty() && IsTemporaryName(name.name) && !SameText(name.database, "tempdb")) {
+    return nullptr;
+  }
   return ctx_.catalog().FindTable(name.name);
 }
 

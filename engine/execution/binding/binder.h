@@ -22,9 +22,16 @@ struct VariableTable {
   std::vector<Variable> vars;
   std::unordered_map<std::string, int> index;  // collation key -> position
 
+  // Table variables (DECLARE @t TABLE): collation key of the name -> the object id of the table
+  // that holds their rows in the session's temporary store (0 while a routine body is checked
+  // as it is created: the table exists only when the body runs).
+  std::unordered_map<std::string, int> tables;
+
   int Find(std::string_view name) const;
   // Declares a variable; returns its position. REQUIRES: not declared yet.
   int Declare(std::string name, const SqlType& type);
+  // The object id of a table variable, or 0 when none of that name is declared.
+  int FindTable(std::string_view name) const;
 };
 
 // One source of a FROM clause as names see it.

@@ -159,8 +159,12 @@ const ObjectInfo* FindObjectByMultipartName(const Catalog& catalog, std::string_
       CompareText(parts[parts.size() - 2], "dbo") != 0) {
     return nullptr;
   }
-  if (parts.size() == 3 && !parts[0].empty() &&
-      CompareText(parts[0], catalog.database_name()) != 0) {
+  // A session's #temporary table is found under the database name tempdb (tempdb..#t) only,
+  // the current database never being tempdb.
+  if (IsTemporaryName(parts.back())) {
+    if (parts.size() != 3 || CompareText(parts[0], "tempdb") != 0) return nullptr;
+  } else if (parts.size() == 3 && !parts[0].empty() &&
+             CompareText(parts[0], catalog.database_name()) != 0) {
     return nullptr;
   }
   return catalog.FindObject(parts.back());

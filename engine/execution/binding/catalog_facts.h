@@ -39,7 +39,8 @@ const IndexDef* ReferencedKey(const Catalog& catalog, const ForeignKeyDef& fk);
 // Splits 'a.b.c' / '[a].[b]' into unquoted, trimmed parts.
 std::vector<std::string> SplitMultipartName(std::string_view text);
 // The object a one-, two- or three-part name denotes: its schema (if given) must be dbo and its
-// database (if given) the current one. nullptr when there is none.
+// database (if given) the current one; a #temporary table's must be given, and be tempdb. nullptr
+// when there is none.
 const ObjectInfo* FindObjectByMultipartName(const Catalog& catalog, std::string_view text);
 
 // Calls `fn(start, length, name)` for each identifier of a condition's text (a CHECK's), bare or

@@ -7,6 +7,7 @@
 
 #include "engine/common/scope_guard.h"
 #include "engine/execution/exec_errors.h"
+#include "engine/execution/procedural/temporary_tables.h"
 #include "engine/parser/parser.h"
 #include "engine/storage/sqlite_file.h"
 
@@ -103,6 +104,12 @@ Interpreter::Interpreter(SessionState& session, Mode mode, bool in_try, PlanCach
 }
 
 Interpreter::~Interpreter() {
+  // Table variables end with the batch or routine that declared them.
+  if (!vars_.tables.empty()) {
+    std::vector<int> ids;
+    for (const auto& [key, id] : vars_.tables) ids.push_back(id);
+    DropTemporaryTables(s_, ids);
+  }
   if (mode_ != Mode::kBatch) {
     s_.scope_identity = outer_scope_identity_;
     s_.options = outer_options_;
@@ -161,11 +168,16 @@ void Interpreter::BeginTransaction(const std::string& name) {
 
 void Interpreter::RollbackTransaction() {
   SqliteFile& file = ctx_.file();
-  if (file.in_transaction()) file.Rollback();
+  std::optional<TableVariablesKept> kept;
+  if (file.in_transaction()) {
+    kept.emplace(s_);
+    file.Rollback();
+  }
   const bool had_transaction = s_.trancount > 0;
   s_.EndTransaction();
   savepoints_.clear();
   ctx_.catalog().Reload();
+  if (kept) kept->Restore();
   CloseCursorsAtTransactionEnd();
   if (had_transaction) s_.sink->Transaction(ResultSink::TransactionChange::kRolledBack);
 }
@@ -334,12 +346,13 @@ void Interpreter::Atomic(Access access, const std::function<void()>& fn) {
   SqliteFile& file = ctx_.file();
   Catalog& cat = ctx_.catalog();
   const bool own = !file.in_transaction();
+  const bool writes = access != Access::kRead;
   // A read inside a transaction needs no savepoint: it changes nothing.
-  const bool savepoint = !own && access == Access::kWrite;
+  const bool savepoint = !own && writes;
   bool savepoint_taken = false;
   uint64_t version = cat.version();
   file.set_lock_timeout(s_.options.lock_timeout);
-  if (access == Access::kWrite && s_.doomed && s_.trancount > 0) {
+  if (writes && s_.doomed && s_.trancount > 0) {
     throw errors::UncommittableTransaction();
   }
   try {
@@ -389,6 +402,11 @@ void Interpreter::Atomic(Access access, const std::function<void()>& fn) {
         if (again) file.BeginWrite();
         cat.KeepIdentityHigh();
         if (again) file.Commit();
+      } else if (access == Access::kTemporary && cat.temporary()) {
+        const bool again = !file.in_transaction();
+        if (again) file.Begin();
+        cat.temporary()->KeepIdentityHigh();
+        if (again) file.Commit();
       }
     } catch (const StorageError&) {
       // The original error is the one to report.
@@ -410,6 +428,56 @@ bool SelectWrites(const ast::QueryExpr& q) {
   if (q.op != ast::SetOp::kNone) return q.left && SelectWrites(*q.left);
   return q.block && !q.block->into.name.empty();
 }
+
+// Whether a name is of the session's own: a #temporary table or a table variable.
+bool SessionTableName(const ast::ObjectName& n) {
+  return IsTemporaryName(n.name) || IsTableVariableName(n.name);
+}
+
+// The table a SELECT ... INTO creates; empty for a SELECT that creates none.
+const ast::ObjectName* SelectIntoTarget(const ast::QueryExpr& q) {
+  if (q.op != ast::SetOp::kNone) return q.left ? SelectIntoTarget(*q.left) : nullptr;
+  return q.block && !q.block->into.name.empty() ? &q.block->into : nullptr;
+}
+
+}  // namespace
+
+Interpreter::Access Interpreter::WriteAccess(const ast::Stmt& s) {
+  bool own = false;
+  switch (s.kind()) {
+    case ast::StmtKind::kSelect: {
+      const ast::ObjectName* into = SelectIntoTarget(*s.As<ast::SelectStmt>().query);
+      own = into && SessionTableName(*into);
+      break;
+    }
+    case ast::StmtKind::kInsert:
+      own = SessionTableName(s.As<ast::InsertStmt>().table);
+      break;
+    case ast::StmtKind::kUpdate:
+      own = SessionTableName(s.As<ast::UpdateStmt>().target);
+      break;
+    case ast::StmtKind::kDelete:
+      own = SessionTableName(s.As<ast::DeleteStmt>().target);
+      break;
+    case ast::StmtKind::kCreateTable:
+      own = SessionTableName(s.As<ast::CreateTableStmt>().name);
+      break;
+    case ast::StmtKind::kTruncate:
+      own = SessionTableName(s.As<ast::TruncateStmt>().table);
+      break;
+    case ast::StmtKind::kDrop: {
+      const auto& d = s.As<ast::DropStmt>();
+      own = d.object == ast::ObjectKind::kTable && !d.names.empty();
+      for (const auto& n : d.names) own = own && SessionTableName(n);
+      break;
+    }
+    default:
+      break;
+  }
+  return own && ctx_.catalog().temporary() ? Access::kTemporary : Access::kWrite;
+}
+
+namespace {
 
 // A SELECT reads a table when a block of it has a FROM clause.
 bool SelectReadsTable(const ast::QueryExpr& q) {
@@ -602,16 +670,22 @@ Interpreter::Flow Interpreter::ExecSimple(const ast::Stmt& s) {
   switch (s.kind()) {
     case ast::StmtKind::kSelect: {
       const bool writes = SelectWrites(*s.As<ast::SelectStmt>().query);
-      Atomic(writes ? Access::kWrite : Access::kRead, [&] { Plan(s).Run(ctx_); });
+      Atomic(writes ? WriteAccess(s) : Access::kRead, [&] { Plan(s).Run(ctx_); });
       break;
     }
     case ast::StmtKind::kInsert:
+      if (s.As<ast::InsertStmt>().exec) {
+        ExecInsertExec(*this, s.As<ast::InsertStmt>());
+        break;
+      }
+      Atomic(WriteAccess(s), [&] { Plan(s).Run(ctx_); });
+      break;
     case ast::StmtKind::kUpdate:
     case ast::StmtKind::kDelete:
-      Atomic(Access::kWrite, [&] { Plan(s).Run(ctx_); });
+      Atomic(WriteAccess(s), [&] { Plan(s).Run(ctx_); });
       break;
     case ast::StmtKind::kCreateTable:
-      Atomic(Access::kWrite, [&] { ExecCreateTable(ctx_, vars_, s.As<ast::CreateTableStmt>()); });
+      Atomic(WriteAccess(s), [&] { ExecCreateTable(ctx_, vars_, s.As<ast::CreateTableStmt>()); });
       break;
     case ast::StmtKind::kAlterTable:
       Atomic(Access::kWrite, [&] { ExecAlterTable(ctx_, vars_, s.As<ast::AlterTableStmt>()); });
@@ -623,7 +697,7 @@ Interpreter::Flow Interpreter::ExecSimple(const ast::Stmt& s) {
       Atomic(Access::kWrite, [&] { ExecDropIndex(ctx_, s.As<ast::DropIndexStmt>()); });
       break;
     case ast::StmtKind::kTruncate:
-      Atomic(Access::kWrite, [&] { ExecTruncate(ctx_, s.As<ast::TruncateStmt>()); });
+      Atomic(WriteAccess(s), [&] { ExecTruncate(ctx_, s.As<ast::TruncateStmt>()); });
       break;
     case ast::StmtKind::kCreateFunction:
     case ast::StmtKind::kCreateProcedure:
@@ -641,7 +715,7 @@ Interpreter::Flow Interpreter::ExecSimple(const ast::Stmt& s) {
       } else if (d.object == ast::ObjectKind::kDatabase) {
         ExecDropDatabase(ctx_, d);
       } else {
-        Atomic(Access::kWrite, [&] { ExecDrop(ctx_, d); });
+        Atomic(WriteAccess(s), [&] { ExecDrop(ctx_, d); });
       }
       break;
     }
@@ -711,7 +785,16 @@ Value Interpreter::EvalScalar(const ast::Expr& e) {
 void Interpreter::ExecDeclare(const ast::DeclareStmt& s) {
   for (const auto& d : s.vars) {
     if (d.is_cursor) throw errors::NotSupported("cursor variables");
-    if (d.is_table) throw errors::NotSupported("table variables");
+    if (d.is_table) {
+      // Declared once, however often its DECLARE runs (in a loop, say).
+      if (vars_.FindTable(d.name)) continue;
+      if (vars_.Find(d.name) >= 0) throw errors::VariableAlreadyDeclared(d.name);
+      Atomic(ctx_.catalog().temporary() ? Access::kTemporary : Access::kWrite, [&] {
+        vars_.tables[CollationKey(d.name)] =
+            CreateTableOf(ctx_, vars_, d.name, d.table_columns, d.table_constraints);
+      });
+      continue;
+    }
     int idx = vars_.Find(d.name);
     if (idx < 0) {
       // Declared at run time only when the batch was not predeclared (a dynamic fragment).
@@ -804,9 +887,11 @@ void Interpreter::ExecTransaction(const ast::TransactionStmt& s) {
         for (size_t i = savepoints_.size(); i-- > 0;) {
           if (savepoints_[i] != key) continue;
           if (s_.doomed) throw errors::UncommittableTransaction();
+          TableVariablesKept kept(s_);
           file.Exec("ROLLBACK TO sp_" + std::to_string(i));
           savepoints_.resize(i + 1);
           ctx_.catalog().Reload();
+          kept.Restore();
           return;
         }
         // Only the outermost transaction's own name rolls all of it back.

@@ -67,8 +67,12 @@ class Interpreter {
   Value RunBody(const std::vector<ast::StmtPtr>& body);
 
   // What a statement does to the database: a read takes no lock (it sees the last commit); a
-  // write waits for the database's write lock (SET LOCK_TIMEOUT bounds the wait).
-  enum class Access { kRead, kWrite };
+  // write waits for the database's write lock (SET LOCK_TIMEOUT bounds the wait); a write of the
+  // session's temporary tables and table variables alone takes no lock either (they are in the
+  // session's temporary store), and is atomic like a write.
+  enum class Access { kRead, kWrite, kTemporary };
+  // The access a writing statement needs: kTemporary when all it writes is the session's own.
+  Access WriteAccess(const ast::Stmt& s);
   // Runs fn as one atomic statement: all of its changes, or none. It first brings the catalogue
   // up to the file's schema version, inside the transaction (and under the lock) it runs in.
   // Throws 1222 when the write lock is not had within the lock timeout, and 1205 (the whole
@@ -145,6 +149,11 @@ class Interpreter {
 // Schema statements (statements/, one file per kind). Each runs inside Interpreter::Atomic;
 // SELECT, INSERT, UPDATE and DELETE are prepared instead (prepared.h).
 void ExecCreateTable(Context& ctx, VariableTable& vars, const ast::CreateTableStmt& s);
+// Creates a table of these columns and constraints (CREATE TABLE, DECLARE @t TABLE); returns its
+// object id. REQUIRES: the name is free.
+int CreateTableOf(Context& ctx, VariableTable& vars, const std::string& name,
+                  const std::vector<ast::ColumnDefinition>& columns,
+                  const std::vector<ast::ConstraintDef>& constraints);
 void ExecAlterTable(Context& ctx, VariableTable& vars, const ast::AlterTableStmt& s);
 void ExecCreateIndex(Context& ctx, const ast::CreateIndexStmt& s);
 void ExecDropIndex(Context& ctx, const ast::DropIndexStmt& s);
@@ -154,6 +163,9 @@ void ExecTruncate(Context& ctx, const ast::TruncateStmt& s);
 void ExecCreateModule(Context& ctx, const ast::Stmt& s);
 // EXEC procedure / EXEC (dynamic) / sp_executesql.
 void ExecExecute(Interpreter& caller, const ast::ExecStmt& s);
+// INSERT ... EXEC (statements/insert_exec.cpp): the rows of the result sets the EXEC returns go
+// into the table.
+void ExecInsertExec(Interpreter& caller, const ast::InsertStmt& s);
 // EXEC sp_getapplock / sp_releaseapplock (app_lock_procedures.cpp): the return code, or nullopt
 // when `s` calls neither.
 std::optional<int> ExecAppLockProcedure(Interpreter& caller, const ast::ExecStmt& s);

@@ -106,6 +106,8 @@ void DeclareOne(VariableTable& vars, const ast::Stmt* st) {
   switch (st->kind()) {
     case ast::StmtKind::kDeclare:
       for (const auto& d : st->As<ast::DeclareStmt>().vars) {
+        // A table variable is known by name; its table exists only when the body runs.
+        if (d.is_table) vars.tables.emplace(CollationKey(d.name), 0);
         if (d.is_cursor || d.is_table) continue;
         if (vars.Find(d.name) >= 0) throw errors::VariableAlreadyDeclared(d.name);
         std::optional<SqlType> t = SqlType::FromName(d.type.name, d.type.args);

@@ -21,6 +21,9 @@ std::unique_ptr<Prepared> PrepareSelect(Context& ctx, VariableTable& vars,
                                         const ast::SelectStmt& s);
 std::unique_ptr<Prepared> PrepareInsert(Context& ctx, VariableTable& vars,
                                         const ast::InsertStmt& s);
+// INSERT ... EXEC: runs `insert` (prepared from an INSERT ... EXEC) on the rows the EXEC returned.
+// Raises 213 when a row's values do not match the columns inserted.
+void RunInsertExecRows(Prepared& insert, Context& ctx, const std::vector<std::vector<Value>>& rows);
 std::unique_ptr<Prepared> PrepareUpdate(Context& ctx, VariableTable& vars,
                                         const ast::UpdateStmt& s);
 std::unique_ptr<Prepared> PrepareDelete(Context& ctx, VariableTable& vars,

@@ -3,6 +3,7 @@
 #include "engine/common/scope_guard.h"
 #include "engine/execution/exec_errors.h"
 #include "engine/execution/procedural/interpreter.h"
+#include "engine/execution/procedural/temporary_tables.h"
 #include "engine/parser/parser.h"
 
 namespace engine {
@@ -107,6 +108,7 @@ void RunDynamic(Interpreter& caller, const std::string& text,
     interp.vars().vars[static_cast<size_t>(idx)].value = ConvertValue(value, *t);
   }
   try {
+    TemporaryTableScope temporaries(s);
     ScopedIncrement nesting(s.nest_level);
     interp.Predeclare(batch.statements);
     interp.RunBody(batch.statements);
@@ -274,6 +276,8 @@ void ExecExecute(Interpreter& caller, const ast::ExecStmt& s) {
   // The body may reload the catalogue (a ROLLBACK): `o` is not used after it runs.
   const std::string name = o->name;
   try {
+    // A #table the procedure creates is dropped when it ends.
+    TemporaryTableScope temporaries(ss);
     ScopedIncrement active(m.active), nesting(ss.nest_level);
     interp.Predeclare(p.body);
     ret = interp.RunBody(p.body);

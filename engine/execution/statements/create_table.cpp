@@ -61,10 +61,16 @@ void ExecCreateTable(Context& ctx, VariableTable& vars, const ast::CreateTableSt
     throw errors::SchemaNotFound(s.name.schema);
   }
   CheckNameFree(ctx, s.name.name);
+  CreateTableOf(ctx, vars, s.name.name, s.columns, s.constraints);
+}
+
+int CreateTableOf(Context& ctx, VariableTable& vars, const std::string& name,
+                  const std::vector<ast::ColumnDefinition>& columns,
+                  const std::vector<ast::ConstraintDef>& constraints) {
   TableDef def;
-  def.object_id = ctx.catalog().NewObjectId();
-  def.name = s.name.name;
-  for (const auto& cd : s.columns) {
+  def.object_id = ctx.catalog().NewObjectIdNamed(name);
+  def.name = name;
+  for (const auto& cd : columns) {
     if (def.ColumnPos(cd.name) >= 0) throw errors::ColumnSpecifiedTwice(cd.name, def.name);
     def.columns.push_back(MakeColumn(cd, &def, ctx.session->options));
   }
@@ -77,12 +83,12 @@ void ExecCreateTable(Context& ctx, VariableTable& vars, const ast::CreateTableSt
     throw errors::MultipleIdentityColumns(def.name);
   }
   // Table-level PRIMARY KEY columns become NOT NULL unless declared NULL.
-  for (const auto& con : s.constraints) {
+  for (const auto& con : constraints) {
     if (con.kind != ast::ConstraintKind::kPrimaryKey) continue;
     for (const auto& ic : con.columns) {
       int pos = def.ColumnPos(ic.name);
       if (pos < 0) continue;
-      for (const auto& cd : s.columns) {
+      for (const auto& cd : columns) {
         if (CompareText(cd.name, ic.name) == 0 && !cd.nullable) {
           def.columns[static_cast<size_t>(pos)].nullable = false;
         }
@@ -90,21 +96,22 @@ void ExecCreateTable(Context& ctx, VariableTable& vars, const ast::CreateTableSt
     }
   }
   int pks = 0;
-  for (const auto& cd : s.columns) {
+  for (const auto& cd : columns) {
     for (const auto& con : cd.constraints) pks += con.kind == ast::ConstraintKind::kPrimaryKey;
   }
-  for (const auto& con : s.constraints) pks += con.kind == ast::ConstraintKind::kPrimaryKey;
+  for (const auto& con : constraints) pks += con.kind == ast::ConstraintKind::kPrimaryKey;
   if (pks > 1) {
     SqlError e = errors::CouldNotCreateConstraint();
     e.add_preceding(errors::MultiplePrimaryKeys(def.name));
     throw e;
   }
   ctx.catalog().CreateTable(def, ctx.session->Now());
+  NoteTemporaryTable(ctx, def);
   Binder binder(ctx, vars);
-  for (const auto& cd : s.columns) {
+  for (const auto& cd : columns) {
     for (const auto& con : cd.constraints) AddConstraint(ctx, binder, &def, con, cd.name, false);
   }
-  for (const auto& con : s.constraints) AddConstraint(ctx, binder, &def, con, "", false);
+  for (const auto& con : constraints) AddConstraint(ctx, binder, &def, con, "", false);
   // A new table keyed by one small integer column keeps its rows under their keys.
   if (const IndexDef* pk = def.PrimaryKey(); pk && pk->keys.size() == 1) {
     const ColumnDef& kc =
@@ -116,6 +123,7 @@ void ExecCreateTable(Context& ctx, VariableTable& vars, const ast::CreateTableSt
     }
   }
   ctx.catalog().SaveTable(def, ctx.session->Now());
+  return def.object_id;
 }
 
 }  // namespace engine

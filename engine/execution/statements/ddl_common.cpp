@@ -20,7 +20,20 @@ std::string GeneratedConstraintName(const std::string& prefix, const TableDef& t
 }
 
 void CheckNameFree(Context& ctx, const std::string& name) {
-  if (ctx.catalog().FindObject(name)) throw errors::ObjectAlreadyExists(name);
+  const ObjectInfo* o = ctx.catalog().FindObject(name);
+  if (!o) return;
+  if (IsTemporaryName(name) && o->type == ObjectType::kTable) {
+    const auto& levels = ctx.session->temporary_levels;
+    auto level = levels.find(o->object_id);
+    if (level != levels.end() && level->second < ctx.session->nest_level) return;
+  }
+  throw errors::ObjectAlreadyExists(name);
+}
+
+void NoteTemporaryTable(Context& ctx, const TableDef& def) {
+  if (IsTemporaryName(def.name)) {
+    ctx.session->temporary_levels[def.object_id] = ctx.session->nest_level;
+  }
 }
 
 std::string DefaultText(const ast::Expr& e) {
@@ -133,7 +146,7 @@ void AddKeyConstraint(Context& ctx, TableDef* def, const ast::ConstraintDef& c,
       }
     }
   }
-  int id = ctx.catalog().NewObjectId();
+  int id = ctx.catalog().NewObjectIdFor(def->object_id);
   std::string name = c.name;
   if (name.empty()) {
     name = GeneratedConstraintName(pk ? "PK" : "UQ", *def, "", id);
@@ -159,7 +172,7 @@ void AddForeignKey(Context& ctx, TableDef* def, const ast::ConstraintDef& c,
   if (cols.empty()) cols.push_back({column, false});
   ForeignKeyDef fk;
   fk.columns = ResolveColumns(def, cols, nullptr);
-  int id = ctx.catalog().NewObjectId();
+  int id = ctx.catalog().NewObjectIdFor(def->object_id);
   fk.object_id = id;
   fk.name = c.name.empty() ? GeneratedConstraintName("FK", *def, cols[0].name, id) : c.name;
   auto fail = [&](SqlError inner) {
@@ -294,7 +307,7 @@ void AddConstraint(Context& ctx, Binder& binder, TableDef* def, const ast::Const
         e.add_preceding(errors::ColumnAlreadyHasDefault());
         throw e;
       }
-      int id = ctx.catalog().NewObjectId();
+      int id = ctx.catalog().NewObjectIdFor(def->object_id);
       std::string name = c.name.empty() ? GeneratedConstraintName("DF", *def, cd.name, id) : c.name;
       if (!c.name.empty()) CheckNameFree(ctx, name);
       cd.default_object_id = id;
@@ -304,7 +317,7 @@ void AddConstraint(Context& ctx, Binder& binder, TableDef* def, const ast::Const
     }
     case ast::ConstraintKind::kCheck: {
       CheckDef ck;
-      ck.object_id = ctx.catalog().NewObjectId();
+      ck.object_id = ctx.catalog().NewObjectIdFor(def->object_id);
       ck.name = c.name.empty() ? GeneratedConstraintName("CK", *def, column, ck.object_id) : c.name;
       if (!c.name.empty()) CheckNameFree(ctx, ck.name);
       ck.sql = "(" + c.expr->ToString() + ")";

@@ -27,5 +27,7 @@ std::string DefaultText(const ast::Expr& e);
 
 // Whether another object of the database already has this name (2714).
 void CheckNameFree(Context& ctx, const std::string& name);
+// Records the nesting level a #table was created at (CheckNameFree reads it).
+void NoteTemporaryTable(Context& ctx, const TableDef& def);
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 
 #include "engine/catalog/table_storage.h"
 #include "engine/execution/exec_errors.h"
+#include "engine/execution/statements/ddl_common.h"
 #include "engine/parser/parser.h"
 
 namespace engine {
@@ -215,9 +216,9 @@ Value EvalColumnDefault(Context& ctx, const ColumnDef& c) {
 }
 
 void SelectInto(Context& ctx, const ast::ObjectName& name, RowSource& src) {
-  if (ctx.catalog().FindObject(name.name)) throw errors::ObjectAlreadyExists(name.name);
+  CheckNameFree(ctx, name.name);
   TableDef def;
-  def.object_id = ctx.catalog().NewObjectId();
+  def.object_id = ctx.catalog().NewObjectIdNamed(name.name);
   def.name = name.name;
   for (const auto& col : src.columns) {
     if (col.name.empty()) {
@@ -230,6 +231,7 @@ void SelectInto(Context& ctx, const ast::ObjectName& name, RowSource& src) {
     def.columns.push_back(std::move(c));
   }
   ctx.catalog().CreateTable(def, ctx.session->Now());
+  NoteTemporaryTable(ctx, def);
   const TableDef* t = ctx.catalog().TableById(def.object_id);
   std::vector<Value> row;
   int64_t n = 0;

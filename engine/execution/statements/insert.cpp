@@ -1,6 +1,7 @@
 // INSERT: VALUES rows, INSERT ... SELECT and DEFAULT VALUES, with identity numbering, defaults and
 // the checks of every constraint.
 #include "engine/catalog/table_storage.h"
+#include "engine/common/scope_guard.h"
 #include "engine/execution/exec_errors.h"
 #include "engine/execution/procedural/interpreter.h"
 #include "engine/execution/procedural/prepared.h"
@@ -20,6 +21,8 @@ class PreparedInsert : public Prepared {
   std::vector<std::vector<BoundExprPtr>> values;  // VALUES rows; null = DEFAULT
   std::unique_ptr<RowSource> select;              // INSERT ... SELECT
   bool default_values = false;
+  // INSERT ... EXEC: the rows the EXEC's result sets returned, one value per target each.
+  const std::vector<std::vector<Value>>* supplied = nullptr;
 };
 
 void PreparedInsert::Run(Context& ctx) {
@@ -28,6 +31,8 @@ void PreparedInsert::Run(Context& ctx) {
   std::vector<std::vector<std::optional<Value>>> rows;
   if (default_values) {
     rows.emplace_back();
+  } else if (supplied) {
+    for (const auto& r : *supplied) rows.emplace_back(r.begin(), r.end());
   } else if (select) {
     std::vector<Value> row;
     select->Open(ctx);
@@ -134,7 +139,7 @@ std::unique_ptr<Prepared> PrepareInsert(Context& ctx, VariableTable& vars,
       throw errors::InsertSelectColumnMismatch(p->select->columns.size() < p->targets.size());
     }
   } else if (s.exec) {
-    throw errors::NotSupported("INSERT ... EXEC");
+    // The rows come when the statement runs (RunInsertExecRows).
   } else {
     for (const auto& vrow : s.values) {
       // Without a column list the values must match the table's columns (213); with one, the
@@ -152,6 +157,17 @@ std::unique_ptr<Prepared> PrepareInsert(Context& ctx, VariableTable& vars,
     }
   }
   return p;
+}
+
+void RunInsertExecRows(Prepared& insert, Context& ctx,
+                       const std::vector<std::vector<Value>>& rows) {
+  auto& p = static_cast<PreparedInsert&>(insert);
+  for (const auto& r : rows) {
+    if (r.size() != p.targets.size()) throw errors::ValuesDoNotMatchTable();
+  }
+  p.supplied = &rows;
+  ScopeExit done([&p] { p.supplied = nullptr; });
+  p.Run(ctx);
 }
 
 }  // namespace engine

@@ -1,0 +1,39 @@
+// A session's temporary store: the SQLite file that holds its #temporary tables and table
+// variables, their catalogue (Catalog under the schema TableDef::kTempSchema) and rows, apart from
+// every database file. It is attached to each database connection the session opens (so USE keeps
+// the session's temporary tables), takes part in that connection's transactions (ROLLBACK undoes
+// temporary tables' rows as it does a database's), and is deleted when the session ends. No other
+// session sees it; the database's schema version, catalogue and backups never include it.
+//
+// The file is created 0600 in the system's temporary folder and kept with its journal in memory:
+// nothing in it outlives the session, so nothing needs to survive a crash.
+//
+// Thread safety: belongs to one session.
+#pragma once
+
+#include <string>
+
+#include "engine/execution/runtime.h"
+
+namespace engine {
+
+class TemporaryStore {
+ public:
+  TemporaryStore() = default;
+  ~TemporaryStore();
+  TemporaryStore(const TemporaryStore&) = delete;
+  TemporaryStore& operator=(const TemporaryStore&) = delete;
+
+  // Attaches the store to the handle's connection (creating the file on first use) and gives the
+  // handle its temporary catalogue, attached to its database catalogue. REQUIRES: the handle's
+  // connection has no open transaction.
+  void AttachTo(DatabaseHandle& h);
+
+  // The store's file; empty before the first AttachTo.
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace engine
