@@ -1,15 +1,44 @@
 #include "engine/server/temp_store.h"
 
+#include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <filesystem>
+#include <mutex>
+#include <string_view>
 #include <system_error>
 
 namespace engine {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kPrefix = "schemaup-tempdb-";
+
+// Removes the stores of processes that are no longer running ("schemaup-tempdb-PID-XXXXXX", and
+// a journal beside one): a killed process leaves its sessions' stores behind.
+void RemoveStaleStores(const fs::path& dir) {
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    if (!name.starts_with(kPrefix)) continue;
+    std::string_view rest = std::string_view(name).substr(kPrefix.size());
+    pid_t pid = 0;
+    auto [stop, err] = std::from_chars(rest.data(), rest.data() + rest.size(), pid);
+    if (err != std::errc() || pid <= 0 || stop == rest.data() + rest.size() || *stop != '-') {
+      continue;
+    }
+    if (pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+    std::error_code ignored;
+    fs::remove(it->path(), ignored);
+  }
+}
+
+}  // namespace
 
 TemporaryStore::~TemporaryStore() {
   if (path_.empty()) return;
@@ -23,7 +52,10 @@ void TemporaryStore::AttachTo(DatabaseHandle& h) {
     std::error_code ec;
     fs::path dir = fs::temp_directory_path(ec);
     if (ec) dir = "/tmp";
-    std::string name = (dir / "schemaup-tempdb-XXXXXX").string();
+    static std::once_flag swept;
+    std::call_once(swept, [&dir] { RemoveStaleStores(dir); });
+    std::string name =
+        (dir / (std::string(kPrefix) + std::to_string(::getpid()) + "-XXXXXX")).string();
     int fd = ::mkstemp(name.data());  // 0600
     if (fd < 0) {
       throw StorageError("cannot create the session's temporary store in '" + dir.string() +

@@ -5,8 +5,10 @@
 // temporary tables' rows as it does a database's), and is deleted when the session ends. No other
 // session sees it; the database's schema version, catalogue and backups never include it.
 //
-// The file is created 0600 in the system's temporary folder and kept with its journal in memory:
-// nothing in it outlives the session, so nothing needs to survive a crash.
+// The file ("schemaup-tempdb-PID-XXXXXX", PID the process's) is created 0600 in the system's
+// temporary folder and kept with its journal in memory: nothing in it outlives the session, so
+// nothing needs to survive a crash. The first store a process makes removes those that processes
+// no longer running left behind.
 //
 // Thread safety: belongs to one session.
 #pragma once

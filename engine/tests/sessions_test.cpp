@@ -563,6 +563,20 @@ TEST_F(SessionsTest, EachSessionHasATemporaryTableOfItsOwnThatEndsWithIt) {
   EXPECT_EQ(FileCatalogue(file), before);
 }
 
+TEST_F(SessionsTest, WritingTemporaryTablesWaitsForNoOtherSessionsWriteLock) {
+  auto a = Open();
+  auto b = Open();
+  Ok(*a, "CREATE TABLE item (id int)");
+  Ok(*b, "BEGIN TRANSACTION; INSERT INTO item VALUES (1)");  // b holds the database's write lock
+  // Were a to wait for that lock, it would fail with 1222 after half a second.
+  Ok(*a,
+     "SET LOCK_TIMEOUT 500; CREATE TABLE #t (v int); INSERT INTO #t VALUES (1);"
+     " UPDATE #t SET v = 2; DECLARE @t TABLE (v int); INSERT INTO @t SELECT v FROM #t;"
+     " SELECT v INTO #u FROM @t; DELETE FROM #t; DROP TABLE #t, #u");
+  Ok(*b, "ROLLBACK TRANSACTION");
+  EXPECT_EQ(Scalar(*a, "SELECT COUNT(*) FROM item"), "0");
+}
+
 TEST_F(SessionsTest, ATemporaryTableTakesNoPartInAnotherSessionsTransaction) {
   auto a = Open();
   auto b = Open();

@@ -49,16 +49,21 @@ TableVariablesKept::TableVariablesKept(SessionState& s) : s_(s) {
   Catalog* temp = TemporaryCatalog(s_);
   if (!temp) return;
   SqliteFile& f = *s_.db->file;
-  for (const auto& [id, def] : temp->tables()) {
-    if (!IsTableVariableName(def.name)) continue;
-    Saved saved{def, {}};
-    RowReader reader(f, def);
-    reader.OpenScan();
-    int64_t rowid = 0;
-    std::vector<Value> row;
-    while (reader.Next(&rowid, &row)) saved.rows.push_back(row);
-    reader.Close();
-    saved_.push_back(std::move(saved));
+  try {
+    for (const auto& [id, def] : temp->tables()) {
+      if (!IsTableVariableName(def.name)) continue;
+      Saved saved{def, {}};
+      RowReader reader(f, def);
+      reader.OpenScan();
+      int64_t rowid = 0;
+      std::vector<Value> row;
+      while (reader.Next(&rowid, &row)) saved.rows.push_back(row);
+      reader.Close();
+      saved_.push_back(std::move(saved));
+    }
+  } catch (const StorageError&) {
+    // The rollback goes ahead all the same; the variables keep what it leaves them.
+    saved_.clear();
   }
 }
 
