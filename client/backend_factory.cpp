@@ -38,8 +38,9 @@ std::unique_ptr<Backend> OpenSqlServer(const ConnectionString& cs, const ClientS
   std::string server = cs.GetOr("Data Source", "");
   std::optional<std::string> mapped = MappedInstance(server, settings);
   if (!mapped && settings.sql_server.kind == BackendKind::kOdbc) {
-    return std::make_unique<OdbcBackend>(SqlServerOdbcTarget(cs, settings.sql_server.odbc_driver),
-                                         settings.odbc_login_timeout_seconds);
+    return std::make_unique<OdbcBackend>(
+        SqlServerOdbcTarget(cs, settings.sql_server.odbc_driver, settings.odbc_sql_login),
+        settings.odbc_login_timeout_seconds);
   }
   std::optional<std::filesystem::path> dir;
   if (settings.sql_server.kind == BackendKind::kEngine) {

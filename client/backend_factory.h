@@ -13,7 +13,8 @@
 //   real Access file is refused with a message naming the missing driver. Jet OLEDB:Database
 //   Password is checked against the file's.
 //
-// Integrated Security=SSPI is trusted. User ID and Password are accepted as given for the
+// Integrated Security=SSPI is trusted (through ODBC: the settings' SQL login when one is named;
+// without its password, ProviderError). User ID and Password are accepted as given for the
 // embedded engine, which has no logins yet; through ODBC they go to the server. They are never
 // logged or shown.
 //
@@ -27,6 +28,7 @@
 
 #include "client/backend.h"
 #include "client/connection_string.h"
+#include "client/odbc_connection_string.h"
 
 namespace client {
 
@@ -49,6 +51,9 @@ struct ClientSettings {
   BackendChoice access{BackendKind::kEngine, "Microsoft Access Driver (*.mdb, *.accdb)"};
   // How long an ODBC login may take before the server counts as unreachable; 0: the driver's own.
   int odbc_login_timeout_seconds = 15;
+  // The SQL login that ODBC connections use where a string asks for integrated security
+  // (odbc_connection_string.h); no user: integrated security as asked.
+  OdbcSqlLogin odbc_sql_login;
 };
 
 // Throws ProviderError when the string, provider, server, catalog, file or password is wrong.

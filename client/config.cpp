@@ -1,5 +1,7 @@
 #include "client/config.h"
 
+#include <cstdlib>
+
 #include "engine/server/server.h"
 
 namespace client {
@@ -19,6 +21,13 @@ ClientSettings SettingsFrom(const platform::Settings& config,
   cs.sql_server = choice(config.sql_server);
   cs.access = choice(config.access);
   cs.odbc_login_timeout_seconds = config.odbc_login_timeout;
+  cs.odbc_sql_login.user = config.sql_server_odbc_user;
+  if (!cs.odbc_sql_login.user.empty()) {
+    // The password never sits in the settings file; sqlcmd's variable holds it, as for sqlshell.
+    if (const char* password = std::getenv(kSqlLoginPasswordVariable)) {
+      cs.odbc_sql_login.password = password;
+    }
+  }
   return cs;
 }
 

@@ -11,8 +11,11 @@
 
 namespace client {
 
+// The environment variable holding the password of the settings' sqlserver.odbc_user.
+inline constexpr const char* kSqlLoginPasswordVariable = "SQLCMDPASSWORD";
+
 // `data_root` (a command-line choice) wins over the settings file's, which wins over the engine's
-// default.
+// default. The password of sqlserver.odbc_user is read from kSqlLoginPasswordVariable.
 ClientSettings SettingsFrom(const platform::Settings& config,
                             const std::optional<std::filesystem::path>& data_root = std::nullopt);
 

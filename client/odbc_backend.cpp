@@ -92,6 +92,39 @@ ProviderError ErrorFrom(SQLSMALLINT type, SQLHANDLE handle) {
   return ProviderError(text, static_cast<int>(records.front().native));
 }
 
+// Whether a record is the server's own message (SQLSTATE 28000 for a refused login, 42000 for a
+// database it cannot open, ...) rather than the driver's report that no server answered (class
+// 08, connection exception; class 01, warnings) or one of its own with no server number.
+bool FromServer(const Diagnostic& d) {
+  return d.native != 0 && d.state.rfind("08", 0) != 0 && d.state.rfind("01", 0) != 0;
+}
+
+// The error of a failed login. A server that answered is heard in its own words and number, as
+// the embedded engine reports the same refusal ("Login failed for user 'x'.", 18456); a server
+// that did not is the client's "does not exist or access denied", then which server was tried
+// and the driver's words on why. No text that holds the password is kept.
+ProviderError ConnectError(const OdbcTarget& target, const std::vector<Diagnostic>& all) {
+  std::vector<Diagnostic> records;
+  for (const Diagnostic& d : ErrorRecords(all)) {
+    bool secret =
+        std::any_of(target.secrets.begin(), target.secrets.end(),
+                    [&](const std::string& s) { return d.text.find(s) != std::string::npos; });
+    if (!secret) records.push_back(d);
+  }
+  std::string server_text;
+  int number = 0;
+  for (const Diagnostic& d : records) {
+    if (!FromServer(d)) continue;
+    server_text += (server_text.empty() ? "" : "\n") + d.text;
+    if (number == 0) number = static_cast<int>(d.native);
+  }
+  if (!server_text.empty()) return ProviderError(server_text, number);
+  ProviderError unreachable = errors::ServerDoesNotExist();
+  std::string message = unreachable.message() + "\nCannot connect to " + target.what + ".";
+  for (const Diagnostic& d : records) message += "\n" + d.text;
+  return ProviderError(message, unreachable.number());
+}
+
 bool DriverInstalled(SQLHENV env, const std::string& name) {
   SQLWCHAR description[512];
   SQLWCHAR attributes[2048];
@@ -370,17 +403,7 @@ OdbcBackend::OdbcBackend(const OdbcTarget& target, int login_timeout_seconds)
   Wide text = ToWide(target.text);
   SQLRETURN rc = SQLDriverConnectW(h.dbc, nullptr, text.data(), SQL_NTS, nullptr, 0, nullptr,
                                    SQL_DRIVER_NOPROMPT);
-  if (!SQL_SUCCEEDED(rc)) {
-    // The driver's words on why, leaving out any that repeat a user name or password.
-    std::string message = "Cannot connect to " + target.what + ".";
-    for (const Diagnostic& d : ErrorRecords(ReadDiagnostics(SQL_HANDLE_DBC, h.dbc))) {
-      bool secret =
-          std::any_of(target.secrets.begin(), target.secrets.end(),
-                      [&](const std::string& s) { return d.text.find(s) != std::string::npos; });
-      if (!secret) message += "\n" + d.text;
-    }
-    throw ProviderError(message);
-  }
+  if (!SQL_SUCCEEDED(rc)) throw ConnectError(target, ReadDiagnostics(SQL_HANDLE_DBC, h.dbc));
   h.connected = true;
 }
 

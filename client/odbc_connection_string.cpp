@@ -1,5 +1,7 @@
 #include "client/odbc_connection_string.h"
 
+#include "client/provider_error.h"
+
 namespace client {
 
 namespace {
@@ -37,7 +39,8 @@ std::string QuoteOdbcValue(std::string_view value) {
   return quoted + "}";
 }
 
-OdbcTarget SqlServerOdbcTarget(const ConnectionString& cs, std::string_view driver) {
+OdbcTarget SqlServerOdbcTarget(const ConnectionString& cs, std::string_view driver,
+                               const OdbcSqlLogin& login) {
   OdbcTarget t;
   t.driver = driver;
   std::string data_source = cs.GetOr("Data Source", "");
@@ -46,17 +49,23 @@ OdbcTarget SqlServerOdbcTarget(const ConnectionString& cs, std::string_view driv
   Add(t.text, "Server", ServerForOdbc(data_source));
   std::string catalog = cs.GetOr("Initial Catalog", "");
   if (!catalog.empty()) Add(t.text, "Database", catalog);
-  if (Trusted(cs)) {
+  std::string user;
+  std::string password;
+  if (Trusted(cs) && login.user.empty()) {
     t.text += "Trusted_Connection=Yes;";
-  } else {
-    std::string user = cs.GetOr("User ID", "");
-    std::string password = cs.GetOr("Password", "");
-    Add(t.text, "UID", user);
-    Add(t.text, "PWD", password);
-    for (std::string* secret : {&user, &password}) {
-      if (!secret->empty()) t.secrets.push_back(std::move(*secret));
-    }
+    return t;
   }
+  if (Trusted(cs)) {
+    if (!login.password) throw errors::SqlLoginPasswordMissing();
+    user = login.user;
+    password = *login.password;
+  } else {
+    user = cs.GetOr("User ID", "");
+    password = cs.GetOr("Password", "");
+  }
+  Add(t.text, "UID", user);
+  Add(t.text, "PWD", password);
+  if (!password.empty()) t.secrets.push_back(std::move(password));
   return t;
 }
 

@@ -2,7 +2,8 @@
 //
 //   SQL Server (SQLOLEDB): Driver, Server (Data Source; "", "(local)" and "." become "localhost",
 //   keeping a "\INSTANCE" or ",PORT" part), Database (Initial Catalog, when given), then
-//   Trusted_Connection=Yes for Integrated Security=SSPI, else UID and PWD (User ID, Password).
+//   Trusted_Connection=Yes for Integrated Security=SSPI (or, when a SQL login is given for such
+//   strings, its UID and PWD), else UID and PWD (User ID, Password).
 //   Access (Jet): Driver, DBQ (Data Source, the file), PWD (Jet OLEDB:Database Password, when
 //   given).
 //
@@ -12,6 +13,7 @@
 // Thread safety: plain functions and value types.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,21 +22,33 @@
 
 namespace client {
 
+// A SQL login that stands in for integrated security on ODBC connections: a driver such as
+// FreeTDS can only use Kerberos for it, which a machine outside a domain does not have.
+struct OdbcSqlLogin {
+  std::string user;  // empty: no such login, integrated security stays
+  // nullopt: not given (the environment variable that holds it is unset).
+  std::optional<std::string> password;
+};
+
 struct OdbcTarget {
   std::string text;    // the ODBC connection string (secret: it may hold a password)
   std::string driver;  // the ODBC driver's name, as the driver manager knows it
   // What could not be reached, for the start of a failure message: `SQL Server "HOST\SQLEXPRESS"`
   // or `the Access file "/data/a.mdb"`; never holds a user name or password.
   std::string what;
-  // The user name and password given: texts that no message may carry.
+  // The password given: a text that no message may carry. (The user name may appear where the
+  // server's own text names it: "Login failed for user 'x'.")
   std::vector<std::string> secrets;
 };
 
 // `value` as an ODBC attribute value: "{" + value with each '}' doubled + "}".
 std::string QuoteOdbcValue(std::string_view value);
 
-// The target of a SQL Server string (Provider SQLOLEDB.1, SQLOLEDB or none) through `driver`.
-OdbcTarget SqlServerOdbcTarget(const ConnectionString& cs, std::string_view driver);
+// The target of a SQL Server string (Provider SQLOLEDB.1, SQLOLEDB or none) through `driver`;
+// `login` replaces integrated security when it names a user. Throws ProviderError when it names a
+// user and has no password.
+OdbcTarget SqlServerOdbcTarget(const ConnectionString& cs, std::string_view driver,
+                               const OdbcSqlLogin& login = {});
 // The target of an Access string (Provider Microsoft.Jet.OLEDB.4.0) through `driver`.
 OdbcTarget AccessOdbcTarget(const ConnectionString& cs, std::string_view driver);
 

@@ -30,4 +30,10 @@ ProviderError ParameterNotDefined() {
       "provided.");
 }
 
+ProviderError SqlLoginPasswordMissing() {
+  return ProviderError(
+      "The SQL login named by sqlserver.odbc_user needs its password in the environment "
+      "variable SQLCMDPASSWORD.");
+}
+
 }  // namespace client::errors

@@ -41,6 +41,9 @@ ProviderError CommandTextNotSet();
 ProviderError ConnectionClosed();
 // A named parameter in the text with no value given for it.
 ProviderError ParameterNotDefined();
+// A SQL login named for ODBC connections (sqlserver.odbc_user) whose password the environment
+// does not give.
+ProviderError SqlLoginPasswordMissing();
 }  // namespace errors
 
 }  // namespace client

@@ -78,7 +78,8 @@ Settings Settings::Parse(const std::string& text, const std::string& origin) {
     }
     // These values go into connection strings, where ';' would end the value and start a pair.
     bool in_connection_string = key.rfind("access.", 0) == 0 || key.rfind("hosted.", 0) == 0 ||
-                                key.rfind("web.", 0) == 0 || key == "restore.instance";
+                                key.rfind("web.", 0) == 0 || key == "restore.instance" ||
+                                key == "sqlserver.odbc_user";
     if (in_connection_string && value.find(';') != std::string::npos) {
       throw SettingsError(where + ": '" + key + "' cannot hold ';'");
     }
@@ -108,6 +109,8 @@ Settings Settings::Parse(const std::string& text, const std::string& origin) {
       s.sql_server.backend = ParseBackend(value, where, key);
     } else if (key == "sqlserver.odbc_driver") {
       s.sql_server.odbc_driver = value;
+    } else if (key == "sqlserver.odbc_user") {
+      s.sql_server_odbc_user = value;
     } else if (key == "access.backend") {
       s.access.backend = ParseBackend(value, where, key);
     } else if (key == "access.odbc_driver") {

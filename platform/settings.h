@@ -47,6 +47,11 @@ struct Settings {
   // Server name as a connection string writes it -> the local instance that serves it.
   std::map<std::string, std::string> local_instances;
   BackendSetting sql_server{DataBackend::kEngine, "FreeTDS"};
+  // The SQL login that ODBC connections use in place of integrated security (Kerberos, which a
+  // driver such as FreeTDS cannot use on every machine); empty: integrated security as given.
+  // Its password is never in this file: the programs take it from the environment
+  // (SQLCMDPASSWORD).
+  std::string sql_server_odbc_user;
   BackendSetting access{DataBackend::kEngine, "Microsoft Access Driver (*.mdb, *.accdb)"};
   int odbc_login_timeout = 15;  // seconds
   // The backups taken before an upgrade: how many are kept per database, and the folder a

@@ -105,11 +105,16 @@ TEST_F(OdbcFixture, UnreachableServerIsNamedAndNoSecretIsShown) {
   };
   for (const std::string& text : strings) {
     std::string error = OpenError(text);
-    EXPECT_EQ(error.rfind("Cannot connect to SQL Server \"" + server + "\".\n", 0), 0u) << error;
+    EXPECT_EQ(error.rfind("[DBNETLIB][ConnectionOpen (Connect()).]SQL Server does not exist or "
+                          "access denied.\nCannot connect to SQL Server \"" +
+                              server + "\".\n",
+                          0),
+              0u)
+        << error;
     EXPECT_NE(error.find("Unable to connect"), std::string::npos) << error;
     EXPECT_EQ(error.find(kPassword), std::string::npos) << error;
     EXPECT_EQ(error.find(kUser), std::string::npos) << error;
-    EXPECT_EQ(error.find('['), std::string::npos) << "prefixes left in " << error;
+    EXPECT_EQ(error.find("[FreeTDS]"), std::string::npos) << "prefixes left in " << error;
   }
 }
 

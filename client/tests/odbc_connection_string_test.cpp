@@ -1,4 +1,5 @@
 #include "client/odbc_connection_string.h"
+#include "client/provider_error.h"
 #include "engine/common/ascii.h"
 
 #include <gtest/gtest.h>
@@ -95,13 +96,13 @@ TEST(OdbcConnectionStringTest, EveryStringOfTheProgramsTranslates) {
        "Driver={FreeTDS};Server={192.0.2.10};Database={network2};UID={network2};"
        "PWD={Hx7-q=zz01};",
        "SQL Server \"192.0.2.10\"",
-       {"network2", "Hx7-q=zz01"}},
+       {"Hx7-q=zz01"}},
       // Policy agency, "Web" ticked: no provider named, SQLOLEDB.1 stays in force.
       {"Data Source=192.0.2.20;Initial Catalog=Agency;User ID=agency_web;Password=w3b}pass;",
        "Driver={FreeTDS};Server={192.0.2.20};Database={Agency};UID={agency_web};"
        "PWD={w3b}}pass};",
        "SQL Server \"192.0.2.20\"",
-       {"agency_web", "w3b}pass"}},
+       {"w3b}pass"}},
       // Restore tool, "SQL 2000": master of the default instance.
       {sspi + "Initial Catalog=master;",
        "Driver={FreeTDS};Server={localhost};Database={master};Trusted_Connection=Yes;",
@@ -149,6 +150,35 @@ TEST(OdbcConnectionStringTest, EveryStringOfTheProgramsTranslates) {
       kAccessDriver);
   EXPECT_EQ(access.text, "Driver={Microsoft Access Driver (*.mdb, *.accdb)};DBQ={C:\\a.mdb};");
   EXPECT_TRUE(access.secrets.empty());
+}
+
+// With a SQL login named for ODBC, integrated security becomes that login; a string with a login
+// of its own keeps it; a login without its password is refused before anything is sent.
+TEST(OdbcConnectionStringTest, SqlLoginStandsInForIntegratedSecurity) {
+  const OdbcSqlLogin login{"updater", "S3cr}t"};
+  OdbcTarget t = SqlServerOdbcTarget(
+      ConnectionString::Parse("Provider=SQLOLEDB.1;Integrated Security=SSPI;Persist Security "
+                              "Info=False;Initial Catalog=Agency;Data Source=127.0.0.1,1433"),
+      kFreeTds, login);
+  EXPECT_EQ(t.text,
+            "Driver={FreeTDS};Server={127.0.0.1,1433};Database={Agency};UID={updater};"
+            "PWD={S3cr}}t};");
+  EXPECT_EQ(t.secrets, std::vector<std::string>{"S3cr}t"});
+  t = SqlServerOdbcTarget(
+      ConnectionString::Parse("Provider=SQLOLEDB.1;Password=pw;User ID=network2;Initial "
+                              "Catalog=network2;Data Source=192.0.2.10"),
+      kFreeTds, login);
+  EXPECT_EQ(t.text,
+            "Driver={FreeTDS};Server={192.0.2.10};Database={network2};UID={network2};PWD={pw};");
+  try {
+    SqlServerOdbcTarget(ConnectionString::Parse("Integrated Security=SSPI;Initial Catalog=master"),
+                        kFreeTds, OdbcSqlLogin{"updater", std::nullopt});
+    ADD_FAILURE() << "a login without a password was accepted";
+  } catch (const ProviderError& e) {
+    EXPECT_EQ(e.message(),
+              "The SQL login named by sqlserver.odbc_user needs its password in the environment "
+              "variable SQLCMDPASSWORD.");
+  }
 }
 
 // A value that tries to close its braces and add attributes of its own stays one value. (The

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/common/utf16.h"
+#include "engine/tds/fixed_size_types.h"
 #include "engine/tds/login.h"
 #include "engine/tds/tds_types.h"
 #include "engine/tds/tokens.h"
@@ -38,19 +39,6 @@ uint8_t LobWireType(const SqlType& t) {
   if (t.IsUnicode()) return Id(TdsType::kNText);
   if (t.IsCharacter()) return Id(TdsType::kText);
   return Id(TdsType::kImage);
-}
-
-size_t IntegerSize(TypeId id) {
-  switch (id) {
-    case TypeId::kTinyInt:
-      return 1;
-    case TypeId::kSmallInt:
-      return 2;
-    case TypeId::kBigInt:
-      return 8;
-    default:
-      return 4;
-  }
 }
 
 size_t DecimalSize(int precision) {
@@ -152,36 +140,26 @@ void AppendTypeInfo(std::string& out, const SqlType& t, uint32_t v) {
       PutU8(out, 4);
       return;
     case TypeId::kBit:
-      PutU8(out, Id(TdsType::kBitN));
-      PutU8(out, 1);
-      return;
     case TypeId::kTinyInt:
     case TypeId::kSmallInt:
     case TypeId::kInt:
     case TypeId::kBigInt:
-      PutU8(out, Id(TdsType::kIntN));
-      PutU8(out, static_cast<uint8_t>(IntegerSize(t.id)));
+    case TypeId::kSmallMoney:
+    case TypeId::kMoney:
+    case TypeId::kReal:
+    case TypeId::kFloat:
+    case TypeId::kSmallDateTime:
+    case TypeId::kDateTime: {
+      const FixedSizeType fixed = *FixedSizeOf(t.id);
+      PutU8(out, Id(fixed.family));
+      PutU8(out, fixed.size);
       return;
+    }
     case TypeId::kDecimal:
       PutU8(out, Id(TdsType::kDecimalN));
       PutU8(out, static_cast<uint8_t>(DecimalSize(t.precision)));
       PutU8(out, t.precision);
       PutU8(out, t.scale);
-      return;
-    case TypeId::kSmallMoney:
-    case TypeId::kMoney:
-      PutU8(out, Id(TdsType::kMoneyN));
-      PutU8(out, t.id == TypeId::kMoney ? 8 : 4);
-      return;
-    case TypeId::kReal:
-    case TypeId::kFloat:
-      PutU8(out, Id(TdsType::kFltN));
-      PutU8(out, t.id == TypeId::kFloat ? 8 : 4);
-      return;
-    case TypeId::kSmallDateTime:
-    case TypeId::kDateTime:
-      PutU8(out, Id(TdsType::kDateTimN));
-      PutU8(out, t.id == TypeId::kDateTime ? 8 : 4);
       return;
     case TypeId::kChar:
     case TypeId::kVarChar:
@@ -256,7 +234,7 @@ void AppendValue(std::string& out, const SqlType& t, const Value& given, uint32_
     case TypeId::kSmallInt:
     case TypeId::kInt:
     case TypeId::kBigInt: {
-      size_t size = t.id == TypeId::kBit ? 1 : IntegerSize(t.id);
+      const size_t size = FixedSizeOf(t.id)->size;
       PutU8(out, static_cast<uint8_t>(size));
       auto bits = static_cast<uint64_t>(value.int_value());
       for (size_t i = 0; i < size; ++i) PutU8(out, static_cast<uint8_t>(bits >> (8 * i)));

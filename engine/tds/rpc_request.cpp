@@ -12,6 +12,7 @@
 #include <string>
 
 #include "engine/common/utf16.h"
+#include "engine/tds/fixed_size_types.h"
 #include "engine/tds/rpc.h"
 #include "engine/tds/rpc_errors.h"
 #include "engine/tds/tds_types.h"
@@ -124,33 +125,9 @@ SqlType Sized(TypeId id, int32_t length) {
   return {id, length, 0, 0};
 }
 
-// The integer, float, money and datetime types by their value's size.
+// The integer, bit, float, money and datetime types by their value's size.
 SqlType BySize(TdsType family, uint32_t size) {
-  switch (family) {
-    case TdsType::kIntN:
-      if (size == 1) return SqlType::Of(TypeId::kTinyInt);
-      if (size == 2) return SqlType::Of(TypeId::kSmallInt);
-      if (size == 4) return SqlType::Int();
-      if (size == 8) return SqlType::BigInt();
-      break;
-    case TdsType::kFltN:
-      if (size == 4) return SqlType::Of(TypeId::kReal);
-      if (size == 8) return SqlType::Float();
-      break;
-    case TdsType::kMoneyN:
-      if (size == 4) return SqlType::Of(TypeId::kSmallMoney);
-      if (size == 8) return SqlType::Money();
-      break;
-    case TdsType::kDateTimN:
-      if (size == 4) return SqlType::Of(TypeId::kSmallDateTime);
-      if (size == 8) return SqlType::DateTime();
-      break;
-    case TdsType::kBitN:
-      if (size == 1) return SqlType::Bit();
-      break;
-    default:
-      break;
-  }
+  if (std::optional<TypeId> id = FixedSizeTypeOf(family, size)) return SqlType::Of(*id);
   throw ProtocolError("wrong length " + std::to_string(size) + " in TYPE_INFO");
 }
 

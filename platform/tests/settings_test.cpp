@@ -58,9 +58,11 @@ TEST(SettingsTest, BackendChoicesAreRead) {
   Settings s = Settings::Parse(
       "sqlserver.backend = odbc\nsqlserver.odbc_driver = ODBC Driver 18 for SQL Server\n"
       "access.backend = odbc\naccess.odbc_driver = /opt/access/libaccessodbc.so\n"
-      "odbc.login_timeout = 3\n",
+      "odbc.login_timeout = 3\nsqlserver.odbc_user = updater\n",
       "t");
   EXPECT_EQ(s.sql_server.backend, DataBackend::kOdbc);
+  EXPECT_EQ(s.sql_server_odbc_user, "updater");
+  EXPECT_EQ(Settings::Parse("", "t").sql_server_odbc_user, "");
   EXPECT_EQ(s.sql_server.odbc_driver, "ODBC Driver 18 for SQL Server");
   EXPECT_EQ(s.access.backend, DataBackend::kOdbc);
   EXPECT_EQ(s.access.odbc_driver, "/opt/access/libaccessodbc.so");
@@ -71,6 +73,8 @@ TEST(SettingsTest, BackendChoicesAreRead) {
       {"odbc.login_timeout = -1\n", "conf:1: 'odbc.login_timeout' is a number of seconds"},
       {"odbc.login_timeout = 99999\n", "conf:1: 'odbc.login_timeout' is a number of seconds"},
       {"access.odbc_driver = x;DBQ=y\n", "conf:1: 'access.odbc_driver' cannot hold ';'"},
+      // The login's password comes from the environment, never from this file.
+      {"sqlserver.odbc_password = x\n", "conf:1: unknown setting 'sqlserver.odbc_password'"},
   };
   for (const auto& [text, message] : bad) {
     try {

@@ -2,7 +2,8 @@
 # Runs a client test against a sqlserverd of its own: makes a temporary data root whose instance
 # holds the login u (password in $TDS_PASSWORD) and the database Shop (made by sqlshell), starts
 # sqlserverd on a free loopback port, runs the command with TDS_PORT, TDS_USER, TDS_PASSWORD,
-# TDS_DATABASE and TDS_DRIVER (tdsodbc's driver file) set, then stops the server with SIGTERM.
+# TDS_DATABASE, TDS_DRIVER (tdsodbc's driver file), TDS_SERVER_PID and TDS_DATA_ROOT (the
+# server's data root, which sqlshell may open beside it) set, then stops the server with SIGTERM.
 # Fails when the command fails, when the server does not stop cleanly (exit status 0) or when
 # the password appears in the server's log.
 #
@@ -21,7 +22,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-export TDS_USER=u TDS_PASSWORD='Pa55-w0rd#x' TDS_DATABASE=Shop
+export TDS_USER=u TDS_PASSWORD='Pa55-w0rd#x' TDS_DATABASE=Shop TDS_DATA_ROOT=$work/data
 TDS_DRIVER=$(dpkg -L tdsodbc 2>/dev/null | grep '/libtdsodbc\.so$' | head -n 1 || true)
 export TDS_DRIVER
 
@@ -38,7 +39,7 @@ if ! IFS= read -r -t 20 line <&3 || [[ $line != "listening on 127.0.0.1:"* ]]; t
   cat "$work/log" >&2
   exit 1
 fi
-export TDS_PORT=${line##*:}
+export TDS_PORT=${line##*:} TDS_SERVER_PID=$server_pid
 
 status=0
 "$@" || status=$?

@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# TDS benchmark: sqlserverd on a free loopback port (engine/tds/tests/with_sqlserverd.sh), driven
+# through pyodbc and FreeTDS's ODBC driver (bench/tds_bench.py):
+#   (1) a 100,000-row SELECT (`--rows`: int, nvarchar(50), money, datetime, float columns)
+#       streamed over TDS, beside the same query run in-process by sqlshell;
+#   (2) 10,000 parameterized round trips (`--round-trips`), each an sp_executesql RPC
+#       (target: at least 5000 a second);
+#   (3) 8 clients (`--writers`) inserting single rows in autocommit into one table for 3 seconds
+#       (`--seconds`);
+#   (4) the server's peak memory (VmHWM) after all of it.
+# Beside the round trips' wall time it shows the server's own CPU time for them (from /proc), the
+# rate one free core would give the server whatever the client costs.
+# It reports and does not gate: the exit status is 0 unless a command fails.
+#
+#   bash bench/tds_bench.sh [--build DIR] [--rows N] [--round-trips N] [--writers N] [--seconds S]
+#
+# Uses DIR/bin/sqlshell and DIR/bin/sqlserverd (default build/, building them when missing). Needs
+# python3-pyodbc and tdsodbc (tools/packages.sh).
+#
+# One run (RelWithDebInfo, 2 cores shared with other builds: load average 13.6, 2026-12-17):
+#   SELECT of 100000 rows in-process (sqlshell): 1.67 s, 59960 rows/s (process start and text
+#     output included)
+#   SELECT of 100000 rows over TDS (pyodbc):    1.02 s, 97567 rows/s
+#   sp_executesql round trips: 10000 in 5.77 s, 1734/s (target 5000/s: missed on this loaded
+#     machine; the client's side, pyodbc and FreeTDS, takes most of it)
+#     of which sqlserverd's CPU: 1.30 s, 7692 round trips per CPU second
+#   8 clients inserting: 1818 rows in 4.57 s, 398 rows/s (each row a commit, synced to disk)
+#   sqlserverd peak RSS: 14.6 MB
+set -euo pipefail
+
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+repo=$(pwd)
+build=$repo/build
+rows=100000
+trips=10000
+writers=8
+seconds=3
+rpc_target=5000
+
+while [[ $# -gt 0 ]]; do
+  case $1 in
+    --build) build=$2; shift 2 ;;
+    --rows) rows=$2; shift 2 ;;
+    --round-trips) trips=$2; shift 2 ;;
+    --writers) writers=$2; shift 2 ;;
+    --seconds) seconds=$2; shift 2 ;;
+    -h | --help) sed -n '2,27p' "${BASH_SOURCE[0]}"; exit 0 ;;
+    *) echo "tds_bench: unknown argument '$1'" >&2; exit 2 ;;
+  esac
+done
+
+sqlshell=$build/bin/sqlshell
+sqlserverd=$build/bin/sqlserverd
+if [[ ! -x $sqlshell || ! -x $sqlserverd ]]; then
+  [[ -f $build/CMakeCache.txt ]] ||
+    cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  echo "tds_bench: building sqlshell and sqlserverd in $build/"
+  cmake --build "$build" -j2 --target sqlshell sqlserverd >/dev/null
+fi
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/tds_bench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+# Runs inside with_sqlserverd.sh: loads the table through the shell on the server's data root,
+# times the in-process SELECT, then the client's measures and the server's peak memory.
+cat >"$work/inside.sh" <<'EOF'
+set -euo pipefail
+sqlshell=$1 rows=$2 trips=$3 writers=$4 seconds=$5 client=$6
+db=(--data-root "$TDS_DATA_ROOT" -d "$TDS_DATABASE")
+"$sqlshell" "${db[@]}" -Q "
+CREATE TABLE wide (id int PRIMARY KEY, name nvarchar(50), amount money, made datetime, ratio float)
+CREATE TABLE feed (writer int, n int, note nvarchar(20))
+SET NOCOUNT ON
+BEGIN TRANSACTION
+DECLARE @i int = 1
+WHILE @i <= $rows
+BEGIN
+  INSERT INTO wide VALUES (@i, N'name ' + CAST(@i AS nvarchar(10)), @i * 1.25,
+                           DATEADD(minute, @i, '20240101'), @i / 7.0)
+  SET @i += 1
+END
+COMMIT" >/dev/null
+start=$(date +%s.%N)
+"$sqlshell" "${db[@]}" --tsv -Q "SELECT * FROM wide" >/dev/null
+end=$(date +%s.%N)
+python3 -c "import sys; s = float(sys.argv[2]) - float(sys.argv[1]); n = int(sys.argv[3])
+print('shell\t%d\t%.3f\t%.0f' % (n, s, n / s))" "$start" "$end" "$rows"
+/usr/bin/python3 "$client" "$rows" "$trips" "$writers" "$seconds"
+echo "rss_kb	$(awk '/^VmHWM:/ { print $2 }' "/proc/$TDS_SERVER_PID/status")"
+EOF
+
+bash "$repo/engine/tds/tests/with_sqlserverd.sh" "$sqlshell" "$sqlserverd" \
+  bash "$work/inside.sh" "$sqlshell" "$rows" "$trips" "$writers" "$seconds" \
+  "$repo/bench/tds_bench.py" >"$work/results.tsv"
+
+awk -F '\t' -v target="$rpc_target" '
+  $1 == "shell"  { printf "SELECT of %d rows in-process (sqlshell): %.2f s, %d rows/s\n", $2, $3, $4 }
+  $1 == "select" { printf "SELECT of %d rows over TDS (pyodbc):    %.2f s, %d rows/s\n", $2, $3, $4 }
+  $1 == "rpc"    { printf "sp_executesql round trips: %d in %.2f s, %d/s (target %d/s: %s)\n",
+                          $2, $3, $4, target, $4 >= target ? "met" : "MISSED" }
+  $1 == "rpc_server_cpu" { printf "  of which sqlserverd'"'"'s CPU: %.2f s, %d round trips per CPU second\n", $3, $4 }
+  $1 ~ /^insert/ { printf "%s clients inserting: %d rows in %.2f s, %d rows/s\n",
+                          substr($1, 7), $2, $3, $4 }
+  $1 == "rss_kb" { printf "sqlserverd peak RSS: %.1f MB\n", $2 / 1024 }
+' "$work/results.tsv"
