@@ -773,4 +773,62 @@ SqlError Internal(std::string_view what) {
   return Batch(E(823, S(what), 24, 2));
 }
 
+SqlError MaxRecursionExhausted(int max_recursion) {
+  return E(530, "The statement terminated. The maximum recursion " + std::to_string(max_recursion) +
+                    " has been exhausted before statement completion.");
+}
+SqlError TopWithOffset() {
+  return Batch(
+      E(10741, "A TOP cannot be used in the same query or sub-query as an OFFSET.", 15, 2));
+}
+SqlError NegativeOffset() {
+  return E(10742, "The offset specified in an OFFSET clause may not be negative.", 15);
+}
+SqlError OffsetNotInteger() {
+  return Batch(
+      E(10743, "The number of rows provided for an OFFSET clause must be an integer.", 15));
+}
+SqlError FetchNotPositive() {
+  // SQL Server's own wording ("then").
+  return E(10744, "The number of rows provided for a FETCH clause must be greater then zero.", 15);
+}
+SqlError OrderByInvalidInSubquery() {
+  return Batch(E(1033,
+                 "The ORDER BY clause is invalid in views, inline functions, derived tables, "
+                 "subqueries, and common table expressions, unless TOP, OFFSET or FOR XML is also "
+                 "specified.",
+                 15));
+}
+SqlError CoalesceOfNullsOnly() {
+  return Batch(E(4127,
+                 "At least one of the arguments to COALESCE must be an expression that is not the "
+                 "NULL constant."));
+}
+SqlError AggregateOfAggregate() {
+  return Batch(E(130,
+                 "Cannot perform an aggregate function on an expression containing an aggregate "
+                 "or a subquery."));
+}
+SqlError DuplicateCteName(std::string_view name) {
+  return Batch(E(239, "Duplicate common table expression name '" + S(name) + "' was specified."));
+}
+SqlError CteAnchorTypeMismatch(std::string_view column, std::string_view cte) {
+  return Batch(E(240,
+                 "Types don't match between the anchor and the recursive part in column \"" +
+                     S(column) + "\" of recursive query \"" + S(cte) + "\".",
+                 16, 2));
+}
+SqlError NoAnchorMember(std::string_view cte) {
+  return Batch(E(246, "No anchor member was found in recursive query \"" + S(cte) + "\"."));
+}
+SqlError RecursiveCteWithoutUnionAll(std::string_view cte) {
+  return Batch(E(252, "Recursive common table expression '" + S(cte) +
+                          "' does not contain a top-level UNION ALL operator."));
+}
+SqlError CteColumnCountMismatch(std::string_view cte, bool more_columns) {
+  return Batch(
+      E(more_columns ? 8158 : 8159, "'" + S(cte) + "' has " + (more_columns ? "more" : "fewer") +
+                                        " columns than were specified in the column list."));
+}
+
 }  // namespace engine::errors

@@ -208,4 +208,19 @@ SqlError RenameCaution();  // 15477, informational
 SqlError NotSupported(std::string_view what);  // 40000-range: ours
 SqlError Internal(std::string_view what);      // storage failures
 
+// Query shape: common table expressions, OFFSET/FETCH, ORDER BY placement, aggregates.
+SqlError MaxRecursionExhausted(int max_recursion);                              // 530
+SqlError TopWithOffset();                                                       // 10741
+SqlError NegativeOffset();                                                      // 10742
+SqlError OffsetNotInteger();                                                    // 10743
+SqlError FetchNotPositive();                                                    // 10744
+SqlError OrderByInvalidInSubquery();                                            // 1033
+SqlError CoalesceOfNullsOnly();                                                 // 4127
+SqlError AggregateOfAggregate();                                                // 130
+SqlError DuplicateCteName(std::string_view name);                               // 239
+SqlError CteAnchorTypeMismatch(std::string_view column, std::string_view cte);  // 240
+SqlError NoAnchorMember(std::string_view cte);                                  // 246
+SqlError RecursiveCteWithoutUnionAll(std::string_view cte);                     // 252
+SqlError CteColumnCountMismatch(std::string_view cte, bool more_columns);       // 8158/8159
+
 }  // namespace engine::errors

@@ -55,6 +55,7 @@ enum class ExprKind {
   kCase,
   kCast,
   kFunction,
+  kQuantified,
 };
 
 struct QueryExpr;
@@ -200,6 +201,19 @@ struct ExistsExpr : Expr {
   std::string ToString() const override;
 };
 
+// x op ALL|ANY|SOME (subquery): the comparison against every row (ALL) or some row (ANY, SOME)
+// of a one-column subquery.
+enum class Quantifier { kAll, kAny, kSome };
+struct QuantifiedExpr : Expr {
+  static constexpr ExprKind kKind = ExprKind::kQuantified;
+  QuantifiedExpr() : Expr(kKind) {}
+  ExprPtr operand;
+  BinaryOp op = BinaryOp::kEq;  // a comparison: = <> < <= > >= !< !>
+  Quantifier quantifier = Quantifier::kAll;
+  std::unique_ptr<QueryExpr> subquery;
+  std::string ToString() const override;
+};
+
 // A scalar subquery: (SELECT ...).
 struct SubqueryExpr : Expr {
   static constexpr ExprKind kKind = ExprKind::kSubquery;
@@ -325,6 +339,8 @@ struct QuerySpec : Node {
 
 enum class SetOp { kNone, kUnion, kUnionAll, kExcept, kIntersect };
 
+struct WithClause;
+
 // A query expression: a QuerySpec, or two query expressions joined by a set operator; ORDER BY
 // applies to the whole (only on the outermost expression, or with TOP inside subqueries).
 struct QueryExpr : Node {
@@ -337,7 +353,24 @@ struct QueryExpr : Node {
   std::unique_ptr<QuerySpec> block;        // op == kNone
   std::unique_ptr<QueryExpr> left, right;  // op != kNone
   std::vector<OrderItem> order_by;
+  // ORDER BY ... OFFSET n ROWS [FETCH NEXT m ROWS ONLY]: null when absent (fetch needs offset).
+  ExprPtr offset, fetch;
+  // WITH name AS (...) before the query (a SELECT statement, a view, a cursor); outermost only.
+  std::unique_ptr<WithClause> with;
   std::string ToString() const;
+};
+
+// One common table expression: name [(columns)] AS (query).
+struct CommonTableExpr {
+  std::string name;
+  std::vector<std::string> columns;  // empty: the query's own column names
+  std::unique_ptr<QueryExpr> query;
+};
+
+// WITH cte [, cte ...]: each one may read those before it, and itself (a recursive one).
+struct WithClause {
+  std::vector<CommonTableExpr> ctes;
+  std::string ToString() const;  // "WITH ... " with a trailing blank
 };
 
 // ---- Statements -------------------------------------------------------------------------------
@@ -380,6 +413,8 @@ enum class StmtKind {
   kCreateLogin,
   kRaiserror,
   kThrow,
+  kGoto,
+  kLabel,  // label: (a target of GOTO)
   kEmpty,  // a lone ';'
 };
 
@@ -409,9 +444,13 @@ using StmtPtr = std::unique_ptr<Stmt>;
 struct SelectStmt : Stmt {
   static constexpr StmtKind kKind = StmtKind::kSelect;
   SelectStmt() : Stmt(kKind) {}
-  std::unique_ptr<QueryExpr> query;
+  std::unique_ptr<QueryExpr> query;  // its `with` holds the statement's WITH clause
+  std::optional<int> max_recursion;  // OPTION (MAXRECURSION n)
   std::string ToString() const override;
 };
+
+// " OPTION (MAXRECURSION n)", or nothing.
+std::string OptionClauseText(const std::optional<int>& max_recursion);
 
 struct InsertStmt : Stmt {
   static constexpr StmtKind kKind = StmtKind::kInsert;
@@ -422,6 +461,8 @@ struct InsertStmt : Stmt {
   std::unique_ptr<QueryExpr> select;         // INSERT ... SELECT
   std::unique_ptr<Stmt> exec;                // INSERT ... EXEC proc
   bool default_values = false;               // INSERT ... DEFAULT VALUES
+  std::unique_ptr<WithClause> with;          // WITH ... INSERT
+  std::optional<int> max_recursion;          // OPTION (MAXRECURSION n)
   std::string ToString() const override;
 };
 
@@ -441,7 +482,9 @@ struct UpdateStmt : Stmt {
   std::vector<SetClause> sets;
   std::vector<TableRefPtr> from;
   ExprPtr where;
-  std::string current_of;  // WHERE CURRENT OF cursor
+  std::unique_ptr<WithClause> with;  // WITH ... UPDATE|DELETE
+  std::optional<int> max_recursion;  // OPTION (MAXRECURSION n)
+  std::string current_of;            // WHERE CURRENT OF cursor
   std::string ToString() const override;
 };
 
@@ -452,6 +495,8 @@ struct DeleteStmt : Stmt {
   ObjectName target;
   std::vector<TableRefPtr> from;  // DELETE t FROM t JOIN ...
   ExprPtr where;
+  std::unique_ptr<WithClause> with;  // WITH ... UPDATE|DELETE
+  std::optional<int> max_recursion;  // OPTION (MAXRECURSION n)
   std::string current_of;
   std::string ToString() const override;
 };
@@ -846,6 +891,21 @@ struct ThrowStmt : Stmt {
   static constexpr StmtKind kKind = StmtKind::kThrow;
   ThrowStmt() : Stmt(kKind) {}
   std::vector<ExprPtr> args;  // empty: rethrow inside CATCH
+  std::string ToString() const override;
+};
+
+struct GotoStmt : Stmt {
+  static constexpr StmtKind kKind = StmtKind::kGoto;
+  GotoStmt() : Stmt(kKind) {}
+  std::string label;
+  std::string ToString() const override;
+};
+
+// label: where a GOTO of the same batch or routine goes on.
+struct LabelStmt : Stmt {
+  static constexpr StmtKind kKind = StmtKind::kLabel;
+  LabelStmt() : Stmt(kKind) {}
+  std::string label;
   std::string ToString() const override;
 };
 

@@ -284,6 +284,12 @@ std::string InExpr::ToString() const {
   return "(" + operand->ToString() + (negated ? " NOT" : "") + " IN (" + inner + "))";
 }
 
+std::string QuantifiedExpr::ToString() const {
+  static constexpr std::string_view kWords[] = {" ALL (", " ANY (", " SOME ("};
+  return "(" + operand->ToString() + " " + print::BinaryOpText(op) +
+         std::string(kWords[static_cast<int>(quantifier)]) + subquery->ToString() + "))";
+}
+
 std::string ExistsExpr::ToString() const {
   return "EXISTS (" + subquery->ToString() + ")";
 }
@@ -411,21 +417,40 @@ std::string QueryExpr::ToString() const {
   if (!order_by.empty()) {
     out += " ORDER BY " + OrderItemsText(order_by);
   }
+  if (offset) out += " OFFSET " + offset->ToString() + " ROWS";
+  if (fetch) out += " FETCH NEXT " + fetch->ToString() + " ROWS ONLY";
+  if (with) out = with->ToString() + out;
   return out;
+}
+
+std::string WithClause::ToString() const {
+  return "WITH " +
+         Join(ctes, ", ",
+              [](const CommonTableExpr& c) {
+                std::string out = Quote(c.name);
+                if (!c.columns.empty()) out += " (" + print::JoinQuoted(c.columns) + ")";
+                return out + " AS (" + c.query->ToString() + ")";
+              }) +
+         " ";
+}
+
+std::string OptionClauseText(const std::optional<int>& max_recursion) {
+  if (!max_recursion) return "";
+  return " OPTION (MAXRECURSION " + std::to_string(*max_recursion) + ")";
 }
 
 // ---- DML ----
 
 std::string SelectStmt::ToString() const {
-  return query->ToString();
+  return query->ToString() + OptionClauseText(max_recursion);
 }
 
 std::string InsertStmt::ToString() const {
-  std::string out = "INSERT INTO " + table.ToString();
+  std::string out = (with ? with->ToString() : "") + "INSERT INTO " + table.ToString();
   if (!columns.empty()) out += " (" + print::JoinQuoted(columns) + ")";
   if (default_values) return out + " DEFAULT VALUES";
   if (exec) return out + " " + exec->ToString();
-  if (select) return out + " " + select->ToString();
+  if (select) return out + " " + select->ToString() + OptionClauseText(max_recursion);
   return out + " VALUES " + Join(values, ", ", [](const std::vector<ExprPtr>& row) {
            return "(" +
                   Join(
@@ -436,7 +461,8 @@ std::string InsertStmt::ToString() const {
 }
 
 std::string UpdateStmt::ToString() const {
-  std::string out = "UPDATE" + PrintTop(top) + " " + target.ToString() + " SET ";
+  std::string out =
+      (with ? with->ToString() : "") + "UPDATE" + PrintTop(top) + " " + target.ToString() + " SET ";
   out += Join(sets, ", ", [](const SetClause& c) {
     std::string s;
     if (!c.variable.empty()) s += c.variable;
@@ -446,12 +472,12 @@ std::string UpdateStmt::ToString() const {
     }
     return s + PrintCompound(c.compound) + (c.value ? c.value->ToString() : "DEFAULT");
   });
-  return out + PrintFrom(from) + PrintWhere(where, current_of);
+  return out + PrintFrom(from) + PrintWhere(where, current_of) + OptionClauseText(max_recursion);
 }
 
 std::string DeleteStmt::ToString() const {
-  return "DELETE" + PrintTop(top) + " FROM " + target.ToString() + PrintFrom(from) +
-         PrintWhere(where, current_of);
+  return (with ? with->ToString() : "") + "DELETE" + PrintTop(top) + " FROM " + target.ToString() +
+         PrintFrom(from) + PrintWhere(where, current_of) + OptionClauseText(max_recursion);
 }
 
 }  // namespace engine::ast

@@ -244,6 +244,14 @@ std::string BreakStmt::ToString() const {
   return "BREAK";
 }
 
+std::string GotoStmt::ToString() const {
+  return "GOTO " + print::Quote(label);
+}
+
+std::string LabelStmt::ToString() const {
+  return print::Quote(label) + ":";
+}
+
 std::string ContinueStmt::ToString() const {
   return "CONTINUE";
 }

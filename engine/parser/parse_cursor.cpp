@@ -38,7 +38,7 @@ ast::StmtPtr Parser::ParseDeclareCursor() {
     Next();
   }
   ExpectWord("FOR");
-  s->query = ParseQuery();
+  s->query = ParseQueryWithCtes();
   if (IsWord("FOR") && IsWord("UPDATE", 1)) {
     Next();
     Next();

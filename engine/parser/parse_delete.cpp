@@ -11,6 +11,7 @@ ast::StmtPtr Parser::ParseDelete() {
   s->target = ParseObjectName();
   if (AcceptWord("FROM")) s->from = ParseFromList();
   ParseWhereClause(*this, s->where, s->current_of);
+  s->max_recursion = ParseOptionClause();
   return s;
 }
 

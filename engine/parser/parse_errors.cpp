@@ -50,4 +50,28 @@ SqlError NestedTooDeeply(int line) {
               line);
 }
 
+SqlError WithNeedsTerminatedStatement(std::string_view keyword, int line) {
+  return Make(319,
+              "Incorrect syntax near the keyword '" + std::string(keyword) +
+                  "'. If this statement is a common table expression, an xmlnamespaces clause or "
+                  "a change tracking context clause, the previous statement must be terminated "
+                  "with a semicolon.",
+              line);
+}
+
+SqlError LabelAlreadyDeclared(std::string_view label, int line) {
+  return Make(132,
+              "The label '" + std::string(label) +
+                  "' has already been declared. Label names must be unique within a query batch "
+                  "or stored procedure.",
+              line);
+}
+
+SqlError GotoLabelNotDeclared(std::string_view label, int line) {
+  return Make(133,
+              "A GOTO statement references the label '" + std::string(label) +
+                  "' but the label has not been declared.",
+              line);
+}
+
 }  // namespace engine::errors

@@ -32,4 +32,14 @@ SqlError ZeroLengthName(int line);
 // into smaller queries."
 SqlError NestedTooDeeply(int line);
 
+// 319: WITH opening a statement right after one not ended by ';' (`keyword` as written).
+SqlError WithNeedsTerminatedStatement(std::string_view keyword, int line);
+
+// 132: "The label 'L' has already been declared. Label names must be unique within a query batch
+// or stored procedure."
+SqlError LabelAlreadyDeclared(std::string_view label, int line);
+
+// 133: "A GOTO statement references the label 'L' but the label has not been declared."
+SqlError GotoLabelNotDeclared(std::string_view label, int line);
+
 }  // namespace engine::errors

@@ -75,6 +75,10 @@ class ExpressionParser {
     while (true) {
       if (auto op = ComparisonOp(p_.Peek())) {
         p_.Next();
+        if (p_.IsOp("(", 1) && (p_.IsWord("ALL") || p_.IsWord("ANY") || p_.IsWord("SOME"))) {
+          e = Quantified(*op, std::move(e));
+          continue;
+        }
         e = MakeBinary(*op, std::move(e), Additive());
         continue;
       }
@@ -114,6 +118,23 @@ class ExpressionParser {
         return e;
       }
     }
+  }
+
+  // After a comparison operator: ALL|ANY|SOME (subquery).
+  ExprPtr Quantified(BinaryOp op, ExprPtr operand) {
+    auto q = std::make_unique<ast::QuantifiedExpr>();
+    q->line = operand->line;
+    q->op = op;
+    const std::string word = p_.Next().Upper();
+    q->quantifier = word == "ALL"   ? ast::Quantifier::kAll
+                    : word == "ANY" ? ast::Quantifier::kAny
+                                    : ast::Quantifier::kSome;
+    q->operand = std::move(operand);
+    p_.ExpectOp("(");
+    if (!p_.StartsQuery()) p_.Fail();
+    q->subquery = p_.ParseQuery();
+    p_.ExpectOp(")");
+    return q;
   }
 
   ExprPtr In(ExprPtr operand, bool negated) {

@@ -35,6 +35,7 @@ ast::StmtPtr Parser::ParseInsert() {
     s->exec->source = std::string(Text().substr(first.offset, LastEnd() - first.offset));
   } else if (StartsQuery()) {
     s->select = ParseQuery();
+    s->max_recursion = ParseOptionClause();
   } else {
     Fail();
   }

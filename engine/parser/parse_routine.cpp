@@ -120,7 +120,7 @@ ast::StmtPtr Parser::ParseRoutine(bool top_level) {
     AcceptWord("AS");
     if (s->returns_table) {
       ExpectWord("RETURN");
-      s->table_query = ParseQuery();
+      s->table_query = ParseQueryWithCtes();
     } else {
       const Token& begin = Peek();
       ExpectWord("BEGIN");
@@ -143,7 +143,7 @@ ast::StmtPtr Parser::ParseRoutine(bool top_level) {
     if (IsOp("(")) s->columns = ParseIdentifierList();
     s->options = ParseRoutineOptions(*this);
     ExpectWord("AS");
-    s->query = ParseQuery();
+    s->query = ParseQueryWithCtes();
     if (IsWord("WITH") && IsWord("CHECK", 1)) {
       Next();
       Next();

@@ -33,6 +33,7 @@ class QueryParser {
       p_.Next();
       p_.Next();
       q->order_by = p_.ParseOrderItems();
+      p_.ParseOffsetFetch(*q);
     }
     return q;
   }
@@ -305,6 +306,7 @@ std::vector<ast::TableRefPtr> Parser::ParseFromList() {
 ast::StmtPtr Parser::ParseSelect() {
   auto s = std::make_unique<ast::SelectStmt>();
   s->query = ParseQuery();
+  s->max_recursion = ParseOptionClause();
   return s;
 }
 

@@ -78,6 +78,7 @@ ast::StmtPtr Parser::ParseUpdate() {
   while (AcceptOp(","));
   if (AcceptWord("FROM")) s->from = ParseFromList();
   ParseWhereClause(*this, s->where, s->current_of);
+  s->max_recursion = ParseOptionClause();
   return s;
 }
 

@@ -171,14 +171,11 @@ std::size_t Parser::LastEnd() const {
   return 0;
 }
 
-void Parser::AcceptTerminator() {
-  AcceptOp(";");
-}
-
 ast::Batch Parser::ParseBatch() {
   ast::Batch batch;
   batch.text = std::string(text_);
   while (!AtEnd()) batch.statements.push_back(ParseStatement(true));
+  CheckGotoLabels();
   return batch;
 }
 
@@ -188,6 +185,7 @@ void Parser::ParseEach(const std::function<bool(ast::StmtPtr)>& fn) {
     ReleaseConsumed();
     if (!fn(std::move(st))) return;
   }
+  CheckGotoLabels();
 }
 
 std::vector<ast::StmtPtr> Parser::ParseStatementList(std::vector<std::string_view> stop) {
@@ -222,8 +220,14 @@ ast::StmtPtr Parser::ParseStatement(bool top_level) {
   auto is_routine = [](const std::string& k) {
     return k == "PROC" || k == "PROCEDURE" || k == "FUNCTION" || k == "VIEW" || k == "TRIGGER";
   };
-  if (IsOp("(") || w == "SELECT") {
+  if (IsIdentifier() && IsOp(":", 1)) {
+    s = ParseLabel();
+  } else if (IsOp("(") || w == "SELECT") {
     s = ParseSelect();
+  } else if (w == "WITH") {
+    s = ParseWith();
+  } else if (w == "GOTO") {
+    s = ParseGoto();
   } else if (w == "INSERT") {
     s = ParseInsert();
   } else if (w == "UPDATE") {
@@ -303,7 +307,7 @@ ast::StmtPtr Parser::ParseStatement(bool top_level) {
   s->line = line;
   s->source = std::string(text_.substr(start, LastEnd() - start));
   if (top_level) ++statements_seen_;
-  AcceptTerminator();
+  if (!AcceptOp(";")) unterminated_end_ = Position();
   return s;
 }
 

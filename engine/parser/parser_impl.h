@@ -111,8 +111,6 @@ class Parser {
   ast::StmtPtr ParseStatement(bool top_level = false);
   // Statements until one of the words in `stop` (or the end of the batch when `stop` is empty).
   std::vector<ast::StmtPtr> ParseStatementList(std::vector<std::string_view> stop);
-  // Consumes one ';' ending the statement, when present.
-  void AcceptTerminator();
 
   // ---- expressions (parse_expression.cpp) ----
   ast::ExprPtr ParseExpr();
@@ -128,6 +126,22 @@ class Parser {
   bool StartsQuery() const;                      // SELECT or ( ... SELECT
   std::vector<ast::TableRefPtr> ParseFromList();
   ast::StmtPtr ParseSelect();
+  // After ORDER BY's items: OFFSET n ROWS [FETCH NEXT m ROWS ONLY], when written
+  // (parse_offset_fetch.cpp).
+  void ParseOffsetFetch(ast::QueryExpr& q);
+
+  // ---- common table expressions (parse_cte.cpp) ----
+  std::unique_ptr<ast::WithClause> ParseWithClause();    // WITH name [(cols)] AS (query), ...
+  std::unique_ptr<ast::QueryExpr> ParseQueryWithCtes();  // [WITH ...] query
+  ast::StmtPtr ParseWith();  // WITH ... SELECT | INSERT | UPDATE | DELETE
+  // OPTION (MAXRECURSION n) ending a statement, when written.
+  std::optional<int> ParseOptionClause();
+
+  // ---- GOTO and labels (parse_goto.cpp) ----
+  ast::StmtPtr ParseGoto();
+  ast::StmtPtr ParseLabel();  // name:
+  // Throws 133 for a GOTO whose label the batch does not declare.
+  void CheckGotoLabels() const;
 
   // ---- statement kinds, one file each ----
   ast::StmtPtr ParseInsert();       // parse_insert.cpp
@@ -200,6 +214,10 @@ class Parser {
   int depth_ = 0;
   int statements_seen_ = 0;  // top-level statements parsed so far
   std::set<std::pair<std::size_t, AttemptSite>> failed_attempts_;
+  // The position just after a statement that no ';' ended (WITH may not start there).
+  std::size_t unterminated_end_ = static_cast<std::size_t>(-1);
+  std::set<std::string> labels_;                    // the batch's labels, upper-cased
+  std::vector<std::pair<std::string, int>> gotos_;  // each GOTO's label and line
 };
 
 // [WHERE condition | WHERE CURRENT OF [GLOBAL] cursor] of UPDATE and DELETE (parse_update.cpp).

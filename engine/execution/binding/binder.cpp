@@ -5,6 +5,7 @@
 #include "engine/common/stack_depth.h"
 #include "engine/execution/binding/functions/server_identity.h"
 #include "engine/execution/exec_errors.h"
+#include "engine/execution/operators/offset_fetch.h"
 #include "engine/parser/parse_errors.h"
 #include "engine/types/type_errors.h"
 
@@ -82,6 +83,8 @@ bool ContainsAggregate(const ast::Expr& e) {
     }
     case ast::ExprKind::kCast:
       return ContainsAggregate(*e.As<ast::CastExpr>().operand);
+    case ast::ExprKind::kQuantified:
+      return ContainsAggregate(*e.As<ast::QuantifiedExpr>().operand);
     default:
       return false;
   }
@@ -433,6 +436,7 @@ BoundExprPtr Binder::BindExpr(const ast::Expr& e, Scope* scope) {
         auto s = std::make_unique<SubqueryExpr>(BoundKind::kInSubquery, SqlType::Bit());
         s->negated = in.negated;
         s->args.push_back(BindExpr(*in.operand, scope));
+        CheckInnerOrderBy(*in.subquery);
         s->source = BindQuery(*in.subquery, scope);
         if (s->source->columns.size() != 1) {
           throw errors::SubqueryNotIntroducedWithExists();
@@ -453,14 +457,50 @@ BoundExprPtr Binder::BindExpr(const ast::Expr& e, Scope* scope) {
       }
       break;
     }
+    case ast::ExprKind::kQuantified: {
+      const auto& q = e.As<ast::QuantifiedExpr>();
+      auto s = std::make_unique<SubqueryExpr>(BoundKind::kQuantifiedSubquery, SqlType::Bit());
+      s->all = q.quantifier == ast::Quantifier::kAll;
+      switch (q.op) {
+        case ast::BinaryOp::kEq:
+          s->compare_op = CompareOp::kEq;
+          break;
+        case ast::BinaryOp::kNe:
+          s->compare_op = CompareOp::kNe;
+          break;
+        case ast::BinaryOp::kLt:
+          s->compare_op = CompareOp::kLt;
+          break;
+        case ast::BinaryOp::kLe:
+        case ast::BinaryOp::kNotGt:
+          s->compare_op = CompareOp::kLe;
+          break;
+        case ast::BinaryOp::kGt:
+          s->compare_op = CompareOp::kGt;
+          break;
+        default:  // >= and !<: the parser builds nothing else here
+          s->compare_op = CompareOp::kGe;
+          break;
+      }
+      s->args.push_back(BindExpr(*q.operand, scope));
+      CheckInnerOrderBy(*q.subquery);
+      s->source = BindQuery(*q.subquery, scope);
+      if (s->source->columns.size() != 1) throw errors::SubqueryNotIntroducedWithExists();
+      ComparisonType(s->args[0]->type, s->source->columns[0].type);
+      s->correlated = last_query_correlated_;
+      out = std::move(s);
+      break;
+    }
     case ast::ExprKind::kExists: {
       auto s = std::make_unique<SubqueryExpr>(BoundKind::kExists, SqlType::Bit());
+      CheckInnerOrderBy(*e.As<ast::ExistsExpr>().subquery);
       s->source = BindQuery(*e.As<ast::ExistsExpr>().subquery, scope);
       s->correlated = last_query_correlated_;
       out = std::move(s);
       break;
     }
     case ast::ExprKind::kSubquery: {
+      CheckInnerOrderBy(*e.As<ast::SubqueryExpr>().query);
       std::unique_ptr<RowSource> src = BindQuery(*e.As<ast::SubqueryExpr>().query, scope);
       if (src->columns.size() != 1) {
         throw errors::SubqueryNotIntroducedWithExists();
@@ -590,7 +630,8 @@ BoundExprPtr Binder::BindColumn(const ast::ColumnRef& c, Scope* scope) {
 
 BoundExprPtr Binder::BindAggregate(const ast::FunctionCall& f, Scope* scope) {
   std::string name = UpperAscii(f.name.name);
-  if (!scope || !scope->aggregate_mode || scope->in_aggregate_arg) throw errors::AggregateInWhere();
+  if (scope && scope->in_aggregate_arg) throw errors::AggregateOfAggregate();
+  if (!scope || !scope->aggregate_mode) throw errors::AggregateInWhere();
   const size_t arity = name == "STRING_AGG" ? 2 : 1;
   if (f.args.size() != arity) {
     throw errors::WrongArgumentCount(UpperAscii(f.name.name), static_cast<int>(arity));
@@ -603,6 +644,7 @@ BoundExprPtr Binder::BindAggregate(const ast::FunctionCall& f, Scope* scope) {
     if (name != "COUNT" && name != "COUNT_BIG") throw errors::NotSupported(name + "(*)");
     agg.kind = AggKind::kCountStar;
   } else {
+    if (f.args[0]->kind() == ast::ExprKind::kSubquery) throw errors::AggregateOfAggregate();
     ScopedValue<bool> in_argument(scope->in_aggregate_arg, true);
     agg.arg = BindExpr(*f.args[0], scope);
   }
@@ -732,6 +774,26 @@ void ApplySetOrder(const ast::QueryExpr& q, SetOpSource* so) {
 }  // namespace
 
 std::unique_ptr<RowSource> Binder::BindQuery(const ast::QueryExpr& q, Scope* outer) {
+  CteScope ctes(*this, q.with.get());
+  if (!q.offset) return BindQueryExpr(q, outer);
+  if (q.op == ast::SetOp::kNone && q.block->top) throw errors::TopWithOffset();
+  auto count = [&](const ast::Expr& e) {
+    BoundExprPtr b = BindExpr(e, outer);
+    if (b->type.id != TypeId::kNull && !b->type.IsInteger()) throw errors::OffsetNotInteger();
+    return b;
+  };
+  BoundExprPtr offset = count(*q.offset);
+  BoundExprPtr fetch = q.fetch ? count(*q.fetch) : nullptr;
+  std::unique_ptr<RowSource> src = BindQueryExpr(q, outer);
+  const bool correlated = last_query_correlated_;
+  auto limited =
+      std::make_unique<OffsetFetchSource>(std::move(src), std::move(offset), std::move(fetch),
+                                          q.offset->ToString(), q.fetch ? q.fetch->ToString() : "");
+  last_query_correlated_ = correlated;
+  return limited;
+}
+
+std::unique_ptr<RowSource> Binder::BindQueryExpr(const ast::QueryExpr& q, Scope* outer) {
   bool correlated = false;
   std::unique_ptr<RowSource> result;
   if (q.op == ast::SetOp::kNone) {

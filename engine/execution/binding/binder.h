@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -97,7 +98,51 @@ class Binder {
   // Resolves a table name of the current database: nullptr when absent.
   const TableDef* FindTable(const ast::ObjectName& name);
 
+  // Puts the common table expressions of a WITH clause in scope while it lives (with may be null:
+  // nothing). `hide_outer`: those already in scope are not seen (a view's query is bound as its
+  // own). Throws 239 for a name written twice in one WITH.
+  class CteScope {
+   public:
+    CteScope(Binder& b, const ast::WithClause* with, bool hide_outer = false);
+    ~CteScope();
+    CteScope(const CteScope&) = delete;
+    CteScope& operator=(const CteScope&) = delete;
+
+   private:
+    Binder& b_;
+    size_t size_, begin_, end_;
+  };
+  // A source read under the name of a common table expression in scope.
+  struct CteSource {
+    std::vector<std::string> names;
+    std::vector<SqlType> types;
+    std::unique_ptr<RowSource> rows;   // the CTE's query (or the recursion over it)
+    GeneratedNode::Generator working;  // instead, inside its own recursive member: the level's rows
+  };
+  // Binds a reference to the common table expression `name` (each reference anew); false when no
+  // CTE of that name is in scope (binding/cte.cpp).
+  bool BindCte(const std::string& name, CteSource* out);
+  // The statement's OPTION (MAXRECURSION n); 100 when not written.
+  void set_max_recursion(std::optional<int> n) { max_recursion_ = n.value_or(100); }
+  // 1033 for ORDER BY in a query that is not a statement's own (derived table, subquery, view,
+  // CTE) without TOP or OFFSET.
+  static void CheckInnerOrderBy(const ast::QueryExpr& q);
+
  private:
+  struct CteEntry {
+    const ast::CommonTableExpr* def = nullptr;
+    // While its recursive members are bound: the level's rows, its column names and types.
+    std::shared_ptr<std::vector<std::vector<Value>>> working;
+    std::vector<std::string> names;
+    std::vector<SqlType> types;
+  };
+  std::unique_ptr<RowSource> BindCteQuery(size_t index, std::vector<std::string>* names);
+  // BindQuery without the query's WITH and OFFSET/FETCH.
+  std::unique_ptr<RowSource> BindQueryExpr(const ast::QueryExpr& q, Scope* outer);
+  std::vector<CteEntry> ctes_;
+  size_t ctes_begin_ = 0, ctes_end_ = 0;  // the entries names may see: [begin, end)
+  int max_recursion_ = 100;
+
   friend struct FromBuilder;
   BoundExprPtr BindColumn(const ast::ColumnRef& c, Scope* scope);
   BoundExprPtr BindFunction(const ast::FunctionCall& f, Scope* scope);

@@ -258,6 +258,48 @@ Value SubqueryExpr::Eval(Context& ctx) const {
       }
       return result;
     }
+    case BoundKind::kQuantifiedSubquery: {
+      // ALL: true when every row satisfies the comparison (so for no rows), false when one does
+      // not, else unknown. ANY: true when one row does, false when none could, else unknown.
+      Value x = args[0]->Eval(ctx);
+      bool unknown = false;
+      bool decided = false;
+      std::vector<Value> row;
+      source->Open(ctx);
+      while (!decided && source->Next(ctx, &row)) {
+        std::optional<int> c = Compare(x, row[0]);
+        if (!c) {
+          unknown = true;
+          continue;
+        }
+        bool holds = false;
+        switch (compare_op) {
+          case CompareOp::kEq:
+            holds = *c == 0;
+            break;
+          case CompareOp::kNe:
+            holds = *c != 0;
+            break;
+          case CompareOp::kLt:
+            holds = *c < 0;
+            break;
+          case CompareOp::kLe:
+            holds = *c <= 0;
+            break;
+          case CompareOp::kGt:
+            holds = *c > 0;
+            break;
+          case CompareOp::kGe:
+            holds = *c >= 0;
+            break;
+        }
+        decided = all ? !holds : holds;
+      }
+      source->Close(ctx);
+      if (decided) return Value::Bit(!all);
+      if (unknown) return Value::Null(SqlType::Bit());
+      return Value::Bit(all);
+    }
     case BoundKind::kInSubquery: {
       Value x = args[0]->Eval(ctx);
       if (!correlated && !cached) {

@@ -37,6 +37,7 @@ enum class BoundKind {
   kLike,
   kInList,
   kInSubquery,
+  kQuantifiedSubquery,  // x op ALL|ANY (subquery)
   kExists,
   kScalarSubquery,
   kCase,
@@ -158,6 +159,9 @@ class SubqueryExpr : public BoundExpr {
   Value Eval(Context& ctx) const override;
   std::unique_ptr<RowSource> source;
   bool negated = false;  // NOT IN
+  // kQuantifiedSubquery: the comparison, and whether every row must satisfy it (ALL) or one.
+  CompareOp compare_op = CompareOp::kEq;
+  bool all = false;
   bool correlated =
       true;  // reads rows of enclosing queries; otherwise evaluated once per statement
   mutable bool cached = false;

@@ -56,6 +56,29 @@ struct FromBuilder {
   void AddNamed(const ast::NamedTableRef& n) {
     FromUnit u;
     std::string name = n.alias.empty() ? n.name.name : n.alias;
+    Binder::CteSource cte;
+    if (!n.is_call && n.name.schema.empty() && n.name.database.empty() &&
+        b.BindCte(n.name.name, &cte)) {
+      ScopeSource src;
+      src.name = name;
+      src.has_alias = !n.alias.empty();
+      src.column_names = cte.names;
+      src.column_types = cte.types;
+      src.first_slot = scope->next_slot;
+      u.ncols = static_cast<int>(cte.names.size());
+      scope->next_slot += u.ncols;
+      u.first_slot = src.first_slot;
+      u.last_slot = scope->next_slot;
+      if (cte.rows) {
+        u.derived = std::move(cte.rows);
+      } else {
+        u.generator = std::move(cte.working);
+      }
+      u.source = static_cast<int>(scope->sources.size());
+      scope->sources.push_back(std::move(src));
+      units.push_back(std::move(u));
+      return;
+    }
     SystemView sv;
     if (n.is_call ? BindTableFunction(b, n, &sv) : FindSystemView(n.name, &sv)) {
       ScopeSource src;
@@ -104,7 +127,11 @@ struct FromBuilder {
     const ObjectInfo* obj = schema_ok ? b.ctx().catalog().FindObject(n.name.name) : nullptr;
     if (obj && obj->type == ObjectType::kView) {
       std::vector<std::string> names;
-      u.derived = BindView(b, *obj, &names);
+      {
+        // A view's query sees no common table expression of the statement reading it.
+        Binder::CteScope own(b, nullptr, /*hide_outer=*/true);
+        u.derived = BindView(b, *obj, &names);
+      }
       ScopeSource src;
       src.name = name;
       src.has_alias = !n.alias.empty();
@@ -132,6 +159,7 @@ struct FromBuilder {
 
   void AddDerived(const ast::DerivedTableRef& d) {
     FromUnit u;
+    Binder::CheckInnerOrderBy(*d.query);
     u.derived = b.BindQuery(*d.query, scope->parent);
     ScopeSource src;
     src.name = d.alias;

@@ -252,6 +252,7 @@ void Interpreter::PredeclareOne(const ast::Stmt* st) {
 
 bool Interpreter::RunText(std::string_view text) {
   int64_t before = s_.errors_reported;
+  bool has_goto = false;
   // Text converted to dates in this batch reads the session's SET DATEFORMAT.
   ScopedDateOrder date_order(&s_.options.date_order);
   const bool quoted_identifier = s_.options.Has(SessionOptions::kQuotedIdentifier);
@@ -270,6 +271,7 @@ bool Interpreter::RunText(std::string_view text) {
             return true;
           }
           PredeclareOne(st.get());
+          has_goto = has_goto || HasGoto(st.get());
           return true;
         },
         quoted_identifier);
@@ -279,15 +281,22 @@ bool Interpreter::RunText(std::string_view text) {
     return false;
   }
   try {
-    ParseBatchEach(
-        text,
-        [&](ast::StmtPtr st) {
-          Flow f = ShowsPlanOnly(*st) ? ShowPlan(*st) : Exec(*st);
-          // The statement's tree goes away now: nothing may keep plans keyed by it.
-          plans_->entries.clear();
-          return f != Flow::kReturn;
-        },
-        quoted_identifier);
+    if (has_goto) {
+      // A GOTO may go back to an earlier statement: the whole batch is kept.
+      ast::Batch batch = ParseBatch(text, quoted_identifier);
+      ExecList(batch.statements);
+      plans_->entries.clear();
+    } else {
+      ParseBatchEach(
+          text,
+          [&](ast::StmtPtr st) {
+            Flow f = ShowsPlanOnly(*st) ? ShowPlan(*st) : Exec(*st);
+            // The statement's tree goes away now: nothing may keep plans keyed by it.
+            plans_->entries.clear();
+            return f != Flow::kReturn;
+          },
+          quoted_identifier);
+    }
   } catch (SqlError& e) {
     e.set_line_if_unset(1);
     plans_->entries.clear();
@@ -332,14 +341,6 @@ Value Interpreter::RunBody(const std::vector<ast::StmtPtr>& body) {
   return_value_ = Value();
   ExecList(body);
   return return_value_;
-}
-
-Interpreter::Flow Interpreter::ExecList(const std::vector<ast::StmtPtr>& list) {
-  for (const auto& st : list) {
-    Flow f = Exec(*st);
-    if (f != Flow::kNormal) return f;
-  }
-  return Flow::kNormal;
 }
 
 void Interpreter::Atomic(Access access, const std::function<void()>& fn) {
@@ -602,7 +603,7 @@ Interpreter::Flow Interpreter::Exec(const ast::Stmt& s) {
           f = Exec(*w.body);
         }
         if (f == Flow::kBreak) break;
-        if (f == Flow::kReturn) return f;
+        if (f == Flow::kReturn || f == Flow::kGoto) return f;
       }
       return Flow::kNormal;
     }
@@ -637,7 +638,11 @@ Interpreter::Flow Interpreter::Exec(const ast::Stmt& s) {
       }
     }
     case ast::StmtKind::kEmpty:
+    case ast::StmtKind::kLabel:
       return Flow::kNormal;
+    case ast::StmtKind::kGoto:
+      goto_label_ = s.As<ast::GotoStmt>().label;
+      return Flow::kGoto;
     default:
       break;
   }

@@ -88,11 +88,17 @@ class Interpreter {
   Value Evaluate(const ast::Expr& e) { return EvalScalar(e); }
 
  private:
-  enum class Flow { kNormal, kBreak, kContinue, kReturn };
+  // kGoto: a GOTO of goto_label_ left the statement; the list holding the label goes on there.
+  enum class Flow { kNormal, kBreak, kContinue, kReturn, kGoto };
 
   void PredeclareOne(const ast::Stmt* s);
   Flow Exec(const ast::Stmt& s);
-  Flow ExecList(const std::vector<ast::StmtPtr>& list);
+  Flow ExecList(const std::vector<ast::StmtPtr>& list) { return ExecListFrom(list, 0); }
+  // Runs list[start...]; a GOTO to a label of the list, or of a BEGIN...END block in it, goes on
+  // from the label (goto.cpp).
+  Flow ExecListFrom(const std::vector<ast::StmtPtr>& list, size_t start);
+  // Runs a BEGIN...END block's statements from goto_label_ on (REQUIRES: the block holds it).
+  Flow ExecFromLabel(const std::vector<ast::StmtPtr>& list);
   Flow ExecSimple(const ast::Stmt& s);
   // SET SHOWPLAN_TEXT ON: whether a statement of a batch shows its plan instead of running (every
   // one but USE and the SET SHOWPLAN_TEXT that ends it), and showing it: the statement's text,
@@ -140,6 +146,7 @@ class Interpreter {
   PlanCache::Entry scratch_stmt_, scratch_expr_;
   bool Caching() const { return mode_ != Mode::kBatch || loop_depth_ > 0; }
   int try_depth_ = 0;
+  std::string goto_label_;  // the label of the GOTO being followed
   Value return_value_;
   std::vector<std::string> savepoints_;
   std::optional<int64_t> outer_scope_identity_;  // the caller's SCOPE_IDENTITY(), given back
@@ -204,6 +211,9 @@ std::string PrintText(const Value& v);
 
 // Access files: the statements their SQL has, and its errors.
 void CheckAccessStatement(const ast::Batch& batch);
+
+// Whether a statement is, or holds, a GOTO (goto.cpp).
+bool HasGoto(const ast::Stmt* s);
 
 // The message 3621 follows these errors, as SQL Server sends it.
 bool EndsWithStatementTerminated(int number);

@@ -303,6 +303,7 @@ void ExecCreateModule(Context& ctx, const ast::Stmt& s) {
   switch (s.kind()) {
     case ast::StmtKind::kCreateView: {
       const auto& v = s.As<ast::CreateViewStmt>();
+      Binder::CheckInnerOrderBy(*v.query);
       Binder b(local, vars);
       std::unique_ptr<RowSource> src = b.BindQuery(*v.query, nullptr);
       view_columns = ViewColumnNames(v, *src);

@@ -107,6 +107,8 @@ void PreparedInsert::Run(Context& ctx) {
 std::unique_ptr<Prepared> PrepareInsert(Context& ctx, VariableTable& vars,
                                         const ast::InsertStmt& s) {
   Binder binder(ctx, vars);
+  Binder::CteScope ctes(binder, s.with.get());
+  binder.set_max_recursion(s.max_recursion);
   const TableDef* t = binder.FindTable(s.table);
   if (!t) throw errors::InvalidObjectName(s.table.name);
   auto p = std::make_unique<PreparedInsert>();

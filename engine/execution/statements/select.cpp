@@ -60,6 +60,7 @@ class PreparedSelect : public Prepared {
 std::unique_ptr<Prepared> PrepareSelect(Context& ctx, VariableTable& vars,
                                         const ast::SelectStmt& s) {
   Binder binder(ctx, vars);
+  binder.set_max_recursion(s.max_recursion);
   const ast::QuerySpec* first = FirstSpec(*s.query);
   bool assigns = false;
   for (const auto& item : first->items) assigns |= !item.assign_variable.empty();

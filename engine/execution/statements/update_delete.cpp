@@ -208,6 +208,8 @@ std::unique_ptr<Prepared> PrepareUpdate(Context& ctx, VariableTable& vars,
                                         const ast::UpdateStmt& s) {
   if (!s.current_of.empty()) throw errors::NotSupported("WHERE CURRENT OF");
   Binder binder(ctx, vars);
+  Binder::CteScope ctes(binder, s.with.get());
+  binder.set_max_recursion(s.max_recursion);
   auto p = std::make_unique<PreparedUpdate>();
   BindTarget(binder, s.target, s.from, s.where.get(), s.top.get(), &p->tp);
   const TableDef& t = p->tp.table();
@@ -234,6 +236,8 @@ std::unique_ptr<Prepared> PrepareDelete(Context& ctx, VariableTable& vars,
                                         const ast::DeleteStmt& s) {
   if (!s.current_of.empty()) throw errors::NotSupported("WHERE CURRENT OF");
   Binder binder(ctx, vars);
+  Binder::CteScope ctes(binder, s.with.get());
+  binder.set_max_recursion(s.max_recursion);
   auto p = std::make_unique<PreparedDelete>();
   BindTarget(binder, s.target, s.from, s.where.get(), s.top.get(), &p->tp);
   return p;

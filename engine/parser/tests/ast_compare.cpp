@@ -66,6 +66,9 @@ auto Fields(const InExpr& x) {
 auto Fields(const ExistsExpr& x) {
   return std::tuple{AST_FIELD(subquery)};
 }
+auto Fields(const QuantifiedExpr& x) {
+  return std::tuple{AST_FIELD(operand), AST_FIELD(op), AST_FIELD(quantifier), AST_FIELD(subquery)};
+}
 auto Fields(const SubqueryExpr& x) {
   return std::tuple{AST_FIELD(query)};
 }
@@ -105,29 +108,38 @@ auto Fields(const QuerySpec& x) {
                     AST_FIELD(from),          AST_FIELD(where), AST_FIELD(group_by),
                     AST_FIELD(having)};
 }
+auto Fields(const CommonTableExpr& x) {
+  return std::tuple{AST_FIELD(name), AST_FIELD(columns), AST_FIELD(query)};
+}
+auto Fields(const WithClause& x) {
+  return std::tuple{AST_FIELD(ctes)};
+}
 auto Fields(const QueryExpr& x) {
-  return std::tuple{AST_FIELD(op), AST_FIELD(block), AST_FIELD(left), AST_FIELD(right),
-                    AST_FIELD(order_by)};
+  return std::tuple{AST_FIELD(op),       AST_FIELD(block),  AST_FIELD(left),  AST_FIELD(right),
+                    AST_FIELD(order_by), AST_FIELD(offset), AST_FIELD(fetch), AST_FIELD(with)};
 }
 
 // Data changes.
 auto Fields(const SelectStmt& x) {
-  return std::tuple{AST_FIELD(query)};
+  return std::tuple{AST_FIELD(query), AST_FIELD(max_recursion)};
 }
 auto Fields(const InsertStmt& x) {
-  return std::tuple{AST_FIELD(table),  AST_FIELD(columns), AST_FIELD(values),
-                    AST_FIELD(select), AST_FIELD(exec),    AST_FIELD(default_values)};
+  return std::tuple{AST_FIELD(table),  AST_FIELD(columns),      AST_FIELD(values),
+                    AST_FIELD(select), AST_FIELD(exec),         AST_FIELD(default_values),
+                    AST_FIELD(with),   AST_FIELD(max_recursion)};
 }
 auto Fields(const SetClause& x) {
   return std::tuple{AST_FIELD(variable), AST_FIELD(column), AST_FIELD(value), AST_FIELD(compound)};
 }
 auto Fields(const UpdateStmt& x) {
-  return std::tuple{AST_FIELD(top),  AST_FIELD(target), AST_FIELD(sets),
-                    AST_FIELD(from), AST_FIELD(where),  AST_FIELD(current_of)};
+  return std::tuple{AST_FIELD(top),  AST_FIELD(target),       AST_FIELD(sets),
+                    AST_FIELD(from), AST_FIELD(where),        AST_FIELD(current_of),
+                    AST_FIELD(with), AST_FIELD(max_recursion)};
 }
 auto Fields(const DeleteStmt& x) {
-  return std::tuple{AST_FIELD(top), AST_FIELD(target), AST_FIELD(from), AST_FIELD(where),
-                    AST_FIELD(current_of)};
+  return std::tuple{AST_FIELD(top),          AST_FIELD(target),     AST_FIELD(from),
+                    AST_FIELD(where),        AST_FIELD(current_of), AST_FIELD(with),
+                    AST_FIELD(max_recursion)};
 }
 
 // Schema changes.
@@ -287,6 +299,12 @@ auto Fields(const RaiserrorStmt& x) {
 auto Fields(const ThrowStmt& x) {
   return std::tuple{AST_FIELD(args)};
 }
+auto Fields(const GotoStmt& x) {
+  return std::tuple{AST_FIELD(label)};
+}
+auto Fields(const LabelStmt& x) {
+  return std::tuple{AST_FIELD(label)};
+}
 auto Fields(const EmptyStmt&) {
   return std::tuple{};
 }
@@ -328,6 +346,8 @@ class Walk {
       if (a != b) Differ(a ? "true" : "false", b ? "true" : "false");
     } else if constexpr (std::is_enum_v<T>) {
       if (a != b) Differ(EnumText(a), EnumText(b));
+    } else if constexpr (std::is_integral_v<T>) {
+      if (a != b) Differ(std::to_string(a), std::to_string(b));
     } else if constexpr (IsOptional<T>::value) {
       if (a.has_value() != b.has_value()) {
         Differ(a ? "set" : "unset", b ? "set" : "unset");
@@ -436,6 +456,8 @@ class Walk {
         return As<ExistsExpr>(a, b);
       case ExprKind::kSubquery:
         return As<SubqueryExpr>(a, b);
+      case ExprKind::kQuantified:
+        return As<QuantifiedExpr>(a, b);
       case ExprKind::kCase:
         return As<CaseExpr>(a, b);
       case ExprKind::kCast:
@@ -538,6 +560,10 @@ class Walk {
         return As<RaiserrorStmt>(a, b);
       case StmtKind::kThrow:
         return As<ThrowStmt>(a, b);
+      case StmtKind::kGoto:
+        return As<GotoStmt>(a, b);
+      case StmtKind::kLabel:
+        return As<LabelStmt>(a, b);
       case StmtKind::kEmpty:
         return As<EmptyStmt>(a, b);
     }

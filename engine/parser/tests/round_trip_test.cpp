@@ -315,5 +315,26 @@ INSTANTIATE_TEST_SUITE_P(
              "A_SANAD s WITH (NOLOCK) WHERE s.Date BETWEEN @from AND @to GROUP BY s.Kind",
              1}));
 
+// Common table expressions, OFFSET/FETCH, OPTION (MAXRECURSION), ALL/ANY/SOME, GOTO and labels.
+INSTANTIATE_TEST_SUITE_P(
+    QueryShapes, RoundTrip,
+    ::testing::Values(
+        Case{"WITH a (x) AS (SELECT 1), b AS (SELECT x FROM a) SELECT * FROM b ORDER BY x OFFSET 1 "
+             "ROWS FETCH NEXT 2 ROWS ONLY OPTION (MAXRECURSION 10)",
+             1},
+        Case{"SELECT a FROM t ORDER BY a OFFSET @n - 1 ROW FETCH FIRST (SELECT 3) ROW ONLY", 1},
+        Case{"WITH r AS (SELECT 1 AS n UNION ALL SELECT n + 1 FROM r WHERE n < 3) INSERT INTO t "
+             "SELECT n FROM r OPTION (MAXRECURSION 0)",
+             1},
+        Case{"WITH c AS (SELECT id FROM u) UPDATE t SET a = 1 FROM t JOIN c ON c.id = t.id", 1},
+        Case{"WITH c AS (SELECT id FROM u) DELETE FROM t WHERE id IN (SELECT id FROM c)", 1},
+        Case{"SELECT 1; WITH c AS (SELECT 1 AS a) SELECT a FROM c", 2},
+        Case{"CREATE VIEW v AS WITH c AS (SELECT 1 AS a) SELECT a FROM c", 1},
+        Case{"DECLARE c CURSOR FOR WITH x AS (SELECT 1 AS a) SELECT a FROM x", 1},
+        Case{"SELECT a FROM t WHERE a > ALL (SELECT b FROM u) AND a = SOME (SELECT b FROM u) OR "
+             "a !< ANY (SELECT 1)",
+             1},
+        Case{"again: PRINT 1 IF @x = 1 GOTO again", 3}));
+
 }  // namespace
 }  // namespace engine

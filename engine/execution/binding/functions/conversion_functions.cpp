@@ -28,7 +28,7 @@ SqlType CoalesceType(const BoundArgs& args) {
     if (a->type.id == TypeId::kNull) continue;
     if (t.id == TypeId::kNull || a->type.Precedence() > t.Precedence()) t = a->type;
   }
-  if (t.id == TypeId::kNull) return SqlType::Int();
+  if (t.id == TypeId::kNull) throw errors::CoalesceOfNullsOnly();
   if (t.IsCharacter()) {
     for (const auto& a : args) {
       if (!a->type.IsCharacter() || t.length == SqlType::kMax) continue;
