@@ -8,17 +8,25 @@
 
 namespace engine::errors {
 
-SqlError InvalidObjectName(std::string_view name);                     // 208
-SqlError InvalidColumnName(std::string_view name);                     // 207
-SqlError AmbiguousColumnName(std::string_view name);                   // 209
-SqlError MultiPartNotBound(std::string_view text);                     // 4104
-SqlError MustDeclareScalarVariable(std::string_view name);             // 137
-SqlError VariableAlreadyDeclared(std::string_view name);               // 134
-SqlError ObjectAlreadyExists(std::string_view name);                   // 2714
-SqlError TypeNotFound(std::string_view name);                          // 2715
-SqlError SubqueryReturnedMany();                                       // 512
-SqlError NotInAggregateOrGroupBy(std::string_view column);             // 8120
-SqlError AggregateInWhere();                                           // 147
+SqlError InvalidObjectName(std::string_view name);          // 208
+SqlError InvalidColumnName(std::string_view name);          // 207
+SqlError AmbiguousColumnName(std::string_view name);        // 209
+SqlError MultiPartNotBound(std::string_view text);          // 4104
+SqlError MustDeclareScalarVariable(std::string_view name);  // 137
+SqlError VariableAlreadyDeclared(std::string_view name);    // 134
+SqlError ObjectAlreadyExists(std::string_view name);        // 2714
+SqlError TypeNotFound(std::string_view name);               // 2715
+SqlError SubqueryReturnedMany();                            // 512
+SqlError NotInAggregateOrGroupBy(std::string_view column);  // 8120
+SqlError AggregateInWhere();                                // 147
+// Window functions, APPLY, PIVOT and UNPIVOT.
+SqlError WindowedFunctionPlacement();                                  // 4108
+SqlError WindowedFunctionInAggregate();                                // 4109
+SqlError WindowOrderRequired(std::string_view fn);                     // 4112
+SqlError OverClauseRequired(std::string_view fn);                      // 10753
+SqlError WindowFrameNotAllowed(std::string_view fn);                   // 10752
+SqlError DistinctWithOver();                                           // 10759
+SqlError UnpivotTypeConflict(std::string_view column);                 // 8167
 SqlError OrderByNotInSelectDistinct();                                 // 145
 SqlError UnionColumnCountMismatch();                                   // 205
 SqlError UnknownFunction(std::string_view name);                       // 195
