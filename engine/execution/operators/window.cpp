@@ -155,9 +155,9 @@ void ComputePartition(Context& ctx, const WindowFunction& fn, const std::vector<
 void ComputeOne(Context& ctx, int level, std::vector<std::vector<Value>>& rows,
                 const WindowFunction& fn) {
   std::vector<RowInputs> in(rows.size());
-  Value*& frame = ctx.frames[static_cast<size_t>(level)];
   for (size_t r = 0; r < rows.size(); ++r) {
-    frame = rows[r].data();
+    // Indexed afresh for each row: a subquery evaluated below may grow ctx.frames.
+    ctx.frames[static_cast<size_t>(level)] = rows[r].data();
     RowInputs& x = in[r];
     for (const auto& p : fn.partition) x.partition.push_back(p->Eval(ctx));
     for (const auto& o : fn.order) x.order.push_back(o->Eval(ctx));
