@@ -99,6 +99,34 @@ SqlError AggregateInWhere() {
                  "is an outer reference.",
                  15));
 }
+SqlError WindowedFunctionPlacement() {
+  return Batch(
+      E(4108, "Windowed functions can only appear in the SELECT or ORDER BY clauses.", 15));
+}
+SqlError WindowedFunctionInAggregate() {
+  return Batch(E(
+      4109,
+      "Windowed functions cannot be used in the context of another windowed function or aggregate.",
+      15));
+}
+SqlError WindowOrderRequired(std::string_view fn) {
+  return Batch(E(4112, "The function '" + S(fn) + "' must have an OVER clause with ORDER BY.", 15));
+}
+SqlError OverClauseRequired(std::string_view fn) {
+  return Batch(E(10753, "The function '" + S(fn) + "' must have an OVER clause.", 15));
+}
+SqlError WindowFrameNotAllowed(std::string_view fn) {
+  return Batch(E(10752, "The function '" + S(fn) + "' may not have a window frame.", 15));
+}
+SqlError DistinctWithOver() {
+  return Batch(E(10759, "Use of DISTINCT is not allowed with the OVER clause.", 15));
+}
+SqlError UnpivotTypeConflict(std::string_view column) {
+  return Batch(E(8167,
+                 "The type of column \"" + S(column) +
+                     "\" conflicts with the type of other columns specified in the UNPIVOT list.",
+                 16));
+}
 SqlError OrderByNotInSelectDistinct() {
   return Batch(
       E(145, "ORDER BY items must appear in the select list if SELECT DISTINCT is specified.", 15));

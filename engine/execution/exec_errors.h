@@ -21,6 +21,14 @@ SqlError TypeNotFound(std::string_view name);                          // 2715
 SqlError SubqueryReturnedMany();                                       // 512
 SqlError NotInAggregateOrGroupBy(std::string_view column);             // 8120
 SqlError AggregateInWhere();                                           // 147
+// Window functions, APPLY, PIVOT and UNPIVOT.
+SqlError WindowedFunctionPlacement();                                  // 4108
+SqlError WindowedFunctionInAggregate();                                // 4109
+SqlError WindowOrderRequired(std::string_view fn);                     // 4112
+SqlError OverClauseRequired(std::string_view fn);                      // 10753
+SqlError WindowFrameNotAllowed(std::string_view fn);                   // 10752
+SqlError DistinctWithOver();                                           // 10759
+SqlError UnpivotTypeConflict(std::string_view column);                 // 8167
 SqlError OrderByNotInSelectDistinct();                                 // 145
 SqlError UnionColumnCountMismatch();                                   // 205
 SqlError UnknownFunction(std::string_view name);                       // 195

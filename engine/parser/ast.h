@@ -249,6 +249,29 @@ struct OrderItem {
   bool descending = false;
 };
 
+// One end of a window frame: UNBOUNDED PRECEDING, n PRECEDING, CURRENT ROW, n FOLLOWING or
+// UNBOUNDED FOLLOWING.
+struct WindowBound {
+  enum class Kind { kUnboundedPreceding, kPreceding, kCurrentRow, kFollowing, kUnboundedFollowing };
+  Kind kind = Kind::kCurrentRow;
+  std::string offset;  // kPreceding / kFollowing: the unsigned integer as written
+};
+
+// ROWS or RANGE frame of a window; a frame written with one bound ("ROWS 2 PRECEDING") ends at
+// CURRENT ROW, so it is held (and printed) as BETWEEN that bound AND CURRENT ROW.
+struct WindowFrame {
+  bool rows = true;  // ROWS; false: RANGE
+  WindowBound start, end;
+};
+
+// OVER ([PARTITION BY ...] [ORDER BY ...] [ROWS|RANGE ...]) of a window function.
+struct WindowSpec {
+  std::vector<ExprPtr> partition_by;
+  std::vector<OrderItem> order_by;
+  std::optional<WindowFrame> frame;
+  std::string ToString() const;  // "OVER (...)"
+};
+
 // A function call: built-in (ISNULL, LEN, GETDATE, DATEADD, ...), aggregate (COUNT, SUM, ...) or
 // user-defined (dbo.F(x)). For DATEADD/DATEDIFF/DATEPART/DATENAME the date part is passed as a
 // ColumnRef holding its keyword (e.g. "dd", "dw", "year").
@@ -260,12 +283,13 @@ struct FunctionCall : Expr {
   bool distinct = false;                // COUNT(DISTINCT x)
   bool niladic = false;                 // CURRENT_TIMESTAMP, USER, ...: written without parentheses
   std::vector<OrderItem> within_group;  // STRING_AGG(...) WITHIN GROUP (ORDER BY ...)
+  std::unique_ptr<WindowSpec> over;     // a window function: f(...) OVER (...); null otherwise
   std::string ToString() const override;
 };
 
 // ---- Queries ----------------------------------------------------------------------------------
 
-enum class TableRefKind { kNamed, kDerived, kJoin };
+enum class TableRefKind { kNamed, kDerived, kJoin, kPivot, kUnpivot };
 
 struct TableRef : Node {
   explicit TableRef(TableRefKind k) : kind_(k) {}
@@ -305,13 +329,38 @@ struct DerivedTableRef : TableRef {
   std::string ToString() const override;
 };
 
-enum class JoinType { kInner, kLeft, kRight, kFull, kCross };
+// kCrossApply / kOuterApply: the right side is read again for each left row and may name the
+// left side's columns (CROSS APPLY, OUTER APPLY).
+enum class JoinType { kInner, kLeft, kRight, kFull, kCross, kCrossApply, kOuterApply };
 struct JoinRef : TableRef {
   static constexpr TableRefKind kKind = TableRefKind::kJoin;
   JoinRef() : TableRef(kKind) {}
   JoinType type = JoinType::kInner;
   TableRefPtr left, right;
-  ExprPtr on;  // null for CROSS JOIN
+  ExprPtr on;  // null for CROSS JOIN and APPLY
+  std::string ToString() const override;
+};
+
+// source PIVOT (aggregate(value_column) FOR pivot_column IN ([v1], [v2], ...)) [AS] alias.
+struct PivotRef : TableRef {
+  static constexpr TableRefKind kKind = TableRefKind::kPivot;
+  PivotRef() : TableRef(kKind) {}
+  TableRefPtr source;
+  ExprPtr aggregate;                      // a FunctionCall of an aggregate over one column
+  std::vector<std::string> pivot_column;  // possibly qualified, the column last
+  std::vector<std::string> values;        // the IN list: the output columns' names
+  std::string alias;
+  std::string ToString() const override;
+};
+
+// source UNPIVOT (value_column FOR name_column IN (c1, c2, ...)) [AS] alias.
+struct UnpivotRef : TableRef {
+  static constexpr TableRefKind kKind = TableRefKind::kUnpivot;
+  UnpivotRef() : TableRef(kKind) {}
+  TableRefPtr source;
+  std::string value_column, name_column;
+  std::vector<std::string> columns;  // the IN list: the source columns turned into rows
+  std::string alias;
   std::string ToString() const override;
 };
 

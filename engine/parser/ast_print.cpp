@@ -342,6 +342,46 @@ std::string FunctionCall::ToString() const {
   if (!within_group.empty()) {
     out += ") WITHIN GROUP (ORDER BY " + OrderItemsText(within_group);
   }
+  out += ")";
+  if (over) out += " " + over->ToString();
+  return out;
+}
+
+namespace {
+
+std::string WindowBoundText(const WindowBound& b) {
+  switch (b.kind) {
+    case WindowBound::Kind::kUnboundedPreceding:
+      return "UNBOUNDED PRECEDING";
+    case WindowBound::Kind::kPreceding:
+      return b.offset + " PRECEDING";
+    case WindowBound::Kind::kCurrentRow:
+      return "CURRENT ROW";
+    case WindowBound::Kind::kFollowing:
+      return b.offset + " FOLLOWING";
+    case WindowBound::Kind::kUnboundedFollowing:
+      return "UNBOUNDED FOLLOWING";
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string WindowSpec::ToString() const {
+  std::string out = "OVER (";
+  if (!partition_by.empty()) {
+    out +=
+        "PARTITION BY " + Join(partition_by, ", ", [](const ExprPtr& e) { return e->ToString(); });
+  }
+  if (!order_by.empty()) {
+    if (!partition_by.empty()) out += " ";
+    out += "ORDER BY " + OrderItemsText(order_by);
+  }
+  if (frame) {
+    if (!partition_by.empty() || !order_by.empty()) out += " ";
+    out += std::string(frame->rows ? "ROWS" : "RANGE") + " BETWEEN " +
+           WindowBoundText(frame->start) + " AND " + WindowBoundText(frame->end);
+  }
   return out + ")";
 }
 
@@ -365,14 +405,36 @@ std::string DerivedTableRef::ToString() const {
 }
 
 std::string JoinRef::ToString() const {
-  static constexpr std::string_view kNames[] = {" INNER JOIN ", " LEFT OUTER JOIN ",
-                                                " RIGHT OUTER JOIN ", " FULL OUTER JOIN ",
-                                                " CROSS JOIN "};
+  static constexpr std::string_view kNames[] = {
+      " INNER JOIN ", " LEFT OUTER JOIN ", " RIGHT OUTER JOIN ", " FULL OUTER JOIN ",
+      " CROSS JOIN ", " CROSS APPLY ",     " OUTER APPLY "};
   std::string r = right->ToString();
   if (right->kind() == TableRefKind::kJoin) r = "(" + r + ")";
   std::string out = left->ToString() + std::string(kNames[static_cast<int>(type)]) + r;
   if (on) out += " ON " + on->ToString();
   return out;
+}
+
+namespace {
+
+// The source of PIVOT/UNPIVOT: a join in parentheses.
+std::string PivotSourceText(const TableRef& source) {
+  std::string s = source.ToString();
+  return source.kind() == TableRefKind::kJoin ? "(" + s + ")" : s;
+}
+
+}  // namespace
+
+std::string PivotRef::ToString() const {
+  std::string col;
+  for (const std::string& p : pivot_column) col += (col.empty() ? "" : ".") + Quote(p);
+  return PivotSourceText(*source) + " PIVOT (" + aggregate->ToString() + " FOR " + col + " IN (" +
+         print::JoinQuoted(values) + ")) AS " + Quote(alias);
+}
+
+std::string UnpivotRef::ToString() const {
+  return PivotSourceText(*source) + " UNPIVOT (" + Quote(value_column) + " FOR " +
+         Quote(name_column) + " IN (" + print::JoinQuoted(columns) + ")) AS " + Quote(alias);
 }
 
 std::string QuerySpec::ToString() const {

@@ -362,12 +362,16 @@ class ExpressionParser {
     f->line = line;
     f->name = std::move(name);
     p_.ExpectOp("(");
-    if (p_.AcceptOp(")")) return f;
+    if (p_.AcceptOp(")")) {
+      if (p_.IsWord("OVER")) f->over = p_.ParseOverClause();
+      return f;
+    }
     if (p_.IsOp("*")) {
       auto s = std::make_unique<ast::StarExpr>();
       s->line = p_.Next().line;
       f->args.push_back(std::move(s));
       p_.ExpectOp(")");
+      if (p_.IsWord("OVER")) f->over = p_.ParseOverClause();
       return f;
     }
     if (p_.AcceptWord("DISTINCT")) f->distinct = true;
@@ -379,6 +383,7 @@ class ExpressionParser {
       f->args.push_back(std::move(part));
       if (!p_.AcceptOp(",")) {
         p_.ExpectOp(")");
+        if (p_.IsWord("OVER")) f->over = p_.ParseOverClause();
         return f;
       }
     }
@@ -402,6 +407,7 @@ class ExpressionParser {
       f->within_group = p_.ParseOrderItems();
       p_.ExpectOp(")");
     }
+    if (p_.IsWord("OVER")) f->over = p_.ParseOverClause();
     return f;
   }
 

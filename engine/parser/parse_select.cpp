@@ -196,6 +196,10 @@ class QueryParser {
         p_.Next();
         p_.Next();
         type = ast::JoinType::kCross;
+      } else if ((p_.IsWord("CROSS") || p_.IsWord("OUTER")) && p_.IsWord("APPLY", 1)) {
+        type =
+            p_.Next().Upper() == "CROSS" ? ast::JoinType::kCrossApply : ast::JoinType::kOuterApply;
+        p_.Next();
       } else {
         return left;
       }
@@ -204,7 +208,8 @@ class QueryParser {
       j->type = type;
       j->left = std::move(left);
       j->right = TablePrimary();
-      if (type != ast::JoinType::kCross) {
+      if (type != ast::JoinType::kCross && type != ast::JoinType::kCrossApply &&
+          type != ast::JoinType::kOuterApply) {
         p_.ExpectWord("ON");
         j->on = p_.ParseExpr();
       }
@@ -212,7 +217,9 @@ class QueryParser {
     }
   }
 
-  TableRefPtr TablePrimary() {
+  TableRefPtr TablePrimary() { return p_.ParseTableOperators(TableOperand()); }
+
+  TableRefPtr TableOperand() {
     const int line = p_.Peek().line;
     if (p_.IsOp("(")) {
       if (p_.IsWord("SELECT", 1)) return Derived(line);

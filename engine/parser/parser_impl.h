@@ -120,6 +120,8 @@ class Parser {
   ast::ExprPtr ParseTop();  // after TOP: n or (expr)
   // The items of an ORDER BY, after the words ORDER BY (parse_expression.cpp).
   std::vector<ast::OrderItem> ParseOrderItems();
+  // OVER (...) of a window function, at the word OVER (parse_window.cpp).
+  std::unique_ptr<ast::WindowSpec> ParseOverClause();
 
   // ---- queries (parse_select.cpp) ----
   std::unique_ptr<ast::QueryExpr> ParseQuery();  // with ORDER BY
@@ -142,6 +144,10 @@ class Parser {
   ast::StmtPtr ParseLabel();  // name:
   // Throws 133 for a GOTO whose label the batch does not declare.
   void CheckGotoLabels() const;
+
+  // PIVOT (...) alias and UNPIVOT (...) alias after a table source, any number of them
+  // (parse_pivot.cpp); returns the source itself when none follows.
+  ast::TableRefPtr ParseTableOperators(ast::TableRefPtr source);
 
   // ---- statement kinds, one file each ----
   ast::StmtPtr ParseInsert();       // parse_insert.cpp

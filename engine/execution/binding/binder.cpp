@@ -37,7 +37,17 @@ bool ContainsAggregate(const ast::Expr& e) {
   switch (e.kind()) {
     case ast::ExprKind::kFunction: {
       const auto& f = e.As<ast::FunctionCall>();
-      if (f.name.schema.empty() && IsAggregateName(UpperAscii(f.name.name))) return true;
+      if (f.over) {
+        // A windowed aggregate is not one of the block's aggregates; what it reads may hold some.
+        for (const auto& p : f.over->partition_by) {
+          if (ContainsAggregate(*p)) return true;
+        }
+        for (const auto& o : f.over->order_by) {
+          if (ContainsAggregate(*o.expr)) return true;
+        }
+      } else if (f.name.schema.empty() && IsAggregateName(UpperAscii(f.name.name))) {
+        return true;
+      }
       for (const auto& a : f.args) {
         if (a && ContainsAggregate(*a)) return true;
       }
@@ -568,7 +578,9 @@ BoundExprPtr Binder::BindExpr(const ast::Expr& e, Scope* scope) {
     }
     case ast::ExprKind::kFunction: {
       const auto& f = e.As<ast::FunctionCall>();
-      if (f.name.schema.empty() && IsAggregateName(UpperAscii(f.name.name))) {
+      if (f.over) {
+        out = BindWindow(f, scope);
+      } else if (f.name.schema.empty() && IsAggregateName(UpperAscii(f.name.name))) {
         out = BindAggregate(f, scope);
       } else {
         out = BindFunction(f, scope);
@@ -629,9 +641,19 @@ BoundExprPtr Binder::BindColumn(const ast::ColumnRef& c, Scope* scope) {
 }
 
 BoundExprPtr Binder::BindAggregate(const ast::FunctionCall& f, Scope* scope) {
-  std::string name = UpperAscii(f.name.name);
   if (scope && scope->in_aggregate_arg) throw errors::AggregateOfAggregate();
   if (!scope || !scope->aggregate_mode) throw errors::AggregateInWhere();
+  AggregateSpec agg = MakeAggregate(f, scope, &scope->in_aggregate_arg);
+  agg.slot = scope->next_slot++;
+  SqlType t = agg.type;
+  int slot = agg.slot;
+  scope->block->aggs.push_back(std::move(agg));
+  return std::make_unique<ColumnExpr>(t, scope->level, slot);
+}
+
+AggregateSpec Binder::MakeAggregate(const ast::FunctionCall& f, Scope* scope,
+                                    bool* in_argument_flag) {
+  std::string name = UpperAscii(f.name.name);
   const size_t arity = name == "STRING_AGG" ? 2 : 1;
   if (f.args.size() != arity) {
     throw errors::WrongArgumentCount(UpperAscii(f.name.name), static_cast<int>(arity));
@@ -645,7 +667,7 @@ BoundExprPtr Binder::BindAggregate(const ast::FunctionCall& f, Scope* scope) {
     agg.kind = AggKind::kCountStar;
   } else {
     if (f.args[0]->kind() == ast::ExprKind::kSubquery) throw errors::AggregateOfAggregate();
-    ScopedValue<bool> in_argument(scope->in_aggregate_arg, true);
+    ScopedValue<bool> in_argument(*in_argument_flag, true);
     agg.arg = BindExpr(*f.args[0], scope);
   }
   const SqlType at = agg.arg ? agg.arg->type : SqlType::Int();
@@ -664,7 +686,7 @@ BoundExprPtr Binder::BindAggregate(const ast::FunctionCall& f, Scope* scope) {
     agg.type = at.id == TypeId::kVarChar || at.id == TypeId::kChar ? SqlType::VarChar(8000)
                                                                    : SqlType::NVarChar(4000);
     if (at.IsCharacter() && at.length == SqlType::kMax) agg.type.length = SqlType::kMax;
-    ScopedValue<bool> in_argument(scope->in_aggregate_arg, true);
+    ScopedValue<bool> in_argument(*in_argument_flag, true);
     agg.separator = BindExpr(*f.args[1], scope);
     for (const auto& o : f.within_group) {
       agg.order_keys.push_back(BindExpr(*o.expr, scope));
@@ -701,15 +723,12 @@ BoundExprPtr Binder::BindAggregate(const ast::FunctionCall& f, Scope* scope) {
         break;
     }
   }
-  agg.slot = scope->next_slot++;
-  SqlType t = agg.type;
-  int slot = agg.slot;
-  scope->block->aggs.push_back(std::move(agg));
-  return std::make_unique<ColumnExpr>(t, scope->level, slot);
+  return agg;
 }
 
 BoundExprPtr Binder::BindFunction(const ast::FunctionCall& f, Scope* scope) {
   std::string name = UpperAscii(f.name.name);
+  if (f.name.schema.empty() && IsWindowOnlyName(name)) throw errors::OverClauseRequired(name);
   std::string datepart;
   std::vector<BoundExprPtr> args;
   bool takes_datepart = f.name.schema.empty() && IsDatePartFunction(name);
@@ -864,15 +883,17 @@ std::unique_ptr<RowSource> Binder::BindQueryExpr(const ast::QueryExpr& q, Scope*
 }
 
 std::unique_ptr<SpecSource> Binder::BindSpec(const ast::QuerySpec& s,
-                                             const std::vector<ast::OrderItem>* order,
-                                             Scope* outer) {
+                                             const std::vector<ast::OrderItem>* order, Scope* outer,
+                                             const ast::TableRef* source) {
   auto src = std::make_unique<SpecSource>();
   Scope scope;
   scope.parent = outer;
   scope.level = next_level_++;
   max_level_ = std::max(max_level_, scope.level);
   src->level = scope.level;
-  if (s.from.empty()) {
+  if (source) {
+    src->from = BindFromSource(*source, &scope);
+  } else if (s.from.empty()) {
     src->from = std::make_unique<SingleRowNode>();
     if (s.where) src->where = BindPredicate(*s.where, &scope);
   } else {
@@ -894,7 +915,8 @@ std::unique_ptr<SpecSource> Binder::BindSpec(const ast::QuerySpec& s,
     scope.block = src.get();
     scope.group_by = &s.group_by;
   }
-  // Select list.
+  // Select list and ORDER BY: window functions may appear here (and nowhere else).
+  scope.window_block = src.get();
   std::vector<std::string> texts;  // expression texts, for DISTINCT + ORDER BY checks
   for (const auto& item : s.items) {
     if (item.expr->kind() == ast::ExprKind::kStar) {
@@ -932,7 +954,9 @@ std::unique_ptr<SpecSource> Binder::BindSpec(const ast::QuerySpec& s,
     texts.push_back(item.expr->ToString());
     src->outputs.push_back(std::move(b));
   }
+  scope.window_block = nullptr;
   if (s.having) src->having = BindPredicate(*s.having, &scope);
+  scope.window_block = src.get();
   // ORDER BY.
   if (order) {
     for (const auto& item : *order) {

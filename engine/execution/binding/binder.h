@@ -59,6 +59,11 @@ struct Scope {
   SpecSource* block = nullptr;
   const std::vector<ast::ExprPtr>* group_by = nullptr;
   bool in_aggregate_arg = false;
+
+  // While the select list and ORDER BY are bound: the block computing their window functions
+  // (window functions anywhere else are error 4108).
+  SpecSource* window_block = nullptr;
+  bool in_window_arg = false;  // binding a window function's arguments or OVER clause
 };
 
 class Binder {
@@ -80,6 +85,12 @@ class Binder {
   // the plan that yields their rows with `where` applied (where may be null).
   PlanNodePtr BindFrom(const std::vector<ast::TableRefPtr>& from, const ast::Expr* where,
                        Scope* scope);
+  // One table source (a table, a derived table, a join) as the whole FROM clause of `scope`.
+  PlanNodePtr BindFromSource(const ast::TableRef& source, Scope* scope);
+  // PIVOT and UNPIVOT as row sources over their source, at nesting level outer->level + 1
+  // (binding/pivot_binding.cpp).
+  std::unique_ptr<RowSource> BindPivot(const ast::PivotRef& pivot, Scope* outer);
+  std::unique_ptr<RowSource> BindUnpivot(const ast::UnpivotRef& unpivot, Scope* outer);
   // Adds one user table as a source of the scope (UPDATE/DELETE targets without FROM).
   ScopeSource& AddTableSource(Scope* scope, const TableDef* table, const std::string& name,
                               bool has_alias);
@@ -147,8 +158,15 @@ class Binder {
   BoundExprPtr BindColumn(const ast::ColumnRef& c, Scope* scope);
   BoundExprPtr BindFunction(const ast::FunctionCall& f, Scope* scope);
   BoundExprPtr BindAggregate(const ast::FunctionCall& f, Scope* scope);
+  // An aggregate's argument and result type; `in_argument_flag` is set while the argument binds.
+  AggregateSpec MakeAggregate(const ast::FunctionCall& f, Scope* scope, bool* in_argument_flag);
+  // A window function (f.over set) of the block binding its select list or ORDER BY
+  // (binding/window_binding.cpp): reads the slot its value is computed into.
+  BoundExprPtr BindWindow(const ast::FunctionCall& f, Scope* scope);
+  // A query block; `source`, when given, is its FROM clause instead of s.from (PIVOT, UNPIVOT).
   std::unique_ptr<SpecSource> BindSpec(const ast::QuerySpec& s,
-                                       const std::vector<ast::OrderItem>* order, Scope* outer);
+                                       const std::vector<ast::OrderItem>* order, Scope* outer,
+                                       const ast::TableRef* source = nullptr);
 
   Context& ctx_;
   VariableTable& vars_;
@@ -164,6 +182,8 @@ SqlType Dominant(const SqlType& a, const SqlType& b);
 // Whether the expression holds an aggregate call outside any subquery.
 bool ContainsAggregate(const ast::Expr& e);
 bool IsAggregateName(std::string_view upper_name);
+// ROW_NUMBER, RANK, LAG, ...: functions that exist only with OVER (binding/window_binding.cpp).
+bool IsWindowOnlyName(std::string_view upper_name);
 
 // Built-in scalar functions (functions/): binds a call with bound arguments; nullptr when the name
 // is not a built-in. `date_part` is the first argument of the date-part functions, as written.
@@ -180,8 +200,10 @@ struct SystemView {
 };
 bool FindSystemView(const ast::ObjectName& name, SystemView* out);
 // Table-valued built-ins (functions/table_functions.cpp): a call in FROM, its arguments bound
-// (constants and variables) and checked; false when `ref` is not a call of one.
-bool BindTableFunction(Binder& binder, const ast::NamedTableRef& ref, SystemView* out);
+// in `scope` (null: constants and variables only; the block's scope on the right of an APPLY,
+// where they read the columns before it) and checked; false when `ref` is not a call of one.
+bool BindTableFunction(Binder& binder, const ast::NamedTableRef& ref, Scope* scope,
+                       SystemView* out);
 // The most bytes a column of the type holds (sys.columns.max_length, COL_LENGTH): -1 for MAX.
 int ColumnMaxLength(const SqlType& t);
 // A type's sys.types numbers, precision and scale, and the collation: binding/catalog_facts.h.

@@ -260,6 +260,12 @@ void CollectTables(const Catalog& cat, const ast::TableRef& t, std::vector<int>*
       if (j.right) CollectTables(cat, *j.right, ids);
       return;
     }
+    case ast::TableRefKind::kPivot:
+      if (const auto& src = t.As<ast::PivotRef>().source) CollectTables(cat, *src, ids);
+      return;
+    case ast::TableRefKind::kUnpivot:
+      if (const auto& src = t.As<ast::UnpivotRef>().source) CollectTables(cat, *src, ids);
+      return;
   }
 }
 

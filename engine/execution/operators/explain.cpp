@@ -1,11 +1,12 @@
 // Plans shown as text (SET SHOWPLAN_TEXT): each operator names itself with the server's physical
 // operator names (Table Scan, Clustered Index Scan, Index Seek, Clustered Index Seek, Nested
-// Loops, Hash Match, Filter, Sort, Top, Stream Aggregate, Concatenation, Constant Scan) and its
-// arguments as the query wrote them.
+// Loops, Hash Match, Filter, Sort, Top, Stream Aggregate, Sequence Project, Concatenation,
+// Constant Scan) and its arguments as the query wrote them.
 #include <algorithm>
 
 #include "engine/execution/operators/hashed_reread.h"
 #include "engine/execution/operators/plan.h"
+#include "engine/execution/operators/window.h"
 
 namespace engine {
 
@@ -105,6 +106,11 @@ void SpecSource::Explain(PlanText& out, int depth) const {
   }
   if (!order.empty()) out.Add(depth++, "Sort(ORDER BY:(" + Join(order_texts) + "))");
   if (distinct) out.Add(depth++, "Hash Match(Flow Distinct)");
+  if (!windows.empty()) {
+    std::vector<std::string> defined;
+    for (const auto& w : windows) defined.push_back(w->text);
+    out.Add(depth++, "Sequence Project(DEFINE:(" + Join(defined) + "))");
+  }
   if (having) out.Add(depth++, "Filter(HAVING)");
   if (aggregate) {
     out.Add(depth++, group_keys.empty()

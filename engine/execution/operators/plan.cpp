@@ -6,6 +6,8 @@
 #include <unordered_set>
 
 #include "engine/execution/exec_errors.h"
+#include "engine/execution/operators/aggregate_state.h"
+#include "engine/execution/operators/window.h"
 
 namespace engine {
 
@@ -246,117 +248,6 @@ std::vector<std::vector<Value>> TopSorter::Take() {
 
 // ---- SpecSource -------------------------------------------------------------------------------
 
-namespace {
-
-struct AggState {
-  int64_t count = 0;
-  Value acc;  // running SUM/MIN/MAX
-  std::unordered_set<std::string> seen;
-  // STRING_AGG's values as text, each after its separator (none before the first) and with
-  // its WITHIN GROUP keys.
-  struct Part {
-    std::vector<Value> keys;
-    std::string separator, text;
-  };
-  std::vector<Part> parts;
-};
-
-// STRING_AGG: the parts in WITHIN GROUP's order (as they came when none), joined.
-Value FinishStringAgg(const AggregateSpec& a, AggState& s) {
-  if (s.parts.empty()) return Value::Null(a.type);
-  std::stable_sort(s.parts.begin(), s.parts.end(), [&](const auto& x, const auto& y) {
-    for (size_t i = 0; i < a.order_keys.size(); ++i) {
-      int c = CompareForSort(x.keys[i], y.keys[i]);
-      if (c != 0) return a.order_descending[i] ? c > 0 : c < 0;
-    }
-    return false;
-  });
-  std::string out;
-  for (size_t i = 0; i < s.parts.size(); ++i) {
-    if (i > 0) out += s.parts[i].separator;
-    out += s.parts[i].text;
-  }
-  return Value::String(std::move(out), a.type);
-}
-
-Value FinishAggregate(const AggregateSpec& a, AggState& s) {
-  switch (a.kind) {
-    case AggKind::kCount:
-    case AggKind::kCountStar:
-      if (a.type.id == TypeId::kBigInt) return Value::BigInt(s.count);
-      return Value::Int(s.count);
-    case AggKind::kSum:
-    case AggKind::kMin:
-    case AggKind::kMax:
-      if (s.count == 0) return Value::Null(a.type);
-      return ConvertValue(s.acc, a.type);
-    case AggKind::kAvg: {
-      if (s.count == 0) return Value::Null(a.type);
-      Value n = Value::BigInt(s.count);
-      return ConvertValue(Arithmetic(ArithOp::kDiv, s.acc, n), a.type);
-    }
-    case AggKind::kStringAgg:
-      return FinishStringAgg(a, s);
-  }
-  return Value();
-}
-
-void Accumulate(const AggregateSpec& a, AggState& s, Context& ctx) {
-  if (a.kind == AggKind::kCountStar) {
-    ++s.count;
-    return;
-  }
-  Value v = a.arg->Eval(ctx);
-  if (v.is_null()) return;
-  if (a.distinct) {
-    std::string k;
-    AppendGroupKey(v, &k);
-    if (!s.seen.insert(k).second) return;
-  }
-  ++s.count;
-  switch (a.kind) {
-    case AggKind::kCount:
-    case AggKind::kCountStar:
-      break;
-    case AggKind::kStringAgg: {
-      AggState::Part part;
-      for (const auto& k : a.order_keys) part.keys.push_back(k->Eval(ctx));
-      Value sep = a.separator->Eval(ctx);
-      if (!sep.is_null()) part.separator = ConvertValue(sep, a.type).str();
-      part.text = ConvertValue(v, a.type).str();
-      s.parts.push_back(std::move(part));
-      break;
-    }
-    case AggKind::kSum:
-    case AggKind::kAvg:
-      if (s.count == 1) {
-        s.acc = ConvertValue(v, a.kind == AggKind::kSum ? a.type : v.type());
-        if (a.kind == AggKind::kAvg && v.type().IsInteger())
-          s.acc = ConvertValue(v, SqlType::BigInt());
-        if (a.kind == AggKind::kAvg && v.type().id == TypeId::kDecimal) {
-          s.acc = ConvertValue(v, SqlType::Decimal(38, v.type().scale));
-        }
-      } else {
-        s.acc = ConvertValue(Arithmetic(ArithOp::kAdd, s.acc, v), s.acc.type());
-      }
-      break;
-    case AggKind::kMin:
-    case AggKind::kMax: {
-      if (s.count == 1) {
-        s.acc = v;
-      } else {
-        std::optional<int> c = Compare(v, s.acc);
-        if (c && ((a.kind == AggKind::kMin && *c < 0) || (a.kind == AggKind::kMax && *c > 0))) {
-          s.acc = v;
-        }
-      }
-      break;
-    }
-  }
-}
-
-}  // namespace
-
 void SpecSource::Aggregate(Context& ctx) {
   groups_.clear();
   group_pos_ = 0;
@@ -401,9 +292,12 @@ void SpecSource::Aggregate(Context& ctx) {
   }
 }
 
-bool SpecSource::Produce(Context& ctx, std::vector<Value>* row) {
-  Value* f = frame_.data();
+SpecSource::SpecSource() = default;
+SpecSource::~SpecSource() = default;
+
+bool SpecSource::NextQualified(Context& ctx) {
   if (aggregate) {
+    Value* f = frame_.data();
     while (group_pos_ < groups_.size()) {
       std::vector<Value>& g = groups_[group_pos_++];
       for (size_t i = 0; i < group_slots.size(); ++i) f[group_slots[i]] = g[i];
@@ -412,8 +306,6 @@ bool SpecSource::Produce(Context& ctx, std::vector<Value>* row) {
         std::optional<bool> t = having->Test(ctx);
         if (!t || !*t) continue;
       }
-      row->resize(outputs.size());
-      for (size_t i = 0; i < outputs.size(); ++i) (*row)[i] = outputs[i]->Eval(ctx);
       return true;
     }
     return false;
@@ -423,20 +315,34 @@ bool SpecSource::Produce(Context& ctx, std::vector<Value>* row) {
       std::optional<bool> t = where->Test(ctx);
       if (!t || !*t) continue;
     }
-    if (outputs_after_sort) {
-      // Sort keys now, the visible columns later from the frame kept after them.
-      const size_t visible = columns.size();
-      row->assign(outputs.size() + frame_.size(), Value());
-      for (size_t i = visible; i < outputs.size(); ++i) (*row)[i] = outputs[i]->Eval(ctx);
-      std::copy(frame_.begin(), frame_.end(),
-                row->begin() + static_cast<ptrdiff_t>(outputs.size()));
-      return true;
-    }
-    row->resize(outputs.size());
-    for (size_t i = 0; i < outputs.size(); ++i) (*row)[i] = outputs[i]->Eval(ctx);
     return true;
   }
   return false;
+}
+
+bool SpecSource::NextFrame(Context& ctx) {
+  if (windows.empty()) return NextQualified(ctx);
+  if (window_pos_ >= window_rows_.size()) return false;
+  std::vector<Value>& kept = window_rows_[window_pos_++];
+  std::move(kept.begin(), kept.end(), frame_.begin());
+  kept.clear();
+  kept.shrink_to_fit();
+  return true;
+}
+
+bool SpecSource::Produce(Context& ctx, std::vector<Value>* row) {
+  if (!NextFrame(ctx)) return false;
+  if (outputs_after_sort) {
+    // Sort keys now, the visible columns later from the frame kept after them.
+    const size_t visible = columns.size();
+    row->assign(outputs.size() + frame_.size(), Value());
+    for (size_t i = visible; i < outputs.size(); ++i) (*row)[i] = outputs[i]->Eval(ctx);
+    std::copy(frame_.begin(), frame_.end(), row->begin() + static_cast<ptrdiff_t>(outputs.size()));
+    return true;
+  }
+  row->resize(outputs.size());
+  for (size_t i = 0; i < outputs.size(); ++i) (*row)[i] = outputs[i]->Eval(ctx);
+  return true;
 }
 
 void SpecSource::Open(Context& ctx) {
@@ -464,6 +370,13 @@ void SpecSource::Open(Context& ctx) {
     Aggregate(ctx);
   } else {
     from->Open(ctx);
+  }
+  window_rows_.clear();
+  window_pos_ = 0;
+  if (!windows.empty()) {
+    while (NextQualified(ctx)) window_rows_.push_back(frame_);
+    ComputeWindows(ctx, level, &window_rows_, windows);
+    ctx.frames[static_cast<size_t>(level)] = frame_.data();
   }
   if (distinct || !order.empty() || limit_ == -2) Materialize(ctx);
 }
@@ -516,6 +429,7 @@ void SpecSource::Close(Context& ctx) {
   if (!aggregate && from) from->Close(ctx);
   rows_.clear();
   groups_.clear();
+  window_rows_.clear();
 }
 
 // ---- SetOpSource ------------------------------------------------------------------------------

@@ -213,9 +213,15 @@ struct AggregateSpec {
   std::vector<bool> order_descending;
 };
 
+struct WindowFunction;  // window.h
+
 // One SELECT block.
 class SpecSource : public RowSource {
  public:
+  SpecSource();
+  ~SpecSource() override;
+  SpecSource(const SpecSource&) = delete;
+  SpecSource& operator=(const SpecSource&) = delete;
   void Open(Context& ctx) override;
   bool Next(Context& ctx, std::vector<Value>* row) override;
   void Close(Context& ctx) override;
@@ -230,6 +236,9 @@ class SpecSource : public RowSource {
   std::vector<int> group_slots;
   std::vector<AggregateSpec> aggs;
   BoundExprPtr having;
+  // Window functions (window.h), computed over the rows left after WHERE, grouping and HAVING,
+  // each into a slot the outputs read.
+  std::vector<std::unique_ptr<WindowFunction>> windows;
   std::vector<BoundExprPtr> outputs;  // visible columns, then hidden sort keys
   bool distinct = false;
   std::vector<SortKey> order;
@@ -245,6 +254,11 @@ class SpecSource : public RowSource {
 
  private:
   bool Produce(Context& ctx, std::vector<Value>* row);  // next projected row before sort/top
+  // Sets the frame to the next row after WHERE, grouping and HAVING (and window functions).
+  bool NextFrame(Context& ctx);
+  bool NextQualified(Context& ctx);              // NextFrame without the window functions
+  std::vector<std::vector<Value>> window_rows_;  // the frames, with their window values
+  size_t window_pos_ = 0;
   void Materialize(Context& ctx);
   void Aggregate(Context& ctx);
   std::vector<Value> frame_;

@@ -42,6 +42,7 @@ struct FromUnit {
   GeneratedNode::Generator generator;
   int ncols = 0;
   bool left_outer = false;
+  bool applied = false;              // the right side of an APPLY: read again per row before it
   std::vector<const ast::Expr*> on;  // left outer units: the ON conjuncts
 };
 
@@ -53,7 +54,8 @@ struct FromBuilder {
   std::vector<FromUnit> units;
   std::vector<const ast::Expr*> pool;
 
-  void AddNamed(const ast::NamedTableRef& n) {
+  // `applied`: the right side of an APPLY, whose expressions may read the sources before it.
+  void AddNamed(const ast::NamedTableRef& n, bool applied) {
     FromUnit u;
     std::string name = n.alias.empty() ? n.name.name : n.alias;
     Binder::CteSource cte;
@@ -80,7 +82,8 @@ struct FromBuilder {
       return;
     }
     SystemView sv;
-    if (n.is_call ? BindTableFunction(b, n, &sv) : FindSystemView(n.name, &sv)) {
+    if (n.is_call ? BindTableFunction(b, n, applied ? scope : nullptr, &sv)
+                  : FindSystemView(n.name, &sv)) {
       ScopeSource src;
       src.name = name;
       src.has_alias = !n.alias.empty();
@@ -157,17 +160,26 @@ struct FromBuilder {
     units.push_back(std::move(u));
   }
 
-  void AddDerived(const ast::DerivedTableRef& d) {
-    FromUnit u;
+  void AddDerived(const ast::DerivedTableRef& d, bool applied) {
     Binder::CheckInnerOrderBy(*d.query);
-    u.derived = b.BindQuery(*d.query, scope->parent);
+    std::unique_ptr<RowSource> query = b.BindQuery(*d.query, applied ? scope : scope->parent);
+    // A derived table that reads an enclosing block's row makes this block read it too (its
+    // scope is not on the derived table's chain of parents, which skips this block).
+    if (b.last_query_correlated_) scope->correlated = true;
+    AddRows(std::move(query), d.alias, d.column_aliases);
+  }
+
+  // A source whose rows a row source yields (a derived table, PIVOT, UNPIVOT), named `alias`.
+  void AddRows(std::unique_ptr<RowSource> source, const std::string& alias,
+               const std::vector<std::string>& column_aliases) {
+    FromUnit u;
+    u.derived = std::move(source);
     ScopeSource src;
-    src.name = d.alias;
+    src.name = alias;
     src.has_alias = true;
     for (size_t i = 0; i < u.derived->columns.size(); ++i) {
-      std::string cn =
-          i < d.column_aliases.size() ? d.column_aliases[i] : u.derived->columns[i].name;
-      if (cn.empty()) throw errors::NoColumnNameForDerived(static_cast<int>(i) + 1, d.alias);
+      std::string cn = i < column_aliases.size() ? column_aliases[i] : u.derived->columns[i].name;
+      if (cn.empty()) throw errors::NoColumnNameForDerived(static_cast<int>(i) + 1, alias);
       src.column_names.push_back(cn);
       src.column_types.push_back(u.derived->columns[i].type);
     }
@@ -183,11 +195,22 @@ struct FromBuilder {
 
   bool IsLeaf(const ast::TableRef& r) { return r.kind() != ast::TableRefKind::kJoin; }
 
-  void AddLeaf(const ast::TableRef& r) {
-    if (r.kind() == ast::TableRefKind::kNamed) {
-      AddNamed(r.As<ast::NamedTableRef>());
-    } else {
-      AddDerived(r.As<ast::DerivedTableRef>());
+  void AddLeaf(const ast::TableRef& r, bool applied = false) {
+    switch (r.kind()) {
+      case ast::TableRefKind::kNamed:
+        return AddNamed(r.As<ast::NamedTableRef>(), applied);
+      case ast::TableRefKind::kDerived:
+        return AddDerived(r.As<ast::DerivedTableRef>(), applied);
+      case ast::TableRefKind::kPivot: {
+        const auto& p = r.As<ast::PivotRef>();
+        return AddRows(b.BindPivot(p, applied ? scope : scope->parent), p.alias, {});
+      }
+      case ast::TableRefKind::kUnpivot: {
+        const auto& p = r.As<ast::UnpivotRef>();
+        return AddRows(b.BindUnpivot(p, applied ? scope : scope->parent), p.alias, {});
+      }
+      case ast::TableRefKind::kJoin:
+        break;
     }
   }
 
@@ -220,6 +243,16 @@ struct FromBuilder {
         break;
       case ast::JoinType::kFull:
         throw errors::NotSupported("FULL OUTER JOIN");
+      case ast::JoinType::kCrossApply:
+      case ast::JoinType::kOuterApply:
+        // The right side is bound with the sources before it in scope, and read again for each
+        // of their rows; OUTER APPLY keeps a row it yields nothing for, with NULLs.
+        Flatten(*j.left);
+        if (!IsLeaf(*j.right)) throw errors::NotSupported("APPLY with a joined right side");
+        AddLeaf(*j.right, true);
+        units.back().applied = true;
+        units.back().left_outer = j.type == ast::JoinType::kOuterApply;
+        break;
     }
   }
 
@@ -572,6 +605,10 @@ struct FromBuilder {
 
   PlanNodePtr Build(const std::vector<ast::TableRefPtr>& from, const ast::Expr* where) {
     for (const auto& r : from) Flatten(*r);
+    return Finish(where);
+  }
+
+  PlanNodePtr Finish(const ast::Expr* where) {
     SplitConjuncts(where, &pool);
     for (const ast::Expr* e : pool) AddCond(*e, -1);
     for (size_t k = 0; k < units.size(); ++k) {
@@ -581,8 +618,10 @@ struct FromBuilder {
     std::vector<int> order;
     if (n > 1) {
       EstimateRows();
+      // The right side of an APPLY keeps its place as an outer join's does: it reads the rows
+      // before it.
       std::vector<bool> outer;
-      for (const FromUnit& u : units) outer.push_back(u.left_outer);
+      for (const FromUnit& u : units) outer.push_back(u.left_outer || u.applied);
       Estimator est(*this);
       order = ChooseJoinOrder(outer, est);
     } else {
@@ -646,6 +685,12 @@ PlanNodePtr Binder::BindFrom(const std::vector<ast::TableRefPtr>& from, const as
                              Scope* scope) {
   FromBuilder fb(*this, scope);
   return fb.Build(from, where);
+}
+
+PlanNodePtr Binder::BindFromSource(const ast::TableRef& source, Scope* scope) {
+  FromBuilder fb(*this, scope);
+  fb.Flatten(source);
+  return fb.Finish(nullptr);
 }
 
 }  // namespace engine

@@ -80,8 +80,17 @@ auto Fields(const CastExpr& x) {
                     AST_FIELD(style)};
 }
 auto Fields(const FunctionCall& x) {
-  return std::tuple{AST_FIELD(name), AST_FIELD(args), AST_FIELD(distinct), AST_FIELD(niladic),
-                    AST_FIELD(within_group)};
+  return std::tuple{AST_FIELD(name),    AST_FIELD(args),         AST_FIELD(distinct),
+                    AST_FIELD(niladic), AST_FIELD(within_group), AST_FIELD(over)};
+}
+auto Fields(const WindowBound& x) {
+  return std::tuple{AST_FIELD(kind), AST_FIELD(offset)};
+}
+auto Fields(const WindowFrame& x) {
+  return std::tuple{AST_FIELD(rows), AST_FIELD(start), AST_FIELD(end)};
+}
+auto Fields(const WindowSpec& x) {
+  return std::tuple{AST_FIELD(partition_by), AST_FIELD(order_by), AST_FIELD(frame)};
 }
 
 // Queries.
@@ -94,6 +103,14 @@ auto Fields(const DerivedTableRef& x) {
 }
 auto Fields(const JoinRef& x) {
   return std::tuple{AST_FIELD(type), AST_FIELD(left), AST_FIELD(right), AST_FIELD(on)};
+}
+auto Fields(const PivotRef& x) {
+  return std::tuple{AST_FIELD(source), AST_FIELD(aggregate), AST_FIELD(pivot_column),
+                    AST_FIELD(values), AST_FIELD(alias)};
+}
+auto Fields(const UnpivotRef& x) {
+  return std::tuple{AST_FIELD(source), AST_FIELD(value_column), AST_FIELD(name_column),
+                    AST_FIELD(columns), AST_FIELD(alias)};
 }
 auto Fields(const SelectItem& x) {
   return std::tuple{AST_FIELD(expr), AST_FIELD(alias), AST_FIELD(assign_variable),
@@ -478,6 +495,10 @@ class Walk {
         return As<DerivedTableRef>(a, b);
       case TableRefKind::kJoin:
         return As<JoinRef>(a, b);
+      case TableRefKind::kPivot:
+        return As<PivotRef>(a, b);
+      case TableRefKind::kUnpivot:
+        return As<UnpivotRef>(a, b);
     }
     Differ("unknown source kind", "");
   }

@@ -1,6 +1,7 @@
 // The table-valued built-ins, called in FROM: STRING_SPLIT. Each is a row (name, argument counts,
 // its columns from the bound arguments, its rows from their values) feeding the same generated
-// source as the catalogue views. Arguments are constants and variables.
+// source as the catalogue views. Arguments are constants and variables, and on the right of an
+// APPLY also the columns of the sources before it (the rows are made again for each of theirs).
 #include <memory>
 
 #include "engine/common/ascii.h"
@@ -75,7 +76,8 @@ constexpr TableFunction kFunctions[] = {
 
 }  // namespace
 
-bool BindTableFunction(Binder& binder, const ast::NamedTableRef& ref, SystemView* out) {
+bool BindTableFunction(Binder& binder, const ast::NamedTableRef& ref, Scope* scope,
+                       SystemView* out) {
   const TableFunction* fn = nullptr;
   if (ref.name.schema.empty()) {
     for (const TableFunction& f : kFunctions) {
@@ -87,7 +89,7 @@ bool BindTableFunction(Binder& binder, const ast::NamedTableRef& ref, SystemView
     throw errors::WrongArgumentCount(fn->name, static_cast<int>(fn->min_args));
   }
   auto args = std::make_shared<BoundArgs>();
-  for (const auto& a : ref.args) args->push_back(binder.BindExpr(*a, nullptr));
+  for (const auto& a : ref.args) args->push_back(binder.BindExpr(*a, scope));
   fn->columns(*args, out);
   out->generator = [fn, args, types = out->column_types](Context& ctx) {
     return fn->rows(ctx, *args, types);
