@@ -121,6 +121,8 @@ class QueryParser {
     return s;
   }
 
+ public:
+  // One item of a select list (also of an OUTPUT clause).
   ast::SelectItem Item() {
     ast::SelectItem item;
     const Token& t = p_.Peek();
@@ -173,6 +175,7 @@ class QueryParser {
     return item;
   }
 
+ private:
   TableRefPtr TableSource() {
     Parser::DepthGuard guard(p_);
     TableRefPtr left = TablePrimary();
@@ -300,6 +303,10 @@ bool Parser::StartsQuery() const {
 
 std::vector<ast::TableRefPtr> Parser::ParseFromList() {
   return QueryParser(*this).FromList();
+}
+
+ast::SelectItem Parser::ParseSelectItem() {
+  return QueryParser(*this).Item();
 }
 
 ast::StmtPtr Parser::ParseSelect() {
