@@ -145,14 +145,18 @@ void PreparedUpdate::Run(Context& ctx) {
   int64_t n = static_cast<int64_t>(changes.size());
   ctx.session->rowcount = n;
   if (!ctx.session->options.Has(SessionOptions::kNoCount)) ctx.session->sink->RowsAffected(n);
+  // The triggers of the tables the actions reached may change the schema: the table is looked up
+  // again after them.
+  const int table_id = t.object_id;
   actions.FireTriggers();
-  if (HasTriggers(ctx, t, ast::TriggerEvent::kUpdate)) {
+  const TableDef* own = ctx.catalog().TableById(table_id);
+  if (own && HasTriggers(ctx, *own, ast::TriggerEvent::kUpdate)) {
     std::vector<std::vector<Value>> ins, del;
     for (auto& ch : changes) {
       del.push_back(std::move(ch.old_row));
       ins.push_back(std::move(ch.new_row));
     }
-    FireTriggers(ctx, t, ast::TriggerEvent::kUpdate, ins, del, n);
+    FireTriggers(ctx, *own, ast::TriggerEvent::kUpdate, ins, del, n);
   }
 }
 
@@ -184,9 +188,11 @@ void PreparedDelete::Run(Context& ctx) {
   int64_t n = static_cast<int64_t>(del.size());
   ctx.session->rowcount = n;
   if (!ctx.session->options.Has(SessionOptions::kNoCount)) ctx.session->sink->RowsAffected(n);
+  const int table_id = t.object_id;  // as in UPDATE
   actions.FireTriggers();
-  if (HasTriggers(ctx, t, ast::TriggerEvent::kDelete)) {
-    FireTriggers(ctx, t, ast::TriggerEvent::kDelete, {}, del, n);
+  const TableDef* own = ctx.catalog().TableById(table_id);
+  if (own && HasTriggers(ctx, *own, ast::TriggerEvent::kDelete)) {
+    FireTriggers(ctx, *own, ast::TriggerEvent::kDelete, {}, del, n);
   }
 }
 
