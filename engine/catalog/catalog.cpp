@@ -233,6 +233,7 @@ std::string SerializeTable(const TableDef& d) {
     PutInt(&out, static_cast<int>(fk.on_delete));
     PutInt(&out, static_cast<int>(fk.on_update));
     PutInt(&out, fk.enabled);
+    PutInt(&out, fk.not_trusted);
     out.push_back('\n');
   }
   for (const auto& ck : d.checks) {
@@ -242,6 +243,7 @@ std::string SerializeTable(const TableDef& d) {
     PutInt(&out, ck.column_id);
     PutInt(&out, ck.enabled);
     PutField(&out, ck.sql);
+    PutInt(&out, ck.not_trusted);
     out.push_back('\n');
   }
   return out;
@@ -299,6 +301,7 @@ TableDef DeserializeTable(std::string_view body) {
       fk.on_delete = static_cast<FkAction>(ToInt(f[6]));
       fk.on_update = static_cast<FkAction>(ToInt(f[7]));
       fk.enabled = ToInt(f[8]) != 0;
+      if (f.size() >= 10) fk.not_trusted = ToInt(f[9]) != 0;
       d.foreign_keys.push_back(std::move(fk));
     } else if (tag == "K" && f.size() >= 6) {
       CheckDef ck;
@@ -307,6 +310,7 @@ TableDef DeserializeTable(std::string_view body) {
       ck.column_id = static_cast<int>(ToInt(f[3]));
       ck.enabled = ToInt(f[4]) != 0;
       ck.sql = f[5];
+      if (f.size() >= 7) ck.not_trusted = ToInt(f[6]) != 0;
       d.checks.push_back(std::move(ck));
     }
   }
@@ -717,6 +721,23 @@ void Catalog::KeepIdentityHigh() {
     st.BindInt(2, high);
     st.Run();
   }
+}
+
+void Catalog::IdentityInserted(const TableDef& def, int64_t value) {
+  int64_t inc = def.columns[static_cast<size_t>(def.IdentityPos())].increment;
+  std::optional<int64_t> last = CurrentIdentity(def.object_id);
+  auto high = identity_high_.find(def.object_id);
+  if (high != identity_high_.end() &&
+      (!last || (inc > 0 ? high->second > *last : high->second < *last)))
+    last = high->second;
+  // Before the first value is handed out, the current value is one step before the seed.
+  const int64_t current =
+      last ? *last : def.columns[static_cast<size_t>(def.IdentityPos())].seed - inc;
+  if (inc > 0 ? value <= current : value >= current) return;
+  auto& st = file_->Prepare("INSERT OR REPLACE INTO __identity(object_id, last) VALUES (?1, ?2)");
+  st.BindInt(1, def.object_id);
+  st.BindInt(2, value);
+  st.Run();
 }
 
 void Catalog::ResetIdentity(int object_id) {

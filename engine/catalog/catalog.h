@@ -89,6 +89,8 @@ struct ForeignKeyDef {
   FkAction on_delete = FkAction::kNoAction;
   FkAction on_update = FkAction::kNoAction;
   bool enabled = true;
+  // Added or enabled WITH NOCHECK: the rows already there were not verified (is_not_trusted).
+  bool not_trusted = false;
 };
 
 struct CheckDef {
@@ -97,6 +99,7 @@ struct CheckDef {
   std::string sql;    // the condition's text
   int column_id = 0;  // for a column-level check; 0 for a table-level one
   bool enabled = true;
+  bool not_trusted = false;  // as ForeignKeyDef::not_trusted
 };
 
 struct TableDef {
@@ -229,6 +232,9 @@ class Catalog {
   // Writes back identity values handed out by statements that were then rolled back, so they are
   // not given out again (call after a statement's rollback, in a write transaction).
   void KeepIdentityHigh();
+  // An explicit value went into the identity column (SET IDENTITY_INSERT ON): when it lies beyond
+  // the last value handed out (in the increment's direction), numbering goes on after it.
+  void IdentityInserted(const TableDef& def, int64_t value);
   // Resets the identity (TRUNCATE TABLE): the next value is the seed again.
   void ResetIdentity(int object_id);
 

@@ -197,6 +197,59 @@ SqlError IdentityInsertOff(std::string_view table) {
   return E(544, "Cannot insert explicit value for identity column in table '" + S(table) +
                     "' when IDENTITY_INSERT is set to OFF.");
 }
+SqlError IdentityValueRequired(std::string_view table) {
+  return E(545,
+           "Explicit value must be specified for identity column in table '" + S(table) +
+               "' either when IDENTITY_INSERT is set to ON or when a replication user is inserting "
+               "into a NOT FOR REPLICATION identity column.",
+           16, 1);
+}
+SqlError IdentityInsertNeedsColumnList(std::string_view table) {
+  return E(8101,
+           "An explicit value for the identity column in table '" + S(table) +
+               "' can only be specified when a column list is used and IDENTITY_INSERT is ON.",
+           16, 1);
+}
+SqlError TableHasNoIdentity(std::string_view table) {
+  return E(8106,
+           "Table '" + S(table) +
+               "' does not have the identity property. Cannot perform SET "
+               "operation.",
+           16, 1);
+}
+SqlError IdentityInsertAlreadyOn(std::string_view qualified_on, std::string_view table) {
+  return E(8107,
+           "IDENTITY_INSERT is already ON for table '" + S(qualified_on) +
+               "'. Cannot perform SET operation for table '" + S(table) + "'.",
+           16, 1);
+}
+SqlError OutputWithTriggers(std::string_view table) {
+  return E(334,
+           "The target table '" + S(table) +
+               "' of the DML statement cannot have any enabled triggers if the statement contains "
+               "an OUTPUT clause without INTO clause.",
+           16, 1);
+}
+SqlError ForeignKeyCascadePaths(std::string_view fk, std::string_view table) {
+  return E(1785,
+           "Introducing FOREIGN KEY constraint '" + S(fk) + "' on table '" + S(table) +
+               "' may cause cycles or multiple cascade paths. Specify ON DELETE NO ACTION or ON "
+               "UPDATE NO ACTION, or modify other FOREIGN KEY constraints.",
+           16, 0);
+}
+SqlError ConstraintDoesNotExist(std::string_view name) {
+  return E(4917, "Constraint '" + S(name) + "' does not exist.", 16, 0);
+}
+SqlError CannotEnableConstraint(std::string_view name) {
+  return E(11415,
+           "Object '" + S(name) +
+               "' cannot be disabled or enabled. This action applies only to foreign key and "
+               "check constraints.",
+           16, 1);
+}
+SqlError CouldNotEnableConstraints() {
+  return E(4916, "Could not enable or disable the constraint. See previous errors.", 16, 0);
+}
 SqlError CannotUpdateIdentity(std::string_view column) {
   return E(8102, "Cannot update identity column '" + S(column) + "'.");
 }

@@ -40,7 +40,13 @@ SqlError InsertFewerColumnsThanValues();                               // 110
 SqlError InsertSelectColumnMismatch(bool more_columns);                // 120/121
 SqlError ColumnNameRepeatedInInsert(std::string_view column);          // 264
 SqlError IdentityInsertOff(std::string_view table);                    // 544
-SqlError CannotUpdateIdentity(std::string_view column);                // 8102
+SqlError IdentityValueRequired(std::string_view table);                // 545
+SqlError IdentityInsertNeedsColumnList(std::string_view table);        // 8101
+SqlError TableHasNoIdentity(std::string_view table);                   // 8106
+SqlError IdentityInsertAlreadyOn(std::string_view qualified_on,
+                                 std::string_view table);  // 8107
+SqlError OutputWithTriggers(std::string_view table);       // 334
+SqlError CannotUpdateIdentity(std::string_view column);    // 8102
 SqlError NullNotAllowed(std::string_view column, std::string_view qualified_table,
                         std::string_view verb);  // 515
 SqlError StringTruncated();                      // 8152
@@ -75,9 +81,13 @@ SqlError TableAlreadyHasPrimaryKey(std::string_view table);                   //
 SqlError CouldNotCreateConstraint();                                          // 1750
 SqlError PrimaryKeyOnNullable(std::string_view table);                        // 8111
 SqlError DuplicateKeyOnCreateIndex(std::string_view table, std::string_view index,
-                                   std::string_view key);                  // 1505
-SqlError NoCandidateKey(std::string_view ref_table, std::string_view fk);  // 1776
-SqlError ForeignKeyColumnCountMismatch(std::string_view fk);               // 8139
+                                   std::string_view key);                      // 1505
+SqlError NoCandidateKey(std::string_view ref_table, std::string_view fk);      // 1776
+SqlError ForeignKeyCascadePaths(std::string_view fk, std::string_view table);  // 1785
+SqlError ConstraintDoesNotExist(std::string_view name);                        // 4917
+SqlError CannotEnableConstraint(std::string_view name);                        // 11415
+SqlError CouldNotEnableConstraints();                                          // 4916
+SqlError ForeignKeyColumnCountMismatch(std::string_view fk);                   // 8139
 SqlError ForeignKeyTypeMismatch(std::string_view column, std::string_view ref_column,
                                 std::string_view fk);                               // 1778
 SqlError ColumnNotInTable(std::string_view column);                                 // 1911

@@ -162,6 +162,15 @@ struct SessionState {
   bool rollback_in_trigger = false;  // a trigger rolled the transaction back (error 3609)
   AppLocks* app_locks = nullptr;     // sp_getapplock's locks; null without an instance
 
+  // SET IDENTITY_INSERT ... ON: the one table of the session whose identity column takes explicit
+  // values (its database, object id, and "db.dbo.table" as messages name it).
+  struct IdentityInsertTable {
+    std::string database;
+    int object_id = 0;
+    std::string qualified_name;
+  };
+  std::optional<IdentityInsertTable> identity_insert;
+
   std::string transaction_name;  // BEGIN TRANSACTION's name for the outermost transaction
   // An error under SET XACT_ABORT ON inside TRY left the transaction uncommittable
   // (XACT_STATE() -1): it may only read, then roll back.

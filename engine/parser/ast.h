@@ -500,12 +500,22 @@ struct SelectStmt : Stmt {
 
 // " OPTION (MAXRECURSION n)", or nothing.
 std::string OptionClauseText(const std::optional<int>& max_recursion);
+// OUTPUT select-list [INTO @table_variable | table [(columns)]] of INSERT, UPDATE and DELETE: the
+// items name the changed rows as `inserted` and `deleted` (and, in UPDATE and DELETE, the FROM
+// clause's tables). A statement has at most one clause with INTO and one without, in that order.
+struct OutputClause {
+  std::vector<SelectItem> items;  // expressions and inserted.* / deleted.*, with their aliases
+  ObjectName into;                // empty: the rows go to the client; "@t" for a table variable
+  std::vector<std::string> into_columns;
+  std::string ToString() const;
+};
 
 struct InsertStmt : Stmt {
   static constexpr StmtKind kKind = StmtKind::kInsert;
   InsertStmt() : Stmt(kKind) {}
   ObjectName table;
   std::vector<std::string> columns;          // empty: all columns in order
+  std::vector<OutputClause> output;          // written after the column list
   std::vector<std::vector<ExprPtr>> values;  // VALUES (...), (...); DEFAULT is a null ExprPtr
   std::unique_ptr<QueryExpr> select;         // INSERT ... SELECT
   std::unique_ptr<Stmt> exec;                // INSERT ... EXEC proc
@@ -529,6 +539,7 @@ struct UpdateStmt : Stmt {
   ExprPtr top;
   ObjectName target;  // table or an alias from FROM
   std::vector<SetClause> sets;
+  std::vector<OutputClause> output;  // written after SET
   std::vector<TableRefPtr> from;
   ExprPtr where;
   std::unique_ptr<WithClause> with;  // WITH ... UPDATE|DELETE
@@ -542,7 +553,8 @@ struct DeleteStmt : Stmt {
   DeleteStmt() : Stmt(kKind) {}
   ExprPtr top;
   ObjectName target;
-  std::vector<TableRefPtr> from;  // DELETE t FROM t JOIN ...
+  std::vector<OutputClause> output;  // written after the target
+  std::vector<TableRefPtr> from;     // DELETE t FROM t JOIN ...
   ExprPtr where;
   std::unique_ptr<WithClause> with;  // WITH ... UPDATE|DELETE
   std::optional<int> max_recursion;  // OPTION (MAXRECURSION n)
@@ -606,7 +618,7 @@ enum class AlterAction {
   kAlterColumn,      // ALTER COLUMN name type [NULL|NOT NULL]
   kDropColumn,       // DROP COLUMN a, b
   kDropConstraint,   // DROP [CONSTRAINT] a, b
-  kCheckConstraint,  // [WITH CHECK|NOCHECK] CHECK|NOCHECK CONSTRAINT ... (accepted)
+  kCheckConstraint,  // [WITH CHECK|NOCHECK] CHECK|NOCHECK CONSTRAINT ...
 };
 
 struct AlterTableStmt : Stmt {
@@ -617,7 +629,8 @@ struct AlterTableStmt : Stmt {
   std::vector<ColumnDefinition> add_columns;   // kAdd; kAlterColumn holds exactly one
   std::vector<ConstraintDef> add_constraints;  // kAdd
   std::vector<std::string> drop_names;         // kDropColumn, kDropConstraint
-  bool with_nocheck = false;                   // WITH NOCHECK ADD ...
+  bool with_nocheck = false;                   // WITH NOCHECK ADD ... / CHECK CONSTRAINT ...
+  bool with_check = false;                     // WITH CHECK written (ADD, CHECK CONSTRAINT)
   bool enable_constraints = true;  // kCheckConstraint: CHECK (true) or NOCHECK (false) CONSTRAINT;
                                    // drop_names lists the constraints, empty for ALL
   std::string ToString() const override;

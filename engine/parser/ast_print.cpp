@@ -423,6 +423,14 @@ std::string PivotSourceText(const TableRef& source) {
   return source.kind() == TableRefKind::kJoin ? "(" + s + ")" : s;
 }
 
+std::string PrintSelectItem(const SelectItem& i) {
+  if (!i.assign_variable.empty())
+    return i.assign_variable + PrintCompound(i.assign_compound) + i.expr->ToString();
+  std::string s = i.expr->ToString();
+  if (!i.alias.empty()) s += " AS " + Quote(i.alias);
+  return s;
+}
+
 }  // namespace
 
 std::string PivotRef::ToString() const {
@@ -445,13 +453,7 @@ std::string QuerySpec::ToString() const {
     if (top_percent) out += " PERCENT";
     if (top_with_ties) out += " WITH TIES";
   }
-  out += " " + Join(items, ", ", [](const SelectItem& i) {
-           if (!i.assign_variable.empty())
-             return i.assign_variable + PrintCompound(i.assign_compound) + i.expr->ToString();
-           std::string s = i.expr->ToString();
-           if (!i.alias.empty()) s += " AS " + Quote(i.alias);
-           return s;
-         });
+  out += " " + Join(items, ", ", PrintSelectItem);
   if (!into.empty()) out += " INTO " + into.ToString();
   out += PrintFrom(from);
   if (where) out += " WHERE " + where->ToString();
@@ -507,9 +509,27 @@ std::string SelectStmt::ToString() const {
   return query->ToString() + OptionClauseText(max_recursion);
 }
 
+std::string OutputClause::ToString() const {
+  std::string out = "OUTPUT " + Join(items, ", ", PrintSelectItem);
+  if (!into.empty()) out += " INTO " + into.ToString();
+  if (!into_columns.empty()) out += " (" + print::JoinQuoted(into_columns) + ")";
+  return out;
+}
+
+namespace {
+
+std::string PrintOutput(const std::vector<OutputClause>& output) {
+  std::string out;
+  for (const OutputClause& c : output) out += " " + c.ToString();
+  return out;
+}
+
+}  // namespace
+
 std::string InsertStmt::ToString() const {
   std::string out = (with ? with->ToString() : "") + "INSERT INTO " + table.ToString();
   if (!columns.empty()) out += " (" + print::JoinQuoted(columns) + ")";
+  out += PrintOutput(output);
   if (default_values) return out + " DEFAULT VALUES";
   if (exec) return out + " " + exec->ToString();
   if (select) return out + " " + select->ToString() + OptionClauseText(max_recursion);
@@ -534,12 +554,14 @@ std::string UpdateStmt::ToString() const {
     }
     return s + PrintCompound(c.compound) + (c.value ? c.value->ToString() : "DEFAULT");
   });
-  return out + PrintFrom(from) + PrintWhere(where, current_of) + OptionClauseText(max_recursion);
+  return out + PrintOutput(output) + PrintFrom(from) + PrintWhere(where, current_of) +
+         OptionClauseText(max_recursion);
 }
 
 std::string DeleteStmt::ToString() const {
   return (with ? with->ToString() : "") + "DELETE" + PrintTop(top) + " FROM " + target.ToString() +
-         PrintFrom(from) + PrintWhere(where, current_of) + OptionClauseText(max_recursion);
+         PrintOutput(output) + PrintFrom(from) + PrintWhere(where, current_of) +
+         OptionClauseText(max_recursion);
 }
 
 }  // namespace engine::ast

@@ -133,6 +133,7 @@ std::string CreateTableStmt::ToString() const {
 std::string AlterTableStmt::ToString() const {
   std::string out = "ALTER TABLE " + table.ToString();
   if (with_nocheck) out += " WITH NOCHECK";
+  if (with_check) out += " WITH CHECK";
   switch (action) {
     case AlterAction::kAdd: {
       std::vector<std::string> items;

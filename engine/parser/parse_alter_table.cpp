@@ -14,6 +14,7 @@ ast::StmtPtr Parser::ParseAlterTable() {
       s->with_nocheck = true;
     } else {
       ExpectWord("CHECK");
+      s->with_check = true;
     }
     if (!IsWord("ADD") && !IsWord("CHECK") && !IsWord("NOCHECK")) Fail();
   }

@@ -1,4 +1,4 @@
-// DELETE [TOP (n)] [FROM] t [FROM ...] [WHERE ... | WHERE CURRENT OF cursor].
+// DELETE [TOP (n)] [FROM] t [OUTPUT ...] [FROM ...] [WHERE ... | WHERE CURRENT OF cursor].
 #include "engine/parser/parser_impl.h"
 
 namespace engine::parser {
@@ -9,6 +9,7 @@ ast::StmtPtr Parser::ParseDelete() {
   if (AcceptWord("TOP")) s->top = ParseTop();
   AcceptWord("FROM");
   s->target = ParseObjectName();
+  s->output = ParseOutputClauses();
   if (AcceptWord("FROM")) s->from = ParseFromList();
   ParseWhereClause(*this, s->where, s->current_of);
   s->max_recursion = ParseOptionClause();

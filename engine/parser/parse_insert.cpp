@@ -1,4 +1,4 @@
-// INSERT [INTO] t [(cols)] VALUES (...), (...) | query | EXEC ... | DEFAULT VALUES.
+// INSERT [INTO] t [(cols)] [OUTPUT ...] VALUES (...), (...) | query | EXEC ... | DEFAULT VALUES.
 #include "engine/parser/parser_impl.h"
 
 namespace engine::parser {
@@ -9,6 +9,7 @@ ast::StmtPtr Parser::ParseInsert() {
   AcceptWord("INTO");
   s->table = ParseObjectName();
   if (IsOp("(") && !StartsQuery()) s->columns = ParseIdentifierList();
+  s->output = ParseOutputClauses();
   if (AcceptWord("VALUES")) {
     do {
       ExpectOp("(");

@@ -122,6 +122,8 @@ class QueryParser {
     return s;
   }
 
+ public:
+  // One item of a select list (also of an OUTPUT clause).
   ast::SelectItem Item() {
     ast::SelectItem item;
     const Token& t = p_.Peek();
@@ -174,6 +176,7 @@ class QueryParser {
     return item;
   }
 
+ private:
   TableRefPtr TableSource() {
     Parser::DepthGuard guard(p_);
     TableRefPtr left = TablePrimary();
@@ -308,6 +311,10 @@ bool Parser::StartsQuery() const {
 
 std::vector<ast::TableRefPtr> Parser::ParseFromList() {
   return QueryParser(*this).FromList();
+}
+
+ast::SelectItem Parser::ParseSelectItem() {
+  return QueryParser(*this).Item();
 }
 
 ast::StmtPtr Parser::ParseSelect() {

@@ -1,4 +1,4 @@
-// UPDATE [TOP (n)] t SET col = x, @v = x, @v = col = x, t.col += x [FROM ...]
+// UPDATE [TOP (n)] t SET col = x, @v = x, @v = col = x, t.col += x [OUTPUT ...] [FROM ...]
 // [WHERE ... | WHERE CURRENT OF cursor].
 #include "engine/parser/parser_impl.h"
 
@@ -76,6 +76,7 @@ ast::StmtPtr Parser::ParseUpdate() {
   ExpectWord("SET");
   do s->sets.push_back(ParseSetClause(*this));
   while (AcceptOp(","));
+  s->output = ParseOutputClauses();
   if (AcceptWord("FROM")) s->from = ParseFromList();
   ParseWhereClause(*this, s->where, s->current_of);
   s->max_recursion = ParseOptionClause();

@@ -149,10 +149,14 @@ class Parser {
   // (parse_pivot.cpp); returns the source itself when none follows.
   ast::TableRefPtr ParseTableOperators(ast::TableRefPtr source);
 
+  ast::SelectItem ParseSelectItem();  // one item of a select list (also OUTPUT's)
+
   // ---- statement kinds, one file each ----
-  ast::StmtPtr ParseInsert();       // parse_insert.cpp
-  ast::StmtPtr ParseUpdate();       // parse_update.cpp
-  ast::StmtPtr ParseDelete();       // parse_delete.cpp
+  ast::StmtPtr ParseInsert();  // parse_insert.cpp
+  ast::StmtPtr ParseUpdate();  // parse_update.cpp
+  ast::StmtPtr ParseDelete();  // parse_delete.cpp
+  // The OUTPUT clauses of INSERT, UPDATE and DELETE (parse_output.cpp); none when absent.
+  std::vector<ast::OutputClause> ParseOutputClauses();
   ast::StmtPtr ParseCreateTable();  // parse_create_table.cpp
   // ( column definitions and table constraints ), as CREATE TABLE and DECLARE @t TABLE write them.
   void ParseTableElements(std::vector<ast::ColumnDefinition>& columns,

@@ -202,7 +202,8 @@ Columns CheckConstraintColumns() {
                             {"uses_database_collation", SqlType::Bit()}});
 }
 
-// A disabled check is also not trusted: rows may have been written past it.
+// A disabled check is also not trusted: rows may have been written past it; so is one added or
+// enabled WITH NOCHECK.
 Rows CheckConstraints(Context& ctx) {
   Rows rows;
   for (const auto& [tid, t] : ctx.catalog().tables()) {
@@ -210,8 +211,8 @@ Rows CheckConstraints(Context& ctx) {
       const ObjectInfo* o = ctx.catalog().ObjectById(ck.object_id);
       if (!o) continue;
       auto r = ObjectRow(*o);
-      for (Value v : {Bit(!ck.enabled), Bit(false), Bit(!ck.enabled), Int(ck.column_id),
-                      Value::NVarChar(ck.sql), Bit(true)}) {
+      for (Value v : {Bit(!ck.enabled), Bit(false), Bit(!ck.enabled || ck.not_trusted),
+                      Int(ck.column_id), Value::NVarChar(ck.sql), Bit(true)}) {
         r.push_back(std::move(v));
       }
       rows.push_back(std::move(r));
@@ -336,7 +337,7 @@ Rows ForeignKeys(Context& ctx) {
       if (!o) continue;
       auto r = ObjectRow(*o);
       for (Value v : {Int(fk.ref_table_id), KeyIndexId(ctx, fk), Bit(!fk.enabled), Bit(false),
-                      Bit(!fk.enabled), Tiny(static_cast<int>(fk.on_delete)),
+                      Bit(!fk.enabled || fk.not_trusted), Tiny(static_cast<int>(fk.on_delete)),
                       Text(FkActionName(fk.on_delete, '_'), SqlType::NVarChar(60)),
                       Tiny(static_cast<int>(fk.on_update)),
                       Text(FkActionName(fk.on_update, '_'), SqlType::NVarChar(60))}) {

@@ -125,7 +125,8 @@ class Interpreter {
 
   void ExecDeclare(const ast::DeclareStmt& s);
   void ExecSetVariable(const ast::SetVariableStmt& s);
-  void ExecSetOption(const ast::SetOptionStmt& s);  // set_options.cpp
+  void ExecSetOption(const ast::SetOptionStmt& s);      // set_options.cpp
+  void SetIdentityInsert(const ast::SetOptionStmt& s);  // set_options.cpp
   void ExecTransaction(const ast::TransactionStmt& s);
   void ExecPrint(const ast::PrintStmt& s);
   void ExecRaiserror(const ast::RaiserrorStmt& s);

@@ -5,6 +5,7 @@
 
 #include "engine/execution/exec_errors.h"
 #include "engine/execution/procedural/interpreter.h"
+#include "engine/execution/statements/dml_common.h"
 
 namespace engine {
 
@@ -17,6 +18,7 @@ enum class OptionKind {
   kValue,     // a number or a word: `apply` takes it
   kAccepted,  // accepted with no effect here (statistics and plan output, isolation levels, ...)
   kOffOnly,   // OFF is how every statement runs here; ON (compile without running) is refused
+  kTable,     // SET IDENTITY_INSERT table ON|OFF: the session's one table (SetIdentityInsert)
 };
 
 using Apply = void (*)(SessionOptions& o, const std::string& value);
@@ -126,7 +128,7 @@ constexpr SetOption kOptions[] = {
     {"FIPS_FLAGGER", OptionKind::kAccepted, 0, nullptr},
     {"FMTONLY", OptionKind::kAccepted, 0, nullptr},
     {"FORCEPLAN", OptionKind::kAccepted, 0, nullptr},
-    {"IDENTITY_INSERT", OptionKind::kAccepted, 0, nullptr},
+    {"IDENTITY_INSERT", OptionKind::kTable, 0, nullptr},
     {"NO_BROWSETABLE", OptionKind::kAccepted, 0, nullptr},
     {"NOEXEC", OptionKind::kOffOnly, 0, nullptr},
     {"OFFSETS", OptionKind::kAccepted, 0, nullptr},
@@ -171,6 +173,34 @@ void CheckSetOption(const ast::SetOptionStmt& s) {
   }
 }
 
+// At most one table of a session takes explicit identity values at a time (8107 for a second);
+// OFF for another table than the one ON changes nothing.
+void Interpreter::SetIdentityInsert(const ast::SetOptionStmt& s) {
+  Atomic(Access::kRead, [&] {
+    Binder binder(ctx_, vars_);
+    const bool other_database =
+        !s.table.database.empty() && CompareText(s.table.database, ctx_.db().name) != 0;
+    const TableDef* t = other_database ? nullptr : binder.FindTable(s.table);
+    if (!t) throw errors::CannotFindObjectToIndex(s.table.name);
+    if (t->IdentityPos() < 0) throw errors::TableHasNoIdentity(t->name);
+    auto& current = s_.identity_insert;
+    // A table dropped while ON takes its setting with it.
+    if (current && CompareText(current->database, ctx_.db().name) == 0 &&
+        !ctx_.catalog().TableById(current->object_id)) {
+      current.reset();
+    }
+    const bool same = current && current->object_id == t->object_id &&
+                      CompareText(current->database, ctx_.db().name) == 0;
+    if (UpperAscii(s.value) == "OFF") {
+      if (same) current.reset();
+      return;
+    }
+    if (current && !same) throw errors::IdentityInsertAlreadyOn(current->qualified_name, t->name);
+    current = SessionState::IdentityInsertTable{ctx_.db().name, t->object_id,
+                                                QualifiedTableName(ctx_, *t)};
+  });
+}
+
 void Interpreter::ExecSetOption(const ast::SetOptionStmt& s) {
   CheckSetOption(s);
   // A value may be a variable (SET DATEFIRST @d): its value, as text.
@@ -200,6 +230,9 @@ void Interpreter::ExecSetOption(const ast::SetOptionStmt& s) {
         opt.apply(o, value);
         break;
       case OptionKind::kAccepted:
+        break;
+      case OptionKind::kTable:
+        SetIdentityInsert(s);
         break;
       case OptionKind::kOffOnly:
         if (UpperAscii(value) != "OFF") throw errors::NotSupported("SET " + name + " ON");

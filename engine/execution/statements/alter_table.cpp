@@ -1,4 +1,5 @@
-// ALTER TABLE: ADD columns and constraints, ALTER COLUMN, DROP COLUMN, DROP CONSTRAINT.
+// ALTER TABLE: ADD columns and constraints, ALTER COLUMN, DROP COLUMN, DROP CONSTRAINT, and
+// [WITH CHECK | WITH NOCHECK] CHECK | NOCHECK CONSTRAINT {names | ALL}.
 #include "engine/catalog/table_storage.h"
 #include "engine/execution/exec_errors.h"
 #include "engine/execution/procedural/interpreter.h"
@@ -252,6 +253,57 @@ void DropConstraints(Context& ctx, TableDef* def, const std::vector<std::string>
   }
 }
 
+// NOCHECK CONSTRAINT disables foreign keys and checks (they are then not trusted either); CHECK
+// CONSTRAINT enables them again, verifying the rows already there only WITH CHECK (then trusted).
+void EnableConstraints(Context& ctx, TableDef* def, const ast::AlterTableStmt& s) {
+  std::vector<ForeignKeyDef*> fks;
+  std::vector<CheckDef*> checks;
+  if (s.drop_names.empty()) {
+    for (auto& fk : def->foreign_keys) fks.push_back(&fk);
+    for (auto& ck : def->checks) checks.push_back(&ck);
+  }
+  for (const auto& name : s.drop_names) {
+    bool found = false;
+    for (auto& fk : def->foreign_keys) {
+      if (!found && CompareText(fk.name, name) == 0) {
+        fks.push_back(&fk);
+        found = true;
+      }
+    }
+    for (auto& ck : def->checks) {
+      if (!found && CompareText(ck.name, name) == 0) {
+        checks.push_back(&ck);
+        found = true;
+      }
+    }
+    if (found) continue;
+    const ObjectInfo* o = ctx.catalog().FindObject(name);
+    SqlError e = errors::CouldNotEnableConstraints();
+    if (o && o->parent_id == def->object_id) {
+      e.add_preceding(errors::CannotEnableConstraint(o->name));
+    } else {
+      e.add_preceding(errors::ConstraintDoesNotExist(name));
+    }
+    throw e;
+  }
+  auto apply = [&](auto* c) {
+    if (!s.enable_constraints) {
+      c->enabled = false;
+      c->not_trusted = true;
+      return;
+    }
+    if (s.with_check) {
+      VerifyExistingRows(ctx, *def, *c);
+      c->not_trusted = false;
+    } else if (!c->enabled) {
+      c->not_trusted = true;
+    }
+    c->enabled = true;
+  };
+  for (ForeignKeyDef* fk : fks) apply(fk);
+  for (CheckDef* ck : checks) apply(ck);
+}
+
 }  // namespace
 
 void ExecAlterTable(Context& ctx, VariableTable& vars, const ast::AlterTableStmt& s) {
@@ -273,6 +325,7 @@ void ExecAlterTable(Context& ctx, VariableTable& vars, const ast::AlterTableStmt
       DropConstraints(ctx, &def, s.drop_names);
       break;
     case ast::AlterAction::kCheckConstraint:
+      EnableConstraints(ctx, &def, s);
       break;
   }
   ctx.catalog().SaveTable(def, ctx.session->Now());

@@ -1,6 +1,7 @@
 #include "engine/execution/statements/ddl_common.h"
 
 #include <cstdio>
+#include <set>
 
 #include "engine/catalog/table_storage.h"
 #include "engine/execution/exec_errors.h"
@@ -166,6 +167,49 @@ void AddKeyConstraint(Context& ctx, TableDef* def, const ast::ConstraintDef& c,
   AddIndex(ctx, def, std::move(ix), true);
 }
 
+// 1785 when the new foreign key would let one DELETE (or UPDATE) reach a table by two paths of
+// cascading actions, or come back to a table it started from: every foreign key whose action for
+// that event is not NO ACTION is an edge from the referenced table to the referencing one, and
+// the edges must form a forest.
+template <class Fail>
+void CheckCascadePaths(Context& ctx, const TableDef& def, const ForeignKeyDef& fk, Fail fail) {
+  for (bool on_delete : {true, false}) {
+    auto cascades = [&](const ForeignKeyDef& f) {
+      return (on_delete ? f.on_delete : f.on_update) != FkAction::kNoAction;
+    };
+    if (!cascades(fk)) continue;
+    std::vector<std::pair<int, int>> edges;  // (referenced table, referencing table)
+    for (const auto& [id, t] : ctx.catalog().tables()) {
+      if (id == def.object_id) continue;  // `def` holds the table as it is being changed
+      for (const auto& f : t.foreign_keys)
+        if (cascades(f)) edges.emplace_back(f.ref_table_id, id);
+    }
+    for (const auto& f : def.foreign_keys)
+      if (cascades(f)) edges.emplace_back(f.ref_table_id, def.object_id);
+    edges.emplace_back(fk.ref_table_id, def.object_id);
+    // From each table, every table must be reached by one path only, and never itself again.
+    bool bad = false;
+    for (size_t e = 0; e < edges.size() && !bad; ++e) {
+      const int start = edges[e].first;
+      std::set<int> reached;
+      std::vector<int> pending{start};
+      while (!pending.empty() && !bad) {
+        const int from = pending.back();
+        pending.pop_back();
+        for (const auto& [p, c] : edges) {
+          if (p != from) continue;
+          if (c == start || !reached.insert(c).second) {
+            bad = true;
+            break;
+          }
+          pending.push_back(c);
+        }
+      }
+    }
+    if (bad) throw fail(errors::ForeignKeyCascadePaths(fk.name, def.name));
+  }
+}
+
 void AddForeignKey(Context& ctx, TableDef* def, const ast::ConstraintDef& c,
                    const std::string& column, bool check_existing) {
   std::vector<ast::IndexColumn> cols = c.columns;
@@ -251,40 +295,29 @@ void AddForeignKey(Context& ctx, TableDef* def, const ast::ConstraintDef& c,
     case ast::ReferentialAction::kNoAction:
       break;
   }
+  fk.not_trusted = !check_existing;
+  CheckCascadePaths(ctx, *def, fk, fail);
   def->foreign_keys.push_back(fk);
-  if (check_existing) {
-    const TableDef* parent_now = parent == def ? def : ctx.catalog().TableById(parent->object_id);
-    RowReader reader(ctx.file(), *def);
-    reader.OpenScan();
-    int64_t rowid;
-    std::vector<Value> row;
-    while (reader.Next(&rowid, &row)) {
-      std::vector<int> ppos;
-      std::vector<Value> keys;
-      bool has_null = false;
-      for (size_t i = 0; i < fk.columns.size(); ++i) {
-        const Value& v = row[static_cast<size_t>(def->ColumnPosById(fk.columns[i]))];
-        has_null |= v.is_null();
-        int p = parent_now->ColumnPosById(fk.ref_columns[i]);
-        ppos.push_back(p);
-        keys.push_back(
-            has_null ? v : ConvertValue(v, parent_now->columns[static_cast<size_t>(p)].type));
-      }
-      if (has_null) continue;
-      RowReader pr(ctx.file(), *parent_now);
-      pr.OpenSeek(ppos, keys, false);
-      int64_t prid;
-      std::vector<Value> prow;
-      if (!pr.Next(&prid, &prow)) {
-        throw errors::ForeignKeyConflict("ALTER TABLE", fk.name, ctx.catalog().database_name(),
-                                         SchemaTableName(*parent_now),
-                                         parent_now->columns[static_cast<size_t>(ppos[0])].name);
-      }
-    }
-  }
+  if (check_existing) VerifyExistingRows(ctx, *def, def->foreign_keys.back());
 }
 
 }  // namespace
+
+void VerifyExistingRows(Context& ctx, const TableDef& def, const ForeignKeyDef& fk) {
+  RowReader reader(ctx.file(), def);
+  reader.OpenScan();
+  int64_t rowid;
+  std::vector<Value> row;
+  while (reader.Next(&rowid, &row)) CheckOneForeignKey(ctx, def, fk, row, "ALTER TABLE");
+}
+
+void VerifyExistingRows(Context& ctx, const TableDef& def, const CheckDef& ck) {
+  RowReader reader(ctx.file(), def);
+  reader.OpenScan();
+  int64_t rowid;
+  std::vector<Value> row;
+  while (reader.Next(&rowid, &row)) CheckOneCheck(ctx, def, ck, row, "ALTER TABLE");
+}
 
 void AddConstraint(Context& ctx, Binder& binder, TableDef* def, const ast::ConstraintDef& c,
                    const std::string& column, bool check_existing) {
@@ -323,7 +356,9 @@ void AddConstraint(Context& ctx, Binder& binder, TableDef* def, const ast::Const
       ck.sql = "(" + c.expr->ToString() + ")";
       if (!column.empty())
         ck.column_id = def->columns[static_cast<size_t>(def->ColumnPos(column))].column_id;
+      ck.not_trusted = !check_existing;
       def->checks.push_back(std::move(ck));
+      if (check_existing) VerifyExistingRows(ctx, *def, def->checks.back());
       break;
     }
   }

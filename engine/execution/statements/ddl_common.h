@@ -22,6 +22,11 @@ void AddIndex(Context& ctx, TableDef* def, IndexDef ix, bool for_constraint);
 void AddConstraint(Context& ctx, Binder& binder, TableDef* def, const ast::ConstraintDef& c,
                    const std::string& column, bool check_existing);
 
+// 547 from ALTER TABLE when a row already in the table breaks the foreign key or the check
+// (WITH CHECK: adding one, or enabling one again).
+void VerifyExistingRows(Context& ctx, const TableDef& def, const ForeignKeyDef& fk);
+void VerifyExistingRows(Context& ctx, const TableDef& def, const CheckDef& ck);
+
 // The text SQL Server keeps for a DEFAULT: "((0))", "('x')", "(getdate())".
 std::string DefaultText(const ast::Expr& e);
 

@@ -109,97 +109,97 @@ void CheckUnique(Context& ctx, const TableDef& t, const std::vector<Value>& row,
   }
 }
 
-void CheckForeignKeys(Context& ctx, const TableDef& t, const std::vector<Value>& row,
-                      const char* verb) {
-  for (const auto& fk : t.foreign_keys) {
-    if (!fk.enabled) continue;
-    const TableDef* parent = ctx.catalog().TableById(fk.ref_table_id);
-    if (!parent) continue;
-    std::vector<int> positions;
-    std::vector<Value> keys;
-    bool has_null = false;
-    for (size_t i = 0; i < fk.columns.size(); ++i) {
-      const Value& v = row[static_cast<size_t>(t.ColumnPosById(fk.columns[i]))];
-      if (v.is_null()) has_null = true;
-      int ppos = parent->ColumnPosById(fk.ref_columns[i]);
-      positions.push_back(ppos);
-      keys.push_back(has_null ? v
-                              : ConvertValue(v, parent->columns[static_cast<size_t>(ppos)].type));
-    }
-    if (has_null) continue;
-    RowReader reader(ctx.file(), *parent, RowReader::RowIdsOnly{});
-    reader.OpenSeek(positions, keys, false);
-    int64_t rid;
-    std::vector<Value> found;
-    if (!reader.Next(&rid, &found)) {
-      const ColumnDef& pc = parent->columns[static_cast<size_t>(positions[0])];
-      throw errors::ForeignKeyConflict(verb, fk.name, ctx.catalog().database_name(),
-                                       SchemaTableName(*parent), pc.name);
-    }
+void CheckOneForeignKey(Context& ctx, const TableDef& t, const ForeignKeyDef& fk,
+                        const std::vector<Value>& row, const char* verb) {
+  const TableDef* parent =
+      fk.ref_table_id == t.object_id ? &t : ctx.catalog().TableById(fk.ref_table_id);
+  if (!parent) return;
+  std::vector<int> positions;
+  std::vector<Value> keys;
+  for (size_t i = 0; i < fk.columns.size(); ++i) {
+    const Value& v = row[static_cast<size_t>(t.ColumnPosById(fk.columns[i]))];
+    if (v.is_null()) return;
+    int ppos = parent->ColumnPosById(fk.ref_columns[i]);
+    positions.push_back(ppos);
+    keys.push_back(ConvertValue(v, parent->columns[static_cast<size_t>(ppos)].type));
+  }
+  RowReader reader(ctx.file(), *parent, RowReader::RowIdsOnly{});
+  reader.OpenSeek(positions, keys, false);
+  int64_t rid;
+  std::vector<Value> found;
+  if (!reader.Next(&rid, &found)) {
+    const ColumnDef& pc = parent->columns[static_cast<size_t>(positions[0])];
+    throw errors::ForeignKeyConflict(verb, fk.name, ctx.catalog().database_name(),
+                                     SchemaTableName(*parent), pc.name);
   }
 }
 
-void CheckNotReferenced(Context& ctx, const TableDef& t, const std::vector<Value>& old_row,
-                        const std::vector<Value>* new_row, const char* verb) {
-  for (const auto& [cid, child] : ctx.catalog().tables()) {
-    for (const auto& fk : child.foreign_keys) {
-      if (fk.ref_table_id != t.object_id || !fk.enabled) continue;
-      std::vector<int> positions;
-      std::vector<Value> keys;
-      bool has_null = false, changed = new_row == nullptr;
-      for (size_t i = 0; i < fk.columns.size(); ++i) {
-        int ppos = t.ColumnPosById(fk.ref_columns[i]);
-        const Value& v = old_row[static_cast<size_t>(ppos)];
-        if (v.is_null()) has_null = true;
-        if (new_row) {
-          std::optional<int> c = Compare(v, (*new_row)[static_cast<size_t>(ppos)]);
-          if (!c || *c != 0) changed = true;
-        }
-        int cpos = child.ColumnPosById(fk.columns[i]);
-        positions.push_back(cpos);
-        keys.push_back(has_null ? v
-                                : ConvertValue(v, child.columns[static_cast<size_t>(cpos)].type));
-      }
-      if (has_null || !changed) continue;
-      RowReader reader(ctx.file(), child, RowReader::RowIdsOnly{});
-      reader.OpenSeek(positions, keys, false);
-      int64_t rid;
-      std::vector<Value> found;
-      if (reader.Next(&rid, &found)) {
-        throw errors::ReferenceConflict(verb, fk.name, ctx.catalog().database_name(),
-                                        SchemaTableName(child),
-                                        child.columns[static_cast<size_t>(positions[0])].name);
-      }
+void CheckForeignKeys(Context& ctx, const TableDef& t, const std::vector<Value>& row,
+                      const char* verb) {
+  for (const auto& fk : t.foreign_keys) {
+    if (fk.enabled) CheckOneForeignKey(ctx, t, fk, row, verb);
+  }
+}
+
+void StoreUpdatedRows(Context& ctx, const TableDef& t, std::vector<RowChange>& changes) {
+  for (const auto& ch : changes) UpdateRow(ctx.file(), t, ch.rowid, ch.new_row);
+  if (t.rid_key_column_id) {
+    // A key-ordered table keeps each row under its key: rows whose key changed move, first out of
+    // the way (above every int key), then to their new keys, so keys may trade places.
+    size_t kp = static_cast<size_t>(t.ColumnPosById(t.rid_key_column_id));
+    constexpr int64_t kParking = int64_t{1} << 40;
+    std::vector<RowChange*> moved;
+    for (auto& ch : changes) {
+      if (ch.new_row[kp].int_value() == ch.rowid) continue;
+      int64_t parked = kParking + static_cast<int64_t>(moved.size());
+      MoveRow(ctx.file(), t, ch.rowid, parked);
+      ch.rowid = parked;
+      moved.push_back(&ch);
     }
+    for (RowChange* ch : moved) {
+      int64_t key = ch->new_row[kp].int_value();
+      if (RowIdExists(ctx.file(), t, key)) {
+        const IndexDef* pk = t.PrimaryKey();
+        throw errors::DuplicateKeyConstraint(true, pk ? pk->name : "", SchemaTableName(t),
+                                             KeyText({ch->new_row[kp]}));
+      }
+      MoveRow(ctx.file(), t, ch->rowid, key);
+      ch->rowid = key;
+    }
+  }
+  for (const auto& ch : changes) CheckUnique(ctx, t, ch.new_row, ch.rowid);
+}
+
+void CheckOneCheck(Context& ctx, const TableDef& t, const CheckDef& ck,
+                   const std::vector<Value>& row, const char* verb) {
+  ast::Batch b = ParseBatch("SELECT " + ck.sql);
+  const auto& q = *b.statements.at(0)->As<ast::SelectStmt>().query;
+  VariableTable none;
+  Context local = ctx;
+  local.vars = &none.vars;
+  Binder binder(local, none);
+  Scope scope;
+  scope.level = binder.NewLevel();
+  binder.AddTableSource(&scope, &t, t.name, false);
+  BoundExprPtr e = binder.BindExpr(*q.block->items.at(0).expr, &scope);
+  std::vector<Value> frame(static_cast<size_t>(scope.next_slot));
+  for (size_t i = 0; i < row.size(); ++i) frame[i] = row[i];
+  if (local.frames.size() <= static_cast<size_t>(scope.level)) {
+    local.frames.resize(static_cast<size_t>(scope.level) + 1);
+  }
+  local.frames[static_cast<size_t>(scope.level)] = frame.data();
+  std::optional<bool> ok = e->Test(local);
+  if (ok && !*ok) {
+    std::string column;
+    if (ck.column_id) column = t.columns[static_cast<size_t>(t.ColumnPosById(ck.column_id))].name;
+    throw errors::CheckConflict(verb, ck.name, ctx.catalog().database_name(), SchemaTableName(t),
+                                column);
   }
 }
 
 void CheckChecks(Context& ctx, const TableDef& t, const std::vector<Value>& row, const char* verb) {
   for (const auto& ck : t.checks) {
-    if (!ck.enabled) continue;
-    ast::Batch b = ParseBatch("SELECT " + ck.sql);
-    const auto& q = *b.statements.at(0)->As<ast::SelectStmt>().query;
-    VariableTable none;
-    Context local = ctx;
-    local.vars = &none.vars;
-    Binder binder(local, none);
-    Scope scope;
-    scope.level = binder.NewLevel();
-    binder.AddTableSource(&scope, &t, t.name, false);
-    BoundExprPtr e = binder.BindExpr(*q.block->items.at(0).expr, &scope);
-    std::vector<Value> frame(static_cast<size_t>(scope.next_slot));
-    for (size_t i = 0; i < row.size(); ++i) frame[i] = row[i];
-    if (local.frames.size() <= static_cast<size_t>(scope.level)) {
-      local.frames.resize(static_cast<size_t>(scope.level) + 1);
-    }
-    local.frames[static_cast<size_t>(scope.level)] = frame.data();
-    std::optional<bool> ok = e->Test(local);
-    if (ok && !*ok) {
-      std::string column;
-      if (ck.column_id) column = t.columns[static_cast<size_t>(t.ColumnPosById(ck.column_id))].name;
-      throw errors::CheckConflict(verb, ck.name, ctx.catalog().database_name(), SchemaTableName(t),
-                                  column);
-    }
+    if (ck.enabled) CheckOneCheck(ctx, t, ck, row, verb);
   }
 }
 
@@ -213,6 +213,60 @@ Value EvalColumnDefault(Context& ctx, const ColumnDef& c) {
   Binder binder(local, none);
   BoundExprPtr e = binder.BindExpr(*q.block->items.at(0).expr, nullptr);
   return CoerceForColumn(e->Eval(local), c);
+}
+
+bool IdentityInsertOn(Context& ctx, const TableDef& t) {
+  const auto& on = ctx.session->identity_insert;
+  return on && on->object_id == t.object_id && CompareText(on->database, ctx.db().name) == 0;
+}
+
+std::vector<std::vector<Value>> InsertRows(
+    Context& ctx, const TableDef& t, const std::vector<int>& targets,
+    const std::vector<std::vector<std::optional<Value>>>& rows) {
+  const int identity_pos = t.IdentityPos();
+  std::vector<std::vector<Value>> inserted;
+  inserted.reserve(rows.size());
+  std::vector<Value> full(t.columns.size());
+  for (const auto& r : rows) {
+    std::vector<bool> given(t.columns.size(), false);
+    for (size_t i = 0; i < targets.size() && i < r.size(); ++i) {
+      size_t pos = static_cast<size_t>(targets[i]);
+      if (!r[i]) continue;
+      full[pos] = CoerceForColumn(*r[i], t.columns[pos]);
+      given[pos] = true;
+    }
+    for (size_t pos = 0; pos < t.columns.size(); ++pos) {
+      if (given[pos]) continue;
+      const ColumnDef& c = t.columns[pos];
+      if (static_cast<int>(pos) == identity_pos) {
+        full[pos] = ConvertValue(Value::BigInt(ctx.catalog().NextIdentity(t)), c.type);
+      } else {
+        full[pos] = EvalColumnDefault(ctx, c);
+      }
+    }
+    CheckNotNull(ctx, t, full, "INSERT");
+    CheckChecks(ctx, t, full, "INSERT");
+    CheckForeignKeys(ctx, t, full, "INSERT");
+    if (t.rid_key_column_id) {
+      // A key-ordered table keeps the row under its key: a taken key is a duplicate.
+      const Value& key = full[static_cast<size_t>(t.ColumnPosById(t.rid_key_column_id))];
+      if (!key.is_null() && RowIdExists(ctx.file(), t, key.int_value())) {
+        const IndexDef* pk = t.PrimaryKey();
+        throw errors::DuplicateKeyConstraint(true, pk ? pk->name : "", SchemaTableName(t),
+                                             KeyText({key}));
+      }
+    }
+    int64_t rowid = InsertRow(ctx.file(), t, full);
+    CheckUnique(ctx, t, full, rowid);
+    if (identity_pos >= 0) {
+      int64_t id = full[static_cast<size_t>(identity_pos)].int_value();
+      if (given[static_cast<size_t>(identity_pos)]) ctx.catalog().IdentityInserted(t, id);
+      ctx.session->last_identity = id;
+      ctx.session->scope_identity = id;
+    }
+    inserted.push_back(full);
+  }
+  return inserted;
 }
 
 void SelectInto(Context& ctx, const ast::ObjectName& name, RowSource& src) {

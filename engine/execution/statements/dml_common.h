@@ -25,19 +25,44 @@ void CheckUnique(Context& ctx, const TableDef& t, const std::vector<Value>& row,
 // 547 when a foreign key of the row names no row of the referenced table.
 void CheckForeignKeys(Context& ctx, const TableDef& t, const std::vector<Value>& row,
                       const char* verb);
-// 547 when a row of another table references `old_row`'s key through a foreign key.
-// `changed_only`: only keys whose values differ in `new_row` (UPDATE).
-void CheckNotReferenced(Context& ctx, const TableDef& t, const std::vector<Value>& old_row,
-                        const std::vector<Value>* new_row, const char* verb);
+// One row an UPDATE (or a referential action) changes: where it is, and its values before and
+// after.
+struct RowChange {
+  int64_t rowid = 0;
+  std::vector<Value> old_row, new_row;
+};
+// Writes the changed rows back (rows of a key-ordered table whose key changed move to their new
+// keys; keys may trade places), then 2627/2601 when a unique key is repeated. Updates each
+// change's rowid to where its row is now.
+void StoreUpdatedRows(Context& ctx, const TableDef& t, std::vector<RowChange>& changes);
 
 // 547 when a CHECK constraint of the table is false for the row (unknown passes).
 void CheckChecks(Context& ctx, const TableDef& t, const std::vector<Value>& row, const char* verb);
+// 547 when the check is false for the row (unknown passes), enabled or not.
+void CheckOneCheck(Context& ctx, const TableDef& t, const CheckDef& ck,
+                   const std::vector<Value>& row, const char* verb);
+// 547 when the row's key of the foreign key names no row of the referenced table (a key with a
+// NULL passes), enabled or not.
+void CheckOneForeignKey(Context& ctx, const TableDef& t, const ForeignKeyDef& fk,
+                        const std::vector<Value>& row, const char* verb);
 
 // The value of a column's DEFAULT, NULL when it has none.
 Value EvalColumnDefault(Context& ctx, const ColumnDef& c);
 
 // "1, abc, <NULL>": key values as messages show them.
 std::string KeyText(const std::vector<Value>& values);
+
+// Whether SET IDENTITY_INSERT is ON for the table in this session.
+bool IdentityInsertOn(Context& ctx, const TableDef& t);
+
+// Inserts rows: each gives the values of the `targets` (column positions; nullopt: DEFAULT); the
+// other columns get their identity numbers or defaults. Checks NOT NULL, checks, foreign keys and
+// unique keys. An identity column among the targets takes the values given (SET IDENTITY_INSERT
+// ON; the caller checked it), and numbering goes on past them. Sets @@IDENTITY and
+// SCOPE_IDENTITY(); returns the rows as inserted (every column).
+std::vector<std::vector<Value>> InsertRows(
+    Context& ctx, const TableDef& t, const std::vector<int>& targets,
+    const std::vector<std::vector<std::optional<Value>>>& rows);
 
 // SELECT ... INTO table: creates the table from the query's columns and fills it.
 void SelectInto(Context& ctx, const ast::ObjectName& name, RowSource& src);

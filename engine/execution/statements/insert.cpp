@@ -1,5 +1,5 @@
-// INSERT: VALUES rows, INSERT ... SELECT and DEFAULT VALUES, with identity numbering, defaults and
-// the checks of every constraint.
+// INSERT: VALUES rows, INSERT ... SELECT and DEFAULT VALUES, with identity numbering (explicit
+// values under SET IDENTITY_INSERT ON), defaults, the checks of every constraint and OUTPUT.
 #include "engine/catalog/table_storage.h"
 #include "engine/common/scope_guard.h"
 #include "engine/execution/exec_errors.h"
@@ -7,6 +7,7 @@
 #include "engine/execution/procedural/prepared.h"
 #include "engine/execution/procedural/triggers.h"
 #include "engine/execution/statements/dml_common.h"
+#include "engine/execution/statements/output.h"
 
 namespace engine {
 
@@ -23,10 +24,21 @@ class PreparedInsert : public Prepared {
   bool default_values = false;
   // INSERT ... EXEC: the rows the EXEC's result sets returned, one value per target each.
   const std::vector<std::vector<Value>>* supplied = nullptr;
+  bool column_list = false;      // the statement names its columns
+  bool identity_listed = false;  // ... the identity column among them
+  OutputPlan output;
 };
 
 void PreparedInsert::Run(Context& ctx) {
   const TableDef& t = *table;
+  output.Start();
+  // SET IDENTITY_INSERT is read as the statement runs, not when it was prepared.
+  if (t.IdentityPos() >= 0) {
+    const bool on = IdentityInsertOn(ctx, t);
+    if (identity_listed && !on) throw errors::IdentityInsertOff(t.name);
+    if (on && !column_list) throw errors::IdentityInsertNeedsColumnList(SchemaTableName(t));
+    if (on && !identity_listed) throw errors::IdentityValueRequired(t.name);
+  }
   // Source rows first: each an optional value per target (nullopt = DEFAULT).
   std::vector<std::vector<std::optional<Value>>> rows;
   if (default_values) {
@@ -53,53 +65,14 @@ void PreparedInsert::Run(Context& ctx) {
       rows.push_back(std::move(r));
     }
   }
-  int identity_pos = t.IdentityPos();
-  int64_t n = 0;
-  std::vector<std::vector<Value>> inserted;
-  bool triggers = HasTriggers(ctx, t, ast::TriggerEvent::kInsert);
-  std::vector<Value> full(t.columns.size());
-  for (auto& r : rows) {
-    std::vector<bool> given(t.columns.size(), false);
-    for (size_t i = 0; i < targets.size() && i < r.size(); ++i) {
-      size_t pos = static_cast<size_t>(targets[i]);
-      if (!r[i]) continue;
-      full[pos] = CoerceForColumn(*r[i], t.columns[pos]);
-      given[pos] = true;
-    }
-    for (size_t pos = 0; pos < t.columns.size(); ++pos) {
-      if (given[pos]) continue;
-      const ColumnDef& c = t.columns[pos];
-      if (static_cast<int>(pos) == identity_pos) {
-        full[pos] = ConvertValue(Value::BigInt(ctx.catalog().NextIdentity(t)), c.type);
-      } else {
-        full[pos] = EvalColumnDefault(ctx, c);
-      }
-    }
-    CheckNotNull(ctx, t, full, "INSERT");
-    CheckChecks(ctx, t, full, "INSERT");
-    CheckForeignKeys(ctx, t, full, "INSERT");
-    if (t.rid_key_column_id) {
-      // A key-ordered table keeps the row under its key: a taken key is a duplicate.
-      const Value& key = full[static_cast<size_t>(t.ColumnPosById(t.rid_key_column_id))];
-      if (!key.is_null() && RowIdExists(ctx.file(), t, key.int_value())) {
-        const IndexDef* pk = t.PrimaryKey();
-        throw errors::DuplicateKeyConstraint(true, pk ? pk->name : "", SchemaTableName(t),
-                                             KeyText({key}));
-      }
-    }
-    int64_t rowid = InsertRow(ctx.file(), t, full);
-    CheckUnique(ctx, t, full, rowid);
-    if (identity_pos >= 0) {
-      int64_t id = full[static_cast<size_t>(identity_pos)].int_value();
-      ctx.session->last_identity = id;
-      ctx.session->scope_identity = id;
-    }
-    if (triggers) inserted.push_back(full);
-    ++n;
-  }
+  std::vector<std::vector<Value>> inserted = InsertRows(ctx, t, targets, rows);
+  for (const auto& row : inserted) output.Collect(ctx, nullptr, &row);
+  output.Deliver(ctx);
+  const auto n = static_cast<int64_t>(inserted.size());
   ctx.session->rowcount = n;
   if (!ctx.session->options.Has(SessionOptions::kNoCount)) ctx.session->sink->RowsAffected(n);
-  if (triggers) FireTriggers(ctx, t, ast::TriggerEvent::kInsert, inserted, {}, n);
+  if (HasTriggers(ctx, t, ast::TriggerEvent::kInsert))
+    FireTriggers(ctx, t, ast::TriggerEvent::kInsert, inserted, {}, n);
 }
 
 }  // namespace
@@ -113,6 +86,7 @@ std::unique_ptr<Prepared> PrepareInsert(Context& ctx, VariableTable& vars,
   if (!t) throw errors::InvalidObjectName(s.table.name);
   auto p = std::make_unique<PreparedInsert>();
   p->table = t;
+  p->column_list = !s.columns.empty();
   p->targets.reserve(t->columns.size());
   if (s.columns.empty()) {
     for (size_t i = 0; i < t->columns.size(); ++i) {
@@ -127,7 +101,7 @@ std::unique_ptr<Prepared> PrepareInsert(Context& ctx, VariableTable& vars,
           throw errors::ColumnNameRepeatedInInsert(t->columns[static_cast<size_t>(pos)].name);
         }
       }
-      if (t->columns[static_cast<size_t>(pos)].identity) throw errors::IdentityInsertOff(t->name);
+      if (t->columns[static_cast<size_t>(pos)].identity) p->identity_listed = true;
       p->targets.push_back(pos);
     }
   }
@@ -158,6 +132,7 @@ std::unique_ptr<Prepared> PrepareInsert(Context& ctx, VariableTable& vars,
       p->values.push_back(std::move(r));
     }
   }
+  p->output.Bind(binder, s.output, *t, OutputPlan::kInserted, nullptr);
   return p;
 }
 

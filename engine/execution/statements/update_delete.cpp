@@ -9,6 +9,8 @@
 #include "engine/execution/procedural/prepared.h"
 #include "engine/execution/procedural/triggers.h"
 #include "engine/execution/statements/dml_common.h"
+#include "engine/execution/statements/output.h"
+#include "engine/execution/statements/referential_actions.h"
 
 namespace engine {
 
@@ -104,17 +106,15 @@ class PreparedUpdate : public Prepared {
   };
   TargetPlan tp;
   std::vector<Set> sets;
+  OutputPlan output;
 };
 
 void PreparedUpdate::Run(Context& ctx) {
   const TableDef& t = tp.table();
-  struct Change {
-    int64_t rowid;
-    std::vector<Value> old_row, new_row;
-  };
-  std::vector<Change> changes;
+  output.Start();
+  std::vector<RowChange> changes;
   ForEachTargetRow(ctx, tp, [&](int64_t rowid, std::vector<Value> row) {
-    Change ch;
+    RowChange ch;
     ch.rowid = rowid;
     ch.old_row = std::move(row);
     ch.new_row = ch.old_row;
@@ -129,52 +129,34 @@ void PreparedUpdate::Run(Context& ctx) {
         var.value = ConvertValue(v, var.type);
       }
     }
+    output.Collect(ctx, &ch.old_row, &ch.new_row);
     changes.push_back(std::move(ch));
   });
   for (const auto& ch : changes) {
     CheckNotNull(ctx, t, ch.new_row, "UPDATE");
     CheckChecks(ctx, t, ch.new_row, "UPDATE");
-    UpdateRow(ctx.file(), t, ch.rowid, ch.new_row);
   }
-  if (t.rid_key_column_id) {
-    // A key-ordered table keeps each row under its key: rows whose key changed move, first out of
-    // the way (above every int key), then to their new keys, so keys may trade places.
-    size_t kp = static_cast<size_t>(t.ColumnPosById(t.rid_key_column_id));
-    constexpr int64_t kParking = int64_t{1} << 40;
-    std::vector<Change*> moved;
-    for (auto& ch : changes) {
-      if (ch.new_row[kp].int_value() == ch.rowid) continue;
-      int64_t parked = kParking + static_cast<int64_t>(moved.size());
-      MoveRow(ctx.file(), t, ch.rowid, parked);
-      ch.rowid = parked;
-      moved.push_back(&ch);
-    }
-    for (Change* ch : moved) {
-      int64_t key = ch->new_row[kp].int_value();
-      if (RowIdExists(ctx.file(), t, key)) {
-        const IndexDef* pk = t.PrimaryKey();
-        throw errors::DuplicateKeyConstraint(true, pk ? pk->name : "", SchemaTableName(t),
-                                             KeyText({ch->new_row[kp]}));
-      }
-      MoveRow(ctx.file(), t, ch->rowid, key);
-      ch->rowid = key;
-    }
-  }
-  for (const auto& ch : changes) {
-    CheckUnique(ctx, t, ch.new_row, ch.rowid);
-    CheckForeignKeys(ctx, t, ch.new_row, "UPDATE");
-    CheckNotReferenced(ctx, t, ch.old_row, &ch.new_row, "UPDATE");
-  }
+  StoreUpdatedRows(ctx, t, changes);
+  for (const auto& ch : changes) CheckForeignKeys(ctx, t, ch.new_row, "UPDATE");
+  ReferentialActions actions(ctx, "UPDATE");
+  actions.RowsUpdated(t, changes);
+  actions.Verify();
+  output.Deliver(ctx);
   int64_t n = static_cast<int64_t>(changes.size());
   ctx.session->rowcount = n;
   if (!ctx.session->options.Has(SessionOptions::kNoCount)) ctx.session->sink->RowsAffected(n);
-  if (HasTriggers(ctx, t, ast::TriggerEvent::kUpdate)) {
+  // The triggers of the tables the actions reached may change the schema: the table is looked up
+  // again after them.
+  const int table_id = t.object_id;
+  actions.FireTriggers();
+  const TableDef* own = ctx.catalog().TableById(table_id);
+  if (own && HasTriggers(ctx, *own, ast::TriggerEvent::kUpdate)) {
     std::vector<std::vector<Value>> ins, del;
     for (auto& ch : changes) {
       del.push_back(std::move(ch.old_row));
       ins.push_back(std::move(ch.new_row));
     }
-    FireTriggers(ctx, t, ast::TriggerEvent::kUpdate, ins, del, n);
+    FireTriggers(ctx, *own, ast::TriggerEvent::kUpdate, ins, del, n);
   }
 }
 
@@ -182,23 +164,35 @@ class PreparedDelete : public Prepared {
  public:
   void Run(Context& ctx) override;
   TargetPlan tp;
+  OutputPlan output;
 };
 
 void PreparedDelete::Run(Context& ctx) {
   const TableDef& t = tp.table();
+  output.Start();
   std::vector<std::pair<int64_t, std::vector<Value>>> rows;
   ForEachTargetRow(ctx, tp, [&](int64_t rowid, std::vector<Value> row) {
+    output.Collect(ctx, &row, nullptr);
     rows.emplace_back(rowid, std::move(row));
   });
-  for (const auto& [rowid, row] : rows) DeleteRow(ctx.file(), t, rowid);
-  for (const auto& [rowid, row] : rows) CheckNotReferenced(ctx, t, row, nullptr, "DELETE");
-  int64_t n = static_cast<int64_t>(rows.size());
+  std::vector<std::vector<Value>> del;
+  del.reserve(rows.size());
+  for (auto& [rowid, row] : rows) {
+    DeleteRow(ctx.file(), t, rowid);
+    del.push_back(std::move(row));
+  }
+  ReferentialActions actions(ctx, "DELETE");
+  actions.RowsDeleted(t, del);
+  actions.Verify();
+  output.Deliver(ctx);
+  int64_t n = static_cast<int64_t>(del.size());
   ctx.session->rowcount = n;
   if (!ctx.session->options.Has(SessionOptions::kNoCount)) ctx.session->sink->RowsAffected(n);
-  if (HasTriggers(ctx, t, ast::TriggerEvent::kDelete)) {
-    std::vector<std::vector<Value>> del;
-    for (auto& [rowid, row] : rows) del.push_back(std::move(row));
-    FireTriggers(ctx, t, ast::TriggerEvent::kDelete, {}, del, n);
+  const int table_id = t.object_id;  // as in UPDATE
+  actions.FireTriggers();
+  const TableDef* own = ctx.catalog().TableById(table_id);
+  if (own && HasTriggers(ctx, *own, ast::TriggerEvent::kDelete)) {
+    FireTriggers(ctx, *own, ast::TriggerEvent::kDelete, {}, del, n);
   }
 }
 
@@ -229,6 +223,7 @@ std::unique_ptr<Prepared> PrepareUpdate(Context& ctx, VariableTable& vars,
     set.value = binder.BindExpr(*c.value, &p->tp.scope);
     p->sets.push_back(std::move(set));
   }
+  p->output.Bind(binder, s.output, t, OutputPlan::kDeletedAndInserted, &p->tp.scope);
   return p;
 }
 
@@ -240,6 +235,7 @@ std::unique_ptr<Prepared> PrepareDelete(Context& ctx, VariableTable& vars,
   binder.set_max_recursion(s.max_recursion);
   auto p = std::make_unique<PreparedDelete>();
   BindTarget(binder, s.target, s.from, s.where.get(), s.top.get(), &p->tp);
+  p->output.Bind(binder, s.output, p->tp.table(), OutputPlan::kDeleted, &p->tp.scope);
   return p;
 }
 

@@ -140,22 +140,25 @@ auto Fields(const QueryExpr& x) {
 auto Fields(const SelectStmt& x) {
   return std::tuple{AST_FIELD(query), AST_FIELD(max_recursion)};
 }
+auto Fields(const OutputClause& x) {
+  return std::tuple{AST_FIELD(items), AST_FIELD(into), AST_FIELD(into_columns)};
+}
 auto Fields(const InsertStmt& x) {
-  return std::tuple{AST_FIELD(table),  AST_FIELD(columns),      AST_FIELD(values),
-                    AST_FIELD(select), AST_FIELD(exec),         AST_FIELD(default_values),
-                    AST_FIELD(with),   AST_FIELD(max_recursion)};
+  return std::tuple{AST_FIELD(table),  AST_FIELD(columns),        AST_FIELD(output),
+                    AST_FIELD(values), AST_FIELD(select),         AST_FIELD(exec),
+                    AST_FIELD(default_values), AST_FIELD(with), AST_FIELD(max_recursion)};
 }
 auto Fields(const SetClause& x) {
   return std::tuple{AST_FIELD(variable), AST_FIELD(column), AST_FIELD(value), AST_FIELD(compound)};
 }
 auto Fields(const UpdateStmt& x) {
   return std::tuple{AST_FIELD(top),  AST_FIELD(target),       AST_FIELD(sets),
-                    AST_FIELD(from), AST_FIELD(where),        AST_FIELD(current_of),
+                    AST_FIELD(output), AST_FIELD(from), AST_FIELD(where), AST_FIELD(current_of),
                     AST_FIELD(with), AST_FIELD(max_recursion)};
 }
 auto Fields(const DeleteStmt& x) {
-  return std::tuple{AST_FIELD(top),          AST_FIELD(target),     AST_FIELD(from),
-                    AST_FIELD(where),        AST_FIELD(current_of), AST_FIELD(with),
+  return std::tuple{AST_FIELD(top),          AST_FIELD(target),     AST_FIELD(output),
+                    AST_FIELD(from), AST_FIELD(where),        AST_FIELD(current_of), AST_FIELD(with),
                     AST_FIELD(max_recursion)};
 }
 
@@ -181,13 +184,10 @@ auto Fields(const CreateTableStmt& x) {
                     AST_FIELD(filegroup), AST_FIELD(textimage_filegroup)};
 }
 auto Fields(const AlterTableStmt& x) {
-  return std::tuple{AST_FIELD(table),
-                    AST_FIELD(action),
-                    AST_FIELD(add_columns),
-                    AST_FIELD(add_constraints),
-                    AST_FIELD(drop_names),
-                    AST_FIELD(with_nocheck),
-                    AST_FIELD(enable_constraints)};
+  return std::tuple{AST_FIELD(table),       AST_FIELD(action),
+                    AST_FIELD(add_columns), AST_FIELD(add_constraints),
+                    AST_FIELD(drop_names),  AST_FIELD(with_nocheck),
+                    AST_FIELD(with_check),  AST_FIELD(enable_constraints)};
 }
 auto Fields(const CreateIndexStmt& x) {
   return std::tuple{AST_FIELD(name),    AST_FIELD(unique),   AST_FIELD(clustered),

@@ -138,7 +138,15 @@ INSTANTIATE_TEST_SUITE_P(
              1},
         Case{"UPDATE t SET a = 1 WHERE CURRENT OF c1", 1}, Case{"DELETE FROM t WHERE a = 1", 1},
         Case{"DELETE t FROM t INNER JOIN u ON u.id = t.id", 1},
-        Case{"DELETE TOP (1) t WHERE CURRENT OF @cur", 1}, Case{"TRUNCATE TABLE dbo.T", 1}));
+        Case{"DELETE TOP (1) t WHERE CURRENT OF @cur", 1}, Case{"TRUNCATE TABLE dbo.T", 1},
+        // OUTPUT: INTO a table or a table variable (with or without columns), then to the client.
+        Case{"INSERT INTO t (a) OUTPUT inserted.id, inserted.a * 2 AS twice INTO dbo.log (id, a) "
+             "OUTPUT inserted.* VALUES (1)",
+             1},
+        Case{"UPDATE t SET a = 1 OUTPUT deleted.a, inserted.a old_a, u.* FROM t JOIN u ON u.id = "
+             "t.id WHERE u.x = 1",
+             1},
+        Case{"DELETE t OUTPUT deleted.* INTO @gone WHERE a = 1 SELECT 1", 2}));
 
 // Schema changes, as upgrade scripts write them.
 INSTANTIATE_TEST_SUITE_P(
@@ -174,6 +182,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"ALTER TABLE [dbo].[T] WITH CHECK ADD CONSTRAINT CK CHECK (a > 0)", 1},
         Case{"ALTER TABLE T NOCHECK CONSTRAINT ALL", 1},
         Case{"ALTER TABLE T CHECK CONSTRAINT FK_1, FK_2", 1},
+        Case{"ALTER TABLE T WITH CHECK CHECK CONSTRAINT ALL", 1},
+        Case{"ALTER TABLE T WITH NOCHECK CHECK CONSTRAINT CK_1", 1},
         Case{"ALTER TABLE t ADD CONSTRAINT PK_t PRIMARY KEY NONCLUSTERED (a) ON [PRIMARY]", 1},
         Case{"CREATE UNIQUE CLUSTERED INDEX IX_A ON dbo.A (c1 ASC, c2 DESC) INCLUDE (c3, c4) WITH "
              "(PAD_INDEX = OFF, "
