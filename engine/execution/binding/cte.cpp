@@ -37,6 +37,10 @@ bool SourceReads(const ast::TableRef& r, const std::string& name) {
       const auto& j = r.As<ast::JoinRef>();
       return SourceReads(*j.left, name) || SourceReads(*j.right, name);
     }
+    case ast::TableRefKind::kPivot:
+      return SourceReads(*r.As<ast::PivotRef>().source, name);
+    case ast::TableRefKind::kUnpivot:
+      return SourceReads(*r.As<ast::UnpivotRef>().source, name);
   }
   return false;
 }
