@@ -218,7 +218,7 @@ expect_error "restorer, server down" "$status" "$down" "$work/down-restore.out"
 
 # The SQL login named without its password in the environment: said so, nothing sent.
 status=0
-env -u SQLCMDPASSWORD TDSPORT=$TDS_PORT "$schemaup" --product Touchpos --sql-version 2000 --quiet \
+env -u SQLCMDPASSWORD TDSPORT="$TDS_PORT" "$schemaup" --product Touchpos --sql-version 2000 --quiet \
   --no-backup --config "$work/odbc.conf" >"$work/nopassword.out" 2>&1 || status=$?
 expect_error "schemaup, no password" "$status" "needs its password in the environment variable \
 SQLCMDPASSWORD" "$work/nopassword.out"
