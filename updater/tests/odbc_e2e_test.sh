@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# The customer's path end to end: each product's empty, then older database upgraded by schemaup through
-# unixODBC and FreeTDS to sqlserverd, against the same upgrade on the embedded engine. The two runs
-# must send the same statements with the same outcomes (the statement logs, times and backup file
-# names aside) and leave the same catalogue and the same rows. Then restorer puts a backup taken
-# by the upgrade back over ODBC, and a wrong password and a server that is down are reported as
-# the programs report them.
+# The customer's path end to end: each product's empty, then older database upgraded by
+# schemaup through unixODBC and FreeTDS to sqlserverd, against the same upgrade on the embedded
+# engine. The two runs must report the same in --check and --dry-run, send the same statements
+# with the same outcomes (the statement logs, times and backup file names aside) and leave the
+# same catalogue and rows. Then restorer puts a backup taken by the upgrade back over ODBC, and a
+# wrong password and a server that is down are reported as the programs report them.
 #
 # Run by with_sqlserverd.sh (TDS_PORT, TDS_USER, TDS_PASSWORD, TDS_DRIVER, TDS_DATA_ROOT):
 #   odbc_e2e_test.sh SQLSHELL SCHEMAUP RESTORER FIXTURES_DIR
@@ -102,6 +102,18 @@ upgrade_both() {
   done
   local out=$work/$product/$from
   mkdir -p "$out"
+  # Before the upgrade, the check and the dry run read the catalogue alike on both backends.
+  local mode
+  for mode in --check --dry-run; do
+    "$schemaup" --product "$product" --sql-version 2000 "${extra[@]}" $mode \
+      --config "$work/engine.conf" --data-root "$embedded" >"$out/engine$mode.out" 2>&1 || true
+    SQLCMDPASSWORD=$TDS_PASSWORD TDSPORT=$TDS_PORT "$schemaup" --product "$product" \
+      --sql-version 2000 "${extra[@]}" $mode --config "$work/odbc.conf" >"$out/odbc$mode.out" \
+      2>&1 || true
+    if ! diff -u "$out/engine$mode.out" "$out/odbc$mode.out" >&2; then
+      fail "$product from $from: $mode reports differ"
+    fi
+  done
   # The agency's steps start from its older database: from an empty one a step fails, and it
   # must fail alike, with the same text, on both backends.
   local expected=0 engine_status=0 odbc_status=0
@@ -206,7 +218,7 @@ expect_error "restorer, server down" "$status" "$down" "$work/down-restore.out"
 
 # The SQL login named without its password in the environment: said so, nothing sent.
 status=0
-env -u SQLCMDPASSWORD TDSPORT=$TDS_PORT "$schemaup" --product Touchpos --sql-version 2000 --quiet \
+env -u SQLCMDPASSWORD TDSPORT="$TDS_PORT" "$schemaup" --product Touchpos --sql-version 2000 --quiet \
   --no-backup --config "$work/odbc.conf" >"$work/nopassword.out" 2>&1 || status=$?
 expect_error "schemaup, no password" "$status" "needs its password in the environment variable \
 SQLCMDPASSWORD" "$work/nopassword.out"
