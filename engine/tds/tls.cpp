@@ -4,6 +4,7 @@
 #include <openssl/bio.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
+#include <openssl/x509.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -74,8 +75,13 @@ TlsContext::TlsContext(const std::string& certificate_file, const std::string& k
     throw std::runtime_error("the certificate file '" + certificate_file + "': " + why);
   }
   if (SSL_CTX_use_PrivateKey_file(ctx_, key_file.c_str(), SSL_FILETYPE_PEM) != 1) {
+    const bool mismatch = ERR_GET_REASON(ERR_peek_last_error()) == X509_R_KEY_VALUES_MISMATCH;
     std::string why = TlsReason("unreadable");
     SSL_CTX_free(ctx_);
+    if (mismatch) {
+      throw std::runtime_error("the key in '" + key_file + "' is not the certificate's in '" +
+                               certificate_file + "'");
+    }
     throw std::runtime_error("the key file '" + key_file + "': " + why);
   }
   if (SSL_CTX_check_private_key(ctx_) != 1) {
