@@ -14,12 +14,14 @@ build_packages=(
 )
 
 # What the tests add: the sqlite3 tool and python3 (benchmarks, golden checks), clang (the parser
-# fuzzing), the ODBC drivers the ODBC tests register, Xvfb and a font for the window tests.
+# fuzzing), the ODBC drivers the ODBC tests register, Xvfb and a font for the window tests, the
+# openssl tool (the TLS tests' throwaway certificates), Node.js and npm (the tedious client test).
 test_packages=(
   sqlite3
   clang libclang-rt-14-dev
   python3 time gawk procps
   unixodbc tdsodbc freetds-bin libsqliteodbc
   python3-pyodbc python3-pymssql
+  openssl nodejs npm
   xvfb xauth fonts-dejavu-core
 )

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian 12 machine and runs every test of the project:
 #   1. the packages it needs (apt-get; as root),
-#   2. a RelWithDebInfo build into build/ and its ctest,
+#   2. a RelWithDebInfo build into build/ and its ctest (first the npm packages of the tedious
+#      client test, `npm ci` from engine/tds/tests/node/package-lock.json, into each build
+#      directory),
 #   3. an AddressSanitizer + UndefinedBehaviorSanitizer build (-O1, assertions on) into
 #      build-asan/ and its ctest,
 #   4. with clang: the fuzz targets into build-fuzz/, on fresh corpora: the parser's, the one that
@@ -79,10 +81,16 @@ configure() {
   cmake -S "$repo" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
 }
 
+# The tedious client test's packages, exactly as its lock file pins them (npm registry).
+node_packages() {
+  bash "$repo/engine/tds/tests/tedious_test.sh" --install-only "$1/engine/tds/tests/node"
+}
+
 build_and_test() {
   local dir=$1
   shift
-  configure "$dir" "$@" &&
+  node_packages "$dir" &&
+    configure "$dir" "$@" &&
     cmake --build "$dir" -j"$jobs" &&
     (cd "$dir" && ctest --output-on-failure -j"$jobs" --timeout 900)
 }

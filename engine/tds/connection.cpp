@@ -8,6 +8,7 @@
 #include "engine/tds/login.h"
 #include "engine/tds/requests.h"
 #include "engine/tds/rpc.h"
+#include "engine/tds/tls.h"
 #include "engine/tds/wire.h"
 
 namespace engine::tds {
@@ -29,13 +30,14 @@ std::string VersionText(uint32_t v) {
 
 }  // namespace
 
-Connection::Connection(Stream& stream, const ServerContext& context, uint16_t spid,
+Connection::Connection(Stream& transport, const ServerContext& context, uint16_t spid,
                        std::string peer)
-    : stream_(stream),
+    : transport_(transport),
+      stream_(&transport),
       context_(context),
       spid_(spid),
       peer_(std::move(peer)),
-      writer_(stream, spid) {
+      writer_(transport, spid) {
   state_.server_name = context.server_name;
 }
 
@@ -47,10 +49,10 @@ std::string Connection::Tag() const {
 
 void Connection::Run() {
   try {
-    stream_.SetReadTimeout(context_.login_timeout);
+    stream_->SetReadTimeout(context_.login_timeout);
     if (!Handshake()) return;
-    stream_.SetReadTimeout(std::nullopt);
-    while (std::optional<Message> m = ReadMessage(stream_)) {
+    stream_->SetReadTimeout(std::nullopt);
+    while (std::optional<Message> m = ReadMessage(*stream_)) {
       if (!Serve(*m)) return;
     }
     context_.log->Info(Tag() + ": the client closed the connection");
@@ -65,24 +67,22 @@ void Connection::Run() {
 }
 
 bool Connection::Handshake() {
-  std::optional<Message> m = ReadMessage(stream_);
+  std::optional<Message> m = ReadMessage(*stream_);
   if (!m) return false;
+  bool login_only_encrypted = false;
   if (m->type == PacketType::kPrelogin) {
-    PreloginRequest pre = ParsePrelogin(m->payload);
-    writer_.Append(PreloginResponse(Encryption::kNotSupported));
-    writer_.EndMessage();
-    if (pre.encryption == Encryption::kOn || pre.encryption == Encryption::kRequired) {
-      context_.log->Error(Tag() +
-                          ": the client requires encryption, and this server has no "
-                          "certificate; connection refused");
-      return false;
-    }
-    m = ReadMessage(stream_);
+    login_only_encrypted = NegotiateEncryption(*m);
+    m = ReadMessage(*stream_);
     if (!m) return false;
   }
   if (m->type != PacketType::kLogin7) {
     throw ProtocolError("expected a login, got a packet of type " +
                         std::to_string(static_cast<int>(m->type)));
+  }
+  if (login_only_encrypted) {
+    // The rest of the connection, the login's answer included, goes in clear.
+    Use(transport_);
+    tls_.reset();
   }
   Login7 login = ParseLogin7(m->payload);
   state_.tds_version = login.tds_version;
@@ -128,6 +128,32 @@ bool Connection::Handshake() {
   writer_.EndMessage();
   writer_.set_packet_size(packet_size);
   return true;
+}
+
+bool Connection::NegotiateEncryption(const Message& prelogin) {
+  PreloginRequest pre = ParsePrelogin(prelogin.payload);
+  Encryption answer = AnswerEncryption(pre.encryption, context_.tls != nullptr);
+  writer_.Append(PreloginResponse(answer));
+  writer_.EndMessage();
+  if (answer == Encryption::kNotSupported) {
+    if (pre.encryption == Encryption::kOn || pre.encryption == Encryption::kRequired) {
+      throw ProtocolError(
+          "the client requires encryption, and this server has no certificate (--tls-cert)");
+    }
+    return false;
+  }
+  tls_ = std::make_unique<TlsStream>(*context_.tls, transport_, spid_);
+  tls_->Handshake();
+  Use(*tls_);
+  const bool login_only = answer == Encryption::kOff;
+  context_.log->Info(Tag() + ": " + tls_->version() + " for " +
+                     (login_only ? "the login alone" : "the whole connection"));
+  return login_only;
+}
+
+void Connection::Use(Stream& stream) {
+  stream_ = &stream;
+  writer_.set_stream(stream);
 }
 
 void Connection::SendErrors(const std::vector<ServerMessage>& errors) {
@@ -189,7 +215,7 @@ bool Connection::Finish(ResponseWriter& w) {
 bool Connection::RunBatch(const Message& m) {
   std::string text = ParseSqlBatch(m.payload, state_.tds_version);
   context_.log->Debug(Tag() + ": batch of " + std::to_string(text.size()) + " bytes");
-  ResponseWriter w(writer_, stream_, *session_, state_, TokenType::kDone);
+  ResponseWriter w(writer_, *stream_, *session_, state_, TokenType::kDone);
   if (m.status & kStatusResetConnection) {
     std::string reset;
     AppendEnvChangeBytes(reset, EnvChangeType::kResetConnection, "", "");
@@ -207,8 +233,8 @@ bool Connection::RunBatch(const Message& m) {
 }
 
 bool Connection::RunRpc(const Message& m) {
-  std::vector<RpcRequest> requests = ParseRpcMessage(m.payload);
-  ResponseWriter w(writer_, stream_, *session_, state_, TokenType::kDoneInProc);
+  std::vector<RpcRequest> requests = ParseRpcMessage(m.payload, state_.tds_version);
+  ResponseWriter w(writer_, *stream_, *session_, state_, TokenType::kDoneInProc);
   for (size_t i = 0; i < requests.size() && !w.cancelled() && !w.broken(); ++i) {
     bool ok = false;
     try {
@@ -244,7 +270,7 @@ bool Connection::RunTransactionRequest(const Message& m) {
   if (t.begin_after) sql += "\nBEGIN TRANSACTION";
   context_.log->Debug(Tag() + ": transaction request " + std::to_string(static_cast<int>(t.kind)) +
                       (t.begin_after ? ", then begin" : ""));
-  ResponseWriter w(writer_, stream_, *session_, state_, TokenType::kDone);
+  ResponseWriter w(writer_, *stream_, *session_, state_, TokenType::kDone);
   try {
     session_->Execute(sql, w);
   } catch (const SqlError& e) {

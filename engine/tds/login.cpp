@@ -62,6 +62,20 @@ PreloginRequest ParsePrelogin(std::span<const uint8_t> payload) {
   return request;
 }
 
+Encryption AnswerEncryption(Encryption client, bool have_certificate) {
+  if (!have_certificate) return Encryption::kNotSupported;
+  switch (client) {
+    case Encryption::kOff:
+      return Encryption::kOff;
+    case Encryption::kOn:
+    case Encryption::kRequired:
+      return Encryption::kOn;
+    case Encryption::kNotSupported:
+      break;
+  }
+  return Encryption::kNotSupported;
+}
+
 std::string PreloginResponse(Encryption encryption) {
   std::vector<std::pair<uint8_t, std::string>> options;
   std::string version;

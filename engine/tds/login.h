@@ -22,6 +22,11 @@ struct PreloginRequest {
 // runs outside the payload or the option list has no terminator.
 PreloginRequest ParsePrelogin(std::span<const uint8_t> payload);
 
+// The server's ENCRYPTION answer to a client's: without a certificate, not supported; with one,
+// off for a client that has it off (TLS then covers the login alone), on for a client that
+// requires it (the whole connection), not supported for a client that cannot encrypt.
+Encryption AnswerEncryption(Encryption client, bool have_certificate);
+
 // The server's PRELOGIN answer: VERSION, ENCRYPTION, INSTOPT, THREADID and MARS (off).
 std::string PreloginResponse(Encryption encryption);
 

@@ -118,7 +118,7 @@ void PacketWriter::Send(bool last) {
   buffer_.clear();
   ++packet_id_;  // wraps at 255, as the header's one byte does
   ++packets_sent_;
-  stream_.Write(reinterpret_cast<const uint8_t*>(packet.data()), packet.size());
+  stream_->Write(reinterpret_cast<const uint8_t*>(packet.data()), packet.size());
 }
 
 }  // namespace engine::tds

@@ -82,7 +82,9 @@ std::optional<Message> ReadMessage(Stream& stream);
 // soon as it fills, so a long result never waits whole in memory.
 class PacketWriter {
  public:
-  PacketWriter(Stream& stream, uint16_t spid) : stream_(stream), spid_(spid) {}
+  PacketWriter(Stream& stream, uint16_t spid) : stream_(&stream), spid_(spid) {}
+  // Packets go to `stream` from now on (a connection turns TLS on or off between messages).
+  void set_stream(Stream& stream) { stream_ = &stream; }
   // REQUIRES: kMinPacketSize <= size <= kMaxPacketSize.
   void set_packet_size(size_t size) { packet_size_ = size; }
   size_t packet_size() const { return packet_size_; }
@@ -92,13 +94,15 @@ class PacketWriter {
   void Append(std::string_view bytes, PacketType type = PacketType::kTabularResult);
   // Sends the rest of the message with the end-of-message bit (an empty message is one packet).
   void EndMessage(PacketType type = PacketType::kTabularResult);
+  // Whether a message is under way: bytes appended or packets sent since the last EndMessage.
+  bool message_started() const { return !buffer_.empty() || packet_id_ != 1; }
   // How many packets have gone out since this writer was made.
   uint64_t packets_sent() const { return packets_sent_; }
 
  private:
   void Send(bool last);
 
-  Stream& stream_;
+  Stream* stream_;
   uint16_t spid_;
   size_t packet_size_ = kDefaultPacketSize;
   PacketType type_ = PacketType::kTabularResult;

@@ -127,8 +127,12 @@ void ResponseWriter::Send(const ServerMessage& m) {
 }
 
 void ResponseWriter::Message(const std::string& text) {
-  // PRINT: INFO number 0, state 1, class 0.
+  // An informational text without a number: INFO number 0, state 1, class 0.
   Send({0, 1, 0, text, state_.server_name, "", 1});
+}
+
+void ResponseWriter::Print(const std::string& text, int line) {
+  Send({0, 1, 0, text, state_.server_name, "", line > 0 ? line : 1});
 }
 
 void ResponseWriter::Info(const SqlError& info) {
@@ -207,6 +211,10 @@ void ResponseWriter::EndMessage() {
   if (broken_) return;
   try {
     if (cancelled_) {
+      // What was sent before the attention ends as a message of its own, and the
+      // acknowledgment follows as one: a client that reads message by message after its
+      // attention (tedious does) finds the acknowledgment in the next one.
+      if (writer_.message_started()) writer_.EndMessage();
       std::string done;
       AppendDone(done, TokenType::kDone, kDoneAttention, 0, 0, state_.tds_version);
       writer_.Append(done);

@@ -4,8 +4,9 @@
 //
 // Statement completion: each result set and row count ends in a DONE (DONEINPROC inside an RPC)
 // held back until the next token shows whether MORE follows; an error's DONE carries ERROR.
-// While rows stream, the client's attention is looked for every few rows: after it nothing more
-// is sent but the DONE with ATTN, and the next row or result set throws RequestAbandoned to stop
+// While rows stream, the client's attention is looked for every few rows: after it the message
+// under way ends where it is, nothing more is sent but the DONE with ATTN (a message of its
+// own), and the next row or result set throws RequestAbandoned to stop
 // the batch. A client that vanished mid-result does the same (`broken()` then tells the
 // connection to close).
 //
@@ -61,6 +62,7 @@ class ResponseWriter : public RpcResponse {
   void EndResultSet() override;
   void RowsAffected(int64_t n) override;
   void Message(const std::string& text) override;
+  void Print(const std::string& text, int line) override;
   void Info(const SqlError& info) override;
   void Error(const SqlError& e) override;
   void Transaction(TransactionChange change) override;

@@ -45,11 +45,12 @@ struct RpcRequest {
   std::vector<RpcParameter> params;
 };
 
-// Decodes one RPC message (the packets' payload reassembled, ALL_HEADERS included): one request
-// or several separated by the batch flag. Throws ProtocolError. Values are converted to the
+// Decodes one RPC message (the packets' payload reassembled): ALL_HEADERS (from TDS 7.2 on, which
+// introduced it; a 7.1 message begins with its first request), then one request or several
+// separated by the batch flag. Throws ProtocolError. Values are converted to the
 // engine's types (date, time, datetime2 and datetimeoffset to datetime); a date outside
 // datetime's range throws SqlError 242, which the connection reports as the request's error.
-std::vector<RpcRequest> ParseRpcMessage(std::span<const uint8_t> message);
+std::vector<RpcRequest> ParseRpcMessage(std::span<const uint8_t> message, uint32_t tds_version);
 
 // What running a request sends back beyond result sets, row counts and messages.
 class RpcResponse : public ResultSink {

@@ -2,8 +2,8 @@
 // input: every length and offset is checked against the buffer before it is used, and anything
 // that breaks the layout throws ProtocolError.
 //
-// Layout: ALL_HEADERS, then one or more requests separated by a batch flag (0x80, or 0xFF from
-// TDS 7.2 on; 0xFE for "no exec"), each request being
+// Layout: ALL_HEADERS (TDS 7.2 and later), then one or more requests separated by a batch flag
+// (0x80, or 0xFF from TDS 7.2 on; 0xFE for "no exec"), each request being
 //   name (US_VARCHAR) or 0xFFFF + procedure id, option flags (USHORT), parameters;
 // and each parameter
 //   name (B_VARCHAR), status flags (BYTE), TYPE_INFO, value (TYPE_VARBYTE).
@@ -13,6 +13,7 @@
 
 #include "engine/common/utf16.h"
 #include "engine/tds/fixed_size_types.h"
+#include "engine/tds/login.h"
 #include "engine/tds/rpc.h"
 #include "engine/tds/rpc_errors.h"
 #include "engine/tds/tds_types.h"
@@ -529,9 +530,9 @@ void SkipAllHeaders(Reader& r) {
 
 }  // namespace
 
-std::vector<RpcRequest> ParseRpcMessage(std::span<const uint8_t> message) {
+std::vector<RpcRequest> ParseRpcMessage(std::span<const uint8_t> message, uint32_t tds_version) {
   Reader r(message);
-  SkipAllHeaders(r);
+  if (tds_version >= kTds72) SkipAllHeaders(r);
   std::vector<RpcRequest> requests;
   requests.push_back(ReadRequest(r));
   while (!r.done()) {

@@ -15,13 +15,14 @@
 #include "engine/common/computer_name.h"
 #include "engine/server/server.h"
 #include "engine/tds/listener.h"
+#include "engine/tds/tls.h"
 
 namespace {
 
 constexpr const char* kUsage =
     "usage: sqlserverd [--data-root DIR] [-S server[\\instance]] [--listen 127.0.0.1]\n"
     "                  [--port 1433] [--log-level error|info|debug] [--login-timeout 30]\n"
-    "                  [--create-instance]\n";
+    "                  [--tls-cert FILE --tls-key FILE] [--create-instance]\n";
 
 constexpr const char* kHelp =
     "sqlserverd: serves an instance of the embedded engine to SQL Server's clients over TDS.\n"
@@ -34,14 +35,20 @@ constexpr const char* kHelp =
     "  --port N             the TCP port; 0 picks a free one [1433]\n"
     "  --log-level LEVEL    error, info or debug [info]\n"
     "  --login-timeout S    seconds a client has to finish its login before it is dropped [30]\n"
+    "  --tls-cert FILE      the server's certificate (PEM, its chain may follow it): a client\n"
+    "                       that requires encryption gets TLS for the whole connection, one\n"
+    "                       that merely can encrypt for its login alone; needs --tls-key\n"
+    "  --tls-key FILE       the certificate's private key (PEM, unencrypted, readable by its\n"
+    "                       owner alone)\n"
     "  --create-instance    create the instance when the data root has none (without it, a\n"
     "                       missing instance is an error)\n"
     "  -?, -h, --help       print this help\n"
     "\n"
     "Clients log in with the instance's SQL logins (CREATE LOGIN, e.g. through sqlshell).\n"
-    "Encryption is not offered: a client that requires it is refused.\n"
+    "Without --tls-cert, encryption is not offered: a client that requires it is refused.\n"
     "\n"
-    "Exit status: 0 stopped by SIGTERM or SIGINT, 2 bad arguments or no instance to serve.\n";
+    "Exit status: 0 stopped by SIGTERM or SIGINT, 2 bad arguments, no instance to serve or a\n"
+    "certificate or key that cannot be used.\n";
 
 engine::tds::Listener* g_listener = nullptr;
 
@@ -58,6 +65,7 @@ int Usage(const std::string& why) {
 
 int main(int argc, char** argv) {
   std::string data_root, server = "(local)", address = "127.0.0.1", level = "info";
+  std::string tls_cert, tls_key;
   long port = 1433, login_timeout = 30;
   bool create_instance = false;
   for (int i = 1; i < argc; ++i) {
@@ -94,6 +102,10 @@ int main(int argc, char** argv) {
         return Usage("--login-timeout needs a number of seconds from 1 to 3600, not '" + text +
                      "'");
       }
+    } else if (a == "--tls-cert") {
+      if (!value(&tls_cert)) return Usage("--tls-cert needs a certificate file");
+    } else if (a == "--tls-key") {
+      if (!value(&tls_key)) return Usage("--tls-key needs a key file");
     } else if (a == "--create-instance") {
       create_instance = true;
     } else if (a == "-?" || a == "-h" || a == "--help") {
@@ -102,6 +114,16 @@ int main(int argc, char** argv) {
     } else {
       return Usage("unknown option '" + a + "'");
     }
+  }
+  if (tls_cert.empty() != tls_key.empty()) {
+    return Usage(tls_cert.empty() ? "--tls-key needs --tls-cert" : "--tls-cert needs --tls-key");
+  }
+  std::optional<engine::tds::TlsContext> tls;
+  try {
+    if (!tls_cert.empty()) tls.emplace(tls_cert, tls_key);
+  } catch (const std::exception& e) {
+    std::cerr << "sqlserverd: " << e.what() << "\n";
+    return 2;
   }
   std::filesystem::path root =
       data_root.empty() ? engine::DefaultDataRoot() : std::filesystem::path(data_root);
@@ -132,6 +154,7 @@ int main(int argc, char** argv) {
     }
     context.log = &log;
     context.login_timeout = std::chrono::seconds(login_timeout);
+    if (tls) context.tls = &*tls;
     engine::tds::Listener listener(context, address, static_cast<uint16_t>(port), 256);
     g_listener = &listener;
     struct sigaction sa {};

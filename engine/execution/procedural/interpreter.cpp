@@ -909,7 +909,7 @@ void Interpreter::ExecTransaction(const ast::TransactionStmt& s) {
 }
 
 void Interpreter::ExecPrint(const ast::PrintStmt& s) {
-  s_.sink->Message(PrintText(EvalScalar(*s.value)));
+  s_.sink->Print(PrintText(EvalScalar(*s.value)), s.line);
   s_.rowcount = 0;
 }
 

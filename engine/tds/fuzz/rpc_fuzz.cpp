@@ -8,6 +8,7 @@
 
 #include "engine/common/error.h"
 #include "engine/common/utf16.h"
+#include "engine/tds/login.h"
 #include "engine/tds/rpc.h"
 
 namespace {
@@ -24,13 +25,16 @@ void CheckText(const engine::Value& v, size_t message_size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  try {
-    for (const engine::tds::RpcRequest& r : engine::tds::ParseRpcMessage({data, size})) {
-      for (const engine::tds::RpcParameter& p : r.params) CheckText(p.value, size);
+  // As a TDS 7.4 message (ALL_HEADERS first) and as a 7.1 one (none).
+  for (uint32_t version : {engine::tds::kTds74, engine::tds::kTds71}) {
+    try {
+      for (const engine::tds::RpcRequest& r : engine::tds::ParseRpcMessage({data, size}, version)) {
+        for (const engine::tds::RpcParameter& p : r.params) CheckText(p.value, size);
+      }
+    } catch (const engine::tds::ProtocolError&) {
+    } catch (const engine::SqlError& e) {
+      if (e.number() != 242) std::abort();
     }
-  } catch (const engine::tds::ProtocolError&) {
-  } catch (const engine::SqlError& e) {
-    if (e.number() != 242) std::abort();
   }
   return 0;
 }

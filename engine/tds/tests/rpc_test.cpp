@@ -14,6 +14,7 @@
 
 #include "engine/common/utf16.h"
 #include "engine/server/server.h"
+#include "engine/tds/login.h"
 #include "engine/tds/rpc.h"
 #include "engine/tds/tds_types.h"
 #include "engine/types/operations.h"
@@ -83,7 +84,7 @@ class Message {
     return Param(name, status).U8(0xE7).U16(8000).Collation().U16(0xFFFF).End();
   }
 
-  std::vector<RpcRequest> Parse() const { return ParseRpcMessage(bytes); }
+  std::vector<RpcRequest> Parse() const { return ParseRpcMessage(bytes, kTds74); }
 
   Bytes bytes;
   std::vector<size_t> ends;
@@ -386,10 +387,10 @@ TEST(RpcParseTest, EveryCutIsAShorterMessageOrAProtocolError) {
     std::span<const uint8_t> cut(m.bytes.data(), length);
     bool complete = std::find(m.ends.begin(), m.ends.end(), length) != m.ends.end();
     if (!complete) {
-      EXPECT_THROW(ParseRpcMessage(cut), ProtocolError);
+      EXPECT_THROW(ParseRpcMessage(cut, kTds74), ProtocolError);
       continue;
     }
-    std::vector<RpcRequest> r = ParseRpcMessage(cut);
+    std::vector<RpcRequest> r = ParseRpcMessage(cut, kTds74);
     ASSERT_LE(r.size(), full.size());
     for (size_t i = 0; i < r.size(); ++i) {
       EXPECT_EQ(r[i].proc_id, full[i].proc_id);
@@ -412,7 +413,7 @@ TEST(RpcParseTest, EveryCutInsideAValueIsAProtocolError) {
     m.Param("@v").Raw(c.type_and_value);
     for (size_t length = start + 1; length < m.bytes.size(); ++length) {
       std::span<const uint8_t> cut(m.bytes.data(), length);
-      EXPECT_THROW(ParseRpcMessage(cut), ProtocolError) << "cut at " << length;
+      EXPECT_THROW(ParseRpcMessage(cut, kTds74), ProtocolError) << "cut at " << length;
     }
   }
 }
@@ -537,10 +538,30 @@ TEST(RpcParseTest, AllHeadersLengthsAreChecked) {
   };
   for (const auto& [what, bytes] : cases) {
     SCOPED_TRACE(what);
-    EXPECT_THROW(ParseRpcMessage(bytes), ProtocolError);
+    EXPECT_THROW(ParseRpcMessage(bytes, kTds74), ProtocolError);
   }
   // Only the total length itself: no headers.
-  EXPECT_EQ(ParseRpcMessage(Cat({Le(4, 4), request}))[0].proc_name, "p");
+  EXPECT_EQ(ParseRpcMessage(Cat({Le(4, 4), request}), kTds74)[0].proc_name, "p");
+}
+
+// ALL_HEADERS came with TDS 7.2: a 7.1 client's message begins with its first request.
+TEST(RpcParseTest, Tds71MessagesHaveNoAllHeaders) {
+  const Bytes by_name =
+      Cat({Le(2, 2), Utf16Le("p1"), Le(0, 2), {0x01, 'a', 0, 0x00}, {0x26, 4, 4}, Le(7, 4)});
+  std::vector<RpcRequest> r = ParseRpcMessage(by_name, kTds71);
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].proc_name, "p1");
+  ASSERT_EQ(r[0].params.size(), 1u);
+  EXPECT_EQ(r[0].params[0].value.int_value(), 7);
+  // sp_executesql by id, two requests separated by the batch flag.
+  const Bytes by_id =
+      Cat({Le(0xFFFF, 2), Le(10, 2), Le(0, 2), {0x80}, Le(1, 2), Utf16Le("q"), Le(0, 2)});
+  r = ParseRpcMessage(by_id, kTds71);
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_EQ(r[0].proc_id, 10);
+  EXPECT_EQ(r[1].proc_name, "q");
+  // From 7.2 on the same bytes are read as ALL_HEADERS, which they are not.
+  EXPECT_THROW(ParseRpcMessage(by_name, kTds72), ProtocolError);
 }
 
 TEST(RpcParseTest, DatesBeyondDatetimeRaise242) {
@@ -849,6 +870,26 @@ TEST_F(RpcProcedureTest, StatusIsZeroWithoutReturnAndErrorsAreTheEngines) {
   out = Call(injected, false);
   EXPECT_EQ(out.events, (std::vector<std::string>{"error 2812"}));
   EXPECT_EQ(Call(quiet).events, (std::vector<std::string>{"result", "status 0"}));
+}
+
+// The server cursor procedures (ids 1 to 9) are not served: each is a procedure the server does
+// not have, error 2812 with its name, and the connection goes on.
+TEST_F(RpcDispatchTest, CursorProceduresAreNotFound) {
+  const char* names[] = {"sp_cursor",        "sp_cursoropen",     "sp_cursorprepare",
+                         "sp_cursorexecute", "sp_cursorprepexec", "sp_cursorunprepare",
+                         "sp_cursorfetch",   "sp_cursoroption",   "sp_cursorclose"};
+  for (uint16_t id = 1; id <= 9; ++id) {
+    SCOPED_TRACE(names[id - 1]);
+    Message m;
+    m.ProcId(id).NullIntParam("", kOutput).TextParam("", "SELECT 1");
+    RecordingResponse out = Call(m, false);
+    EXPECT_EQ(out.events, (std::vector<std::string>{"error 2812"}));
+    EXPECT_EQ(out.errors.at(0).message(),
+              std::string("Could not find stored procedure '") + names[id - 1] + "'.");
+  }
+  Message after;
+  after.ProcId(10).TextParam("", "SELECT 1 AS one");
+  EXPECT_EQ(Call(after).events, (std::vector<std::string>{"result", "status 0"}));
 }
 
 // ---- Catalogue procedures -------------------------------------------------------------------

@@ -386,6 +386,7 @@ TEST_F(TdsServer, BatchResultsMessagesAndErrors) {
     EXPECT_EQ(t[4].number, 0);
     EXPECT_EQ(t[4].severity, 0);
     EXPECT_EQ(t[4].text, "half way");
+    EXPECT_EQ(t[4].line, 2);  // PRINT's own line
     EXPECT_EQ(t[5].number, 50000);
     EXPECT_EQ(t[5].severity, 10);
     EXPECT_EQ(t[5].state, 3);
@@ -398,6 +399,28 @@ TEST_F(TdsServer, BatchResultsMessagesAndErrors) {
     EXPECT_EQ(t[6].text, "Invalid object name 'no_such_table'.");
     EXPECT_EQ(t[7].status, 0x02);  // the last DONE: ERROR, no MORE
   }
+}
+
+// ALL_HEADERS came with TDS 7.2: a 7.1 client's RPC begins with its procedure.
+TEST_F(TdsServer, Tds71RpcHasNoAllHeaders) {
+  auto c = LoggedIn(kTds71);
+  const std::string sql = U16("SELECT 42 AS answer");
+  std::string rpc;
+  Put16(rpc, 0xFFFF);
+  Put16(rpc, 10);             // sp_executesql
+  Put16(rpc, 0);              // option flags
+  rpc += {0, 0, char(0xE7)};  // no name, no status flags, nvarchar(4000)
+  Put16(rpc, 8000);
+  rpc += std::string("\x09\x04\xD0\x00\x34", 5);
+  Put16(rpc, uint16_t(sql.size()));
+  c->Send(3, rpc + sql);
+  std::optional<std::string> r = c->Receive();
+  ASSERT_TRUE(r) << "the server closed the connection";
+  std::vector<Token> t = Scan(*r, kTds71);
+  ASSERT_EQ(Types(t), (std::vector<uint8_t>{0x81, 0xD1, 0xFF, 0x79, 0xFE}));
+  EXPECT_EQ(t[1].row, (std::vector<std::optional<std::string>>{"42"}));
+  EXPECT_EQ(t[3].number, 0);  // the return status
+  EXPECT_EQ(Types(c->Batch("SELECT 1")), (std::vector<uint8_t>{0x81, 0xD1, 0xFD}));
 }
 
 TEST_F(TdsServer, NullsInWideRowsGoAsNbcRow) {
@@ -448,11 +471,17 @@ TEST_F(TdsServer, AttentionStopsALongResultAndIsAnsweredWhenIdle) {
   c->Batch(Digits("#att"));
   c->SendBatch("SELECT a.n FROM #att a, #att b, #att c, #att d, #att e, #att f, #att g");
   c->Send(6, "");
-  std::optional<std::string> r = c->Receive();
-  ASSERT_TRUE(r);
-  // The ATTN DONE ends the response; the rows before it are fewer than the result's.
-  EXPECT_EQ(r->substr(r->size() - 13, 3), std::string("\xFD\x20\x00", 3));
-  EXPECT_LT(r->size(), 10'000'000u * 5);
+  // The rows sent before the attention end their message; the acknowledgment, a DONE with
+  // ATTN, is a message of its own. The rows are fewer than the result's.
+  std::optional<std::string> rows = c->Receive();
+  ASSERT_TRUE(rows);
+  EXPECT_LT(rows->size(), 10'000'000u * 5);
+  EXPECT_EQ(rows->find(std::string("\xFD\x20\x00", 3)), std::string::npos);
+  std::optional<std::string> ack = c->Receive();
+  ASSERT_TRUE(ack);
+  std::vector<Token> acknowledged = Scan(*ack, kTds74);
+  ASSERT_EQ(acknowledged.size(), 1u);
+  EXPECT_EQ(acknowledged[0].status, 0x20);
   // Idle: answered at once.
   c->Send(6, "");
   std::optional<std::string> idle = c->Receive();

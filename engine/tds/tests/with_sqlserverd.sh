@@ -2,10 +2,13 @@
 # Runs a client test against a sqlserverd of its own: makes a temporary data root whose instance
 # holds the login u (password in $TDS_PASSWORD) and the database Shop (made by sqlshell), starts
 # sqlserverd on a free loopback port, runs the command with TDS_PORT, TDS_USER, TDS_PASSWORD,
-# TDS_DATABASE, TDS_DRIVER (tdsodbc's driver file), TDS_SERVER_PID and TDS_DATA_ROOT (the
-# server's data root, which sqlshell may open beside it) set, then stops the server with SIGTERM.
-# Fails when the command fails, when the server does not stop cleanly (exit status 0) or when
-# the password appears in the server's log.
+# TDS_DATABASE, TDS_DRIVER (tdsodbc's driver file), TDS_SERVER_LOG (the server's log file),
+# TDS_SERVER_PID and TDS_DATA_ROOT (the server's data root, which sqlshell may open beside it) set,
+# then stops the server with SIGTERM. Fails when the command fails, when the server does not stop
+# cleanly (exit status 0) or when the password appears in the server's log.
+#
+# With TDS_TLS=1 in the environment the server gets a throwaway self-signed certificate (made
+# with the openssl tool; its file is in TDS_TLS_CERT) and serves TLS.
 #
 #   with_sqlserverd.sh path/to/sqlshell path/to/sqlserverd command [args...]
 set -euo pipefail
@@ -30,8 +33,19 @@ export TDS_DRIVER
   -Q "CREATE LOGIN $TDS_USER WITH PASSWORD = '$TDS_PASSWORD'
       CREATE DATABASE $TDS_DATABASE" >/dev/null
 
+tls=()
+if [[ ${TDS_TLS:-} == 1 ]]; then
+  openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=127.0.0.1" \
+    -keyout "$work/key.pem" -out "$work/cert.pem" 2>/dev/null
+  chmod 600 "$work/key.pem"
+  export TDS_TLS_CERT=$work/cert.pem
+  tls=(--tls-cert "$work/cert.pem" --tls-key "$work/key.pem")
+fi
+export TDS_SERVER_LOG=$work/log
+
 mkfifo "$work/out"
-"$sqlserverd" --data-root "$work/data" --port 0 --log-level debug >"$work/out" 2>"$work/log" &
+"$sqlserverd" --data-root "$work/data" --port 0 --log-level debug "${tls[@]}" >"$work/out" \
+  2>"$work/log" &
 server_pid=$!
 exec 3<"$work/out"
 if ! IFS= read -r -t 20 line <&3 || [[ $line != "listening on 127.0.0.1:"* ]]; then
