@@ -15,13 +15,18 @@ build_packages=(
 
 # What the tests add: the sqlite3 tool and python3 (benchmarks, golden checks), clang (the parser
 # fuzzing), the ODBC drivers the ODBC tests register, Xvfb and a font for the window tests, the
-# openssl tool (the TLS tests' throwaway certificates), Node.js and npm (the tedious client test).
+# openssl tool (the TLS tests' throwaway certificates).
 test_packages=(
   sqlite3
   clang libclang-rt-14-dev
   python3 time gawk procps
   unixodbc tdsodbc freetds-bin libsqliteodbc
   python3-pyodbc python3-pymssql
-  openssl nodejs npm
+  openssl
   xvfb xauth fonts-dejavu-core
 )
+
+# Node.js and npm for the tedious client test: Debian's, installed only when the machine has no
+# npm yet (a machine may carry another Node.js build with its own npm, which Debian's npm package
+# conflicts with).
+node_packages=(nodejs npm)

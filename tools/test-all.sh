@@ -71,7 +71,10 @@ install_packages() {
     return 1
   fi
   export DEBIAN_FRONTEND=noninteractive
-  apt-get -q update && apt-get -q install -y --no-install-recommends "${packages[@]}"
+  apt-get -q update && apt-get -q install -y --no-install-recommends "${packages[@]}" || return 1
+  if ! command -v npm >/dev/null; then
+    apt-get -q install -y --no-install-recommends "${node_packages[@]}"
+  fi
 }
 
 # Configures a build directory (RelWithDebInfo unless the arguments say otherwise).
