@@ -64,6 +64,11 @@ function sql(connection, text) {
   return run(connection, (done) => new Request(text, done));
 }
 
+// A plain SQL batch (execSql sends sp_executesql, whose #tables end with it).
+function batch(connection, text) {
+  return run(connection, (done) => new Request(text, done), 'execSqlBatch');
+}
+
 async function batchOfResultSets(c, tag) {
   const r = await sql(c, `
     CREATE TABLE #p_${tag} (id int, name nvarchar(20), price decimal(10,2), made datetime,
@@ -141,7 +146,7 @@ async function errorWithNumberAndLine(c) {
 }
 
 async function cancelledQuery(c, tag) {
-  await sql(c, `CREATE TABLE #d_${tag} (n int)
+  await batch(c, `CREATE TABLE #d_${tag} (n int)
     INSERT INTO #d_${tag} VALUES (0),(1),(2),(3),(4),(5),(6),(7),(8),(9)`);
   let rows = 0;
   await assert.rejects(new Promise((resolve, reject) => {
