@@ -9,21 +9,6 @@
 namespace engine::tds {
 namespace {
 
-// Reads exactly `n` bytes; false when the peer closed before the first byte and `clean_eof` is
-// allowed. Throws ProtocolError when it closed part way.
-bool ReadExact(Stream& stream, uint8_t* data, size_t n, bool clean_eof) {
-  size_t got = 0;
-  while (got < n) {
-    size_t r = stream.Read(data + got, n - got);
-    if (r == 0) {
-      if (got == 0 && clean_eof) return false;
-      throw ProtocolError("the client closed the connection in the middle of a packet");
-    }
-    got += r;
-  }
-  return true;
-}
-
 bool KnownType(uint8_t type) {
   switch (static_cast<PacketType>(type)) {
     case PacketType::kSqlBatch:
@@ -39,6 +24,20 @@ bool KnownType(uint8_t type) {
 }
 
 }  // namespace
+
+bool ReadExact(Stream& stream, uint8_t* data, size_t n, bool clean_eof, std::string_view unit) {
+  size_t got = 0;
+  while (got < n) {
+    size_t r = stream.Read(data + got, n - got);
+    if (r == 0) {
+      if (got == 0 && clean_eof) return false;
+      throw ProtocolError("the client closed the connection in the middle of a " +
+                          std::string(unit));
+    }
+    got += r;
+  }
+  return true;
+}
 
 PacketHeader ParsePacketHeader(std::span<const uint8_t, kHeaderSize> b) {
   if (!KnownType(b[0])) {
@@ -57,7 +56,7 @@ std::optional<Message> ReadMessage(Stream& stream) {
   bool first = true;
   for (;;) {
     std::array<uint8_t, kHeaderSize> raw;
-    if (!ReadExact(stream, raw.data(), raw.size(), first)) return std::nullopt;
+    if (!ReadExact(stream, raw.data(), raw.size(), first, "packet")) return std::nullopt;
     PacketHeader h = ParsePacketHeader(raw);
     if (first) {
       m.type = h.type;
@@ -76,7 +75,7 @@ std::optional<Message> ReadMessage(Stream& stream) {
     }
     size_t at = m.payload.size();
     m.payload.resize(at + body);
-    ReadExact(stream, m.payload.data() + at, body, false);
+    ReadExact(stream, m.payload.data() + at, body, false, "packet");
     first = false;
     if (h.status & kStatusEndOfMessage) return m;
   }

@@ -67,6 +67,11 @@ class Stream {
   virtual void SetReadTimeout(std::optional<std::chrono::milliseconds> timeout) = 0;
 };
 
+// Reads exactly `n` bytes of one `unit` (a packet, a TLS record) from `stream`; false when the
+// peer closed before the first byte and `clean_eof` allows that. Throws ProtocolError when it
+// closed part way.
+bool ReadExact(Stream& stream, uint8_t* data, size_t n, bool clean_eof, std::string_view unit);
+
 struct Message {
   PacketType type = PacketType::kSqlBatch;
   uint8_t status = 0;  // the first packet's status (RESETCONNECTION is read from it)

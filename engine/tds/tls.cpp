@@ -33,20 +33,6 @@ std::string TlsReason(const std::string& fallback) {
   return reasons.empty() ? fallback : reasons;
 }
 
-// Reads exactly `n` bytes; false when the peer closed before the first one and `clean_eof`.
-bool ReadExact(Stream& stream, uint8_t* data, size_t n, bool clean_eof) {
-  size_t got = 0;
-  while (got < n) {
-    size_t r = stream.Read(data + got, n - got);
-    if (r == 0) {
-      if (got == 0 && clean_eof) return false;
-      throw ProtocolError("the client closed the connection in the middle of a TLS record");
-    }
-    got += r;
-  }
-  return true;
-}
-
 }  // namespace
 
 TlsContext::TlsContext(const std::string& certificate_file, const std::string& key_file) {
@@ -159,14 +145,14 @@ std::string TlsStream::version() const {
 
 bool TlsStream::ReadRecord() {
   uint8_t header[kRecordHeader];
-  if (!ReadExact(transport_, header, sizeof header, true)) return false;
+  if (!ReadExact(transport_, header, sizeof header, true, "TLS record")) return false;
   size_t length = size_t{header[3]} << 8 | header[4];
   if (length > kMaxRecordBody) {
     throw ProtocolError("a TLS record of " + std::to_string(length) + " bytes");
   }
   std::vector<uint8_t> record(kRecordHeader + length);
   std::memcpy(record.data(), header, kRecordHeader);
-  ReadExact(transport_, record.data() + kRecordHeader, length, false);
+  ReadExact(transport_, record.data() + kRecordHeader, length, false, "TLS record");
   if (BIO_write(in_, record.data(), static_cast<int>(record.size())) <= 0) {
     throw ProtocolError("TLS: " + TlsReason("cannot buffer a record"));
   }
