@@ -72,14 +72,14 @@ std::unique_ptr<RowSource> Binder::BindPivot(const ast::PivotRef& pivot, Scope* 
   const std::string& value_column = agg.args[0]->As<ast::ColumnRef>().column();
   const std::string& pivot_column = pivot.pivot_column.back();
   const int line = pivot.line;
-  auto spec = std::make_unique<ast::QuerySpec>();
-  spec->line = line;
+  auto block = std::make_unique<ast::QuerySpec>();
+  block->line = line;
   for (const SourceColumn& c : ColumnsOf(*this, *pivot.source, outer)) {
     if (CompareText(c.name, value_column) == 0 || CompareText(c.name, pivot_column) == 0) continue;
     ast::SelectItem item;
     item.expr = Column({c.source, c.name}, line);
-    spec->items.push_back(std::move(item));
-    spec->group_by.push_back(Column({c.source, c.name}, line));
+    block->items.push_back(std::move(item));
+    block->group_by.push_back(Column({c.source, c.name}, line));
   }
   for (const std::string& v : pivot.values) {
     auto when = std::make_unique<ast::BinaryExpr>();
@@ -102,10 +102,10 @@ std::unique_ptr<RowSource> Binder::BindPivot(const ast::PivotRef& pivot, Scope* 
     ast::SelectItem item;
     item.expr = std::move(call);
     item.alias = v;
-    spec->items.push_back(std::move(item));
+    block->items.push_back(std::move(item));
   }
-  std::unique_ptr<RowSource> rows = BindSpec(*spec, nullptr, outer, pivot.source.get());
-  return std::make_unique<BlockSource>(std::move(spec), std::move(rows));
+  std::unique_ptr<RowSource> rows = BindSpec(*block, nullptr, outer, pivot.source.get());
+  return std::make_unique<BlockSource>(std::move(block), std::move(rows));
 }
 
 std::unique_ptr<RowSource> Binder::BindUnpivot(const ast::UnpivotRef& unpivot, Scope* outer) {
@@ -131,13 +131,13 @@ std::unique_ptr<RowSource> Binder::BindUnpivot(const ast::UnpivotRef& unpivot, S
       throw errors::UnpivotTypeConflict(unpivot.columns[k]);
     }
   }
-  auto spec = std::make_unique<ast::QuerySpec>();
-  spec->line = unpivot.line;
+  auto block = std::make_unique<ast::QuerySpec>();
+  block->line = unpivot.line;
   ast::SelectItem all;
   all.expr = std::make_unique<ast::StarExpr>();
-  spec->items.push_back(std::move(all));
-  std::unique_ptr<RowSource> rows = BindSpec(*spec, nullptr, outer, unpivot.source.get());
-  auto input = std::make_unique<BlockSource>(std::move(spec), std::move(rows));
+  block->items.push_back(std::move(all));
+  std::unique_ptr<RowSource> rows = BindSpec(*block, nullptr, outer, unpivot.source.get());
+  auto input = std::make_unique<BlockSource>(std::move(block), std::move(rows));
   std::vector<ColumnInfo> columns;
   for (int k : kept) columns.push_back(input->columns[static_cast<size_t>(k)]);
   columns.push_back({unpivot.name_column, SqlType::NVarChar(128)});
