@@ -27,9 +27,12 @@ class ResultSink {
   // PRINT output and informational messages (severity 10 or less, e.g. 3621 "The statement has
   // been terminated.").
   virtual void Message(const std::string& /*text*/) {}
-  // PRINT output with its statement's line (in the batch, or in the procedure it runs in); a wire
-  // protocol sends the line with the text. By default, the text goes to Message.
-  virtual void Print(const std::string& text, int /*line*/) { Message(text); }
+  // PRINT output with its statement's line (in the batch, or in the procedure it runs in) and the
+  // procedure or trigger it runs in ("" in a batch); a wire protocol sends both with the text. By
+  // default, the text goes to Message.
+  virtual void Print(const std::string& text, int /*line*/, const std::string& /*procedure*/) {
+    Message(text);
+  }
   // An informational message the server numbers (RAISERROR of severity 10 or less, 3621 "The
   // statement has been terminated."): its number, state, severity and line as well as its text.
   // PRINT output comes through Print. By default, the text goes to Message.

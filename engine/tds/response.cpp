@@ -131,8 +131,8 @@ void ResponseWriter::Message(const std::string& text) {
   Send({0, 1, 0, text, state_.server_name, "", 1});
 }
 
-void ResponseWriter::Print(const std::string& text, int line) {
-  Send({0, 1, 0, text, state_.server_name, "", line > 0 ? line : 1});
+void ResponseWriter::Print(const std::string& text, int line, const std::string& procedure) {
+  Send({0, 1, 0, text, state_.server_name, procedure, line > 0 ? line : 1});
 }
 
 void ResponseWriter::Info(const SqlError& info) {

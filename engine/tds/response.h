@@ -62,7 +62,7 @@ class ResponseWriter : public RpcResponse {
   void EndResultSet() override;
   void RowsAffected(int64_t n) override;
   void Message(const std::string& text) override;
-  void Print(const std::string& text, int line) override;
+  void Print(const std::string& text, int line, const std::string& procedure) override;
   void Info(const SqlError& info) override;
   void Error(const SqlError& e) override;
   void Transaction(TransactionChange change) override;

@@ -117,6 +117,7 @@ Interpreter::~Interpreter() {
 }
 
 void Interpreter::EnterModule(const ObjectInfo& module) {
+  module_ = module.name;
   s_.options.Set(SessionOptions::kAnsiNulls, module.ansi_nulls);
   s_.options.Set(SessionOptions::kQuotedIdentifier, module.quoted_identifier);
 }
@@ -125,9 +126,11 @@ bool Interpreter::PropagatesAll() const {
   return try_depth_ > 0 || mode_ == Mode::kFunction || mode_ == Mode::kTrigger;
 }
 
-void Interpreter::Report(const SqlError& e) {
+void Interpreter::Report(const SqlError& reported) {
   ++s_.errors_reported;
-  s_.error = e.number();
+  s_.error = reported.number();
+  SqlError e = reported;
+  if (e.procedure().empty()) e.set_procedure(module_);
   for (SqlError p : e.preceding()) {
     p.set_line_if_unset(e.line());
     if (p.procedure().empty()) p.set_procedure(e.procedure());
@@ -631,6 +634,7 @@ Interpreter::Flow Interpreter::Exec(const ast::Stmt& s) {
         // A name resolved when the statement compiles is not caught at its own level.
         if (e.compile_time()) throw;
         e.set_line_if_unset(s.line);
+        if (e.procedure().empty()) e.set_procedure(module_);  // ERROR_PROCEDURE()
         s_.error = e.number();
         s_.catch_stack.push_back(e);
         ScopeExit leave_catch([this] { s_.catch_stack.pop_back(); });
@@ -909,7 +913,7 @@ void Interpreter::ExecTransaction(const ast::TransactionStmt& s) {
 }
 
 void Interpreter::ExecPrint(const ast::PrintStmt& s) {
-  s_.sink->Print(PrintText(EvalScalar(*s.value)), s.line);
+  s_.sink->Print(PrintText(EvalScalar(*s.value)), s.line, module_);
   s_.rowcount = 0;
 }
 
@@ -969,6 +973,7 @@ void Interpreter::ExecRaiserror(const ast::RaiserrorStmt& s) {
                 state);
   if (severity <= 10) {
     e.set_line(s.line);
+    e.set_procedure(module_);
     s_.sink->Info(e);
     return;
   }

@@ -44,8 +44,8 @@ class Interpreter {
   Interpreter& operator=(const Interpreter&) = delete;
 
   // The interpreter runs the body of `module`: under the ANSI_NULLS and QUOTED_IDENTIFIER it was
-  // created with. REQUIRES: a routine or trigger interpreter (the caller's options come back when
-  // it ends).
+  // created with, and the messages and errors of its statements name it as their procedure.
+  // REQUIRES: a routine or trigger interpreter (the caller's options come back when it ends).
   void EnterModule(const ObjectInfo& module);
 
   VariableTable& vars() { return vars_; }
@@ -148,6 +148,7 @@ class Interpreter {
   bool Caching() const { return mode_ != Mode::kBatch || loop_depth_ > 0; }
   int try_depth_ = 0;
   std::string goto_label_;  // the label of the GOTO being followed
+  std::string module_;      // the routine or trigger being run (EnterModule); empty for a batch
   Value return_value_;
   std::vector<std::string> savepoints_;
   std::optional<int64_t> outer_scope_identity_;  // the caller's SCOPE_IDENTITY(), given back

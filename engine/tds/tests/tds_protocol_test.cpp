@@ -401,6 +401,60 @@ TEST_F(TdsServer, BatchResultsMessagesAndErrors) {
   }
 }
 
+// A message raised inside a procedure or trigger names it (ProcName) with the line in its body;
+// one of the batch itself names none.
+TEST_F(TdsServer, MessagesNameTheProcedureOrTriggerThatSentThem) {
+  auto c = LoggedIn();
+  c->Batch("USE Shop");
+  for (const char* sql :
+       {"CREATE TABLE msg_k (n int CONSTRAINT msg_pk PRIMARY KEY)\nINSERT INTO msg_k VALUES (1)",
+        "CREATE TABLE msg_t (n int)",
+        "CREATE PROCEDURE msg_inner AS\nPRINT 'inner'\nINSERT INTO msg_k VALUES (1)",
+        "CREATE PROCEDURE msg_outer AS\nPRINT 'outer'\nRAISERROR('noted', 10, 1)\n"
+        "EXEC msg_inner\nPRINT 'back'",
+        "CREATE TRIGGER msg_trig ON msg_t AFTER INSERT AS\nPRINT 'fired'",
+        "CREATE PROCEDURE msg_try AS\nBEGIN TRY\nINSERT INTO msg_k VALUES (1)\nEND TRY\n"
+        "BEGIN CATCH\nPRINT ERROR_PROCEDURE()\nEND CATCH"}) {
+    std::vector<Token> t = c->Batch(sql);
+    ASSERT_EQ(Find(t, 0xAA), nullptr) << sql << ": " << Find(t, 0xAA)->text;
+  }
+  std::vector<Token> t =
+      c->Batch("EXEC msg_outer\nINSERT INTO msg_t VALUES (2)\nEXEC msg_try\nPRINT 'batch'");
+  struct Expected {
+    uint8_t type;
+    int number;
+    std::string text, procedure;
+    int line;
+  };
+  const std::vector<Expected> expected = {
+      {0xAB, 0, "outer", "msg_outer", 2},
+      {0xAB, 50000, "noted", "msg_outer", 3},
+      {0xAB, 0, "inner", "msg_inner", 2},
+      {0xAA, 2627,
+       "Violation of PRIMARY KEY constraint 'msg_pk'. Cannot insert duplicate key in object "
+       "'dbo.msg_k'. The duplicate key value is (1).",
+       "msg_inner", 3},
+      {0xAB, 3621, "The statement has been terminated.", "msg_inner", 3},
+      {0xAB, 0, "back", "msg_outer", 5},
+      {0xAB, 0, "fired", "msg_trig", 2},
+      {0xAB, 0, "msg_try", "msg_try", 6},  // ERROR_PROCEDURE() of an error caught in it
+      {0xAB, 0, "batch", "", 4},
+  };
+  std::vector<const Token*> messages;
+  for (const Token& token : t) {
+    if (token.type == 0xAA || token.type == 0xAB) messages.push_back(&token);
+  }
+  ASSERT_EQ(messages.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(expected[i].text);
+    EXPECT_EQ(messages[i]->type, expected[i].type);
+    EXPECT_EQ(messages[i]->number, expected[i].number);
+    EXPECT_EQ(messages[i]->text, expected[i].text);
+    EXPECT_EQ(messages[i]->procedure, expected[i].procedure);
+    EXPECT_EQ(messages[i]->line, expected[i].line);
+  }
+}
+
 // ALL_HEADERS came with TDS 7.2: a 7.1 client's RPC begins with its procedure.
 TEST_F(TdsServer, Tds71RpcHasNoAllHeaders) {
   auto c = LoggedIn(kTds71);

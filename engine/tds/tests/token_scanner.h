@@ -35,6 +35,7 @@ struct Token {
   int32_t number = 0;   // ERROR, INFO; RETURNSTATUS's status
   int state = 0, severity = 0, line = 0;
   std::string text;                             // ERROR, INFO; RETURNVALUE's name
+  std::string procedure;                        // ERROR, INFO: the procedure that sent it
   std::vector<std::optional<std::string>> row;  // ROW, NBCROW, RETURNVALUE: values as text
 };
 
@@ -81,7 +82,9 @@ inline std::vector<Token> Scan(const std::string& p, uint32_t version) {
           t.text = engine::Utf8FromUtf16Le(t.body.substr(8, len));
           size_t at = 8 + len;
           at += 1 + 2 * uint8_t(t.body[at]);  // server
-          at += 1 + 2 * uint8_t(t.body[at]);  // procedure
+          const size_t procedure = 2 * uint8_t(t.body[at]);
+          t.procedure = engine::Utf8FromUtf16Le(t.body.substr(at + 1, procedure));
+          at += 1 + procedure;
           t.line = int(Get(t.body, at, v72 ? 4 : 2));
           EXPECT_EQ(at + (v72 ? 4 : 2), t.body.size()) << t.text;
         }
