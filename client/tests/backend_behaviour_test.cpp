@@ -1,6 +1,7 @@
 // The behaviour every backend owes a Connection, run on the embedded engine and, through ODBC, on
-// the SQLite driver. Statements keep to what both dialects accept; where their words differ
-// (error texts), each backend's own is expected.
+// the SQLite driver and on FreeTDS's driver talking to the engine's TDS server (sqlserverd, one
+// for the test program, a database of its own for each test). Statements keep to what both
+// dialects accept; where their words differ (error texts), each backend's own is expected.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include "client/engine_backend.h"
 #include "client/odbc_backend.h"
 #include "client/provider_error.h"
+#include "client/tests/sqlserverd_env.h"
 #include "engine/server/server.h"
 
 namespace client {
@@ -17,10 +19,25 @@ namespace {
 
 namespace fs = std::filesystem;
 
-enum class Kind { kEngine, kSqliteOdbc };
+enum class Kind { kEngine, kSqliteOdbc, kTdsOdbc };
 
 std::string KindName(const ::testing::TestParamInfo<Kind>& info) {
-  return info.param == Kind::kEngine ? "Engine" : "SqliteOdbc";
+  switch (info.param) {
+    case Kind::kEngine:
+      return "Engine";
+    case Kind::kSqliteOdbc:
+      return "SqliteOdbc";
+    case Kind::kTdsOdbc:
+      return "TdsOdbc";
+  }
+  return "";
+}
+
+// A SQL Server string for the test server's login, as the programs write them.
+std::string TdsConnectionString(const test::SqlserverdLogin& login, const std::string& database) {
+  return "Provider=SQLOLEDB.1;Password=" + login.password +
+         ";Persist Security Info=True;User ID=" + login.user + ";Initial Catalog=" + database +
+         ";Data Source=127.0.0.1," + std::to_string(login.port);
 }
 
 class BackendBehaviourTest : public ::testing::TestWithParam<Kind> {
@@ -36,6 +53,19 @@ class BackendBehaviourTest : public ::testing::TestWithParam<Kind> {
       engine::Instance instance = engine::Instance::Create(dir_ / "MSSQLSERVER");
       instance.CreateDatabase("Agency");
       backend_ = std::make_unique<EngineBackend>(dir_ / "MSSQLSERVER", "Agency", "");
+    } else if (GetParam() == Kind::kTdsOdbc) {
+      const test::SqlserverdLogin& login = test::Sqlserverd();
+      ASSERT_NE(login.port, 0);
+      static int databases = 0;
+      const std::string database = "Agency" + std::to_string(++databases);
+      OdbcBackend(SqlServerOdbcTarget(ConnectionString::Parse(TdsConnectionString(login, "master")),
+                                      "FreeTDS"),
+                  5)
+          .Execute("CREATE DATABASE " + database);
+      backend_ = std::make_unique<OdbcBackend>(
+          SqlServerOdbcTarget(ConnectionString::Parse(TdsConnectionString(login, database)),
+                              "FreeTDS"),
+          5);
     } else {
       OdbcTarget target{"Driver={SQLite3};Database=" + (dir_ / "agency.db").string() + ";",
                         "SQLite3",
@@ -120,8 +150,12 @@ TEST_P(BackendBehaviourTest, CatalogueListsTablesAndViewsAndColumnsByBareName) {
   std::sort(tables.begin(), tables.end());
   EXPECT_EQ(tables, (std::vector<std::string>{"AXGMTHesab", "A_GMTHesab", "V_X"}));
   EXPECT_EQ(backend_->ColumnList("a_gmthesab"), (std::vector<std::string>{"ID", "كد عنوان"}));
-  // A view's columns, by its name in any letter case.
-  EXPECT_EQ(backend_->ColumnList("v_x"), (std::vector<std::string>{"ID"}));
+  // A view's columns, by its name in any letter case. (Not yet over TDS: sp_columns reads
+  // INFORMATION_SCHEMA.COLUMNS, where the engine lists no view's columns, as the catalogue keeps
+  // only their names and not their types.)
+  if (GetParam() != Kind::kTdsOdbc) {
+    EXPECT_EQ(backend_->ColumnList("v_x"), (std::vector<std::string>{"ID"}));
+  }
   EXPECT_TRUE(backend_->ColumnList("Nope").empty());
   backend_->Execute("drop view V_X");
   tables = backend_->TableList();
@@ -130,9 +164,11 @@ TEST_P(BackendBehaviourTest, CatalogueListsTablesAndViewsAndColumnsByBareName) {
 }
 
 TEST_P(BackendBehaviourTest, ErrorsCarryTheServersOwnText) {
+  // The TDS server is the engine: its text and number are the engine's.
   const std::pair<std::string, int> missing =
-      GetParam() == Kind::kEngine ? std::pair<std::string, int>{"Invalid object name 'Nope'.", 208}
-                                  : std::pair<std::string, int>{"no such table: Nope (1)", 1};
+      GetParam() == Kind::kSqliteOdbc
+          ? std::pair<std::string, int>{"no such table: Nope (1)", 1}
+          : std::pair<std::string, int>{"Invalid object name 'Nope'.", 208};
   EXPECT_EQ(ErrorOf([&] { backend_->Execute("select * from Nope"); }), missing);
   EXPECT_EQ(ErrorOf([&] {
               backend_->Query("select * from Nope where a = :p1", {{"p1", int64_t{1}}});
@@ -183,16 +219,17 @@ TEST_P(BackendBehaviourTest, RunBatchKeepsEveryResultSetRowCountAndError) {
 
   BatchOutput failed = backend_->RunBatch("select * from Nope", 10);
   const std::string missing =
-      GetParam() == Kind::kEngine ? "Invalid object name 'Nope'." : "no such table: Nope (1)";
+      GetParam() == Kind::kSqliteOdbc ? "no such table: Nope (1)" : "Invalid object name 'Nope'.";
   EXPECT_EQ(failed.error, missing);
   ASSERT_FALSE(failed.messages.empty());
   EXPECT_EQ(failed.messages[0].text, missing);
-  EXPECT_EQ(failed.messages[0].number, GetParam() == Kind::kEngine ? 208 : 1);
+  EXPECT_EQ(failed.messages[0].number, GetParam() == Kind::kSqliteOdbc ? 1 : 208);
   EXPECT_TRUE(failed.result_sets.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, BackendBehaviourTest,
-                         ::testing::Values(Kind::kEngine, Kind::kSqliteOdbc), KindName);
+                         ::testing::Values(Kind::kEngine, Kind::kSqliteOdbc, Kind::kTdsOdbc),
+                         KindName);
 
 }  // namespace
 }  // namespace client
