@@ -150,12 +150,8 @@ TEST_P(BackendBehaviourTest, CatalogueListsTablesAndViewsAndColumnsByBareName) {
   std::sort(tables.begin(), tables.end());
   EXPECT_EQ(tables, (std::vector<std::string>{"AXGMTHesab", "A_GMTHesab", "V_X"}));
   EXPECT_EQ(backend_->ColumnList("a_gmthesab"), (std::vector<std::string>{"ID", "كد عنوان"}));
-  // A view's columns, by its name in any letter case. (Not yet over TDS: sp_columns reads
-  // INFORMATION_SCHEMA.COLUMNS, where the engine lists no view's columns, as the catalogue keeps
-  // only their names and not their types.)
-  if (GetParam() != Kind::kTdsOdbc) {
-    EXPECT_EQ(backend_->ColumnList("v_x"), (std::vector<std::string>{"ID"}));
-  }
+  // A view's columns, by its name in any letter case.
+  EXPECT_EQ(backend_->ColumnList("v_x"), (std::vector<std::string>{"ID"}));
   EXPECT_TRUE(backend_->ColumnList("Nope").empty());
   backend_->Execute("drop view V_X");
   tables = backend_->TableList();

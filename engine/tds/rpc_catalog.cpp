@@ -2,6 +2,7 @@
 // sp_datatype_info / sp_datatype_info_100 (SQLGetTypeInfo), with their documented result columns.
 // Tables and columns are read through INFORMATION_SCHEMA on the session, with the request's
 // patterns bound as variables; what ODBC says of each type is one table, kOdbcTypes.
+#include <algorithm>
 #include <optional>
 #include <string_view>
 
@@ -117,6 +118,51 @@ std::optional<std::vector<std::vector<Value>>> Query(Session& session, const std
   return std::move(sink.result_sets[0].rows);
 }
 
+// The rows INFORMATION_SCHEMA.COLUMNS would give for the columns of the views that match the
+// request's patterns: each view's result columns as a SELECT of it describes them, nullable, in
+// their order. Nullopt after an error went to `out`.
+std::optional<std::vector<std::vector<Value>>> ViewColumnRows(
+    Session& session, const std::vector<Parameter>& patterns, RpcResponse& out) {
+  std::optional<std::vector<std::vector<Value>>> views =
+      Query(session,
+            "SELECT TABLE_CATALOG, TABLE_SCHEMA, TABLE_NAME FROM INFORMATION_SCHEMA.VIEWS WHERE "
+            "TABLE_NAME LIKE @__name AND TABLE_SCHEMA LIKE @__owner AND TABLE_CATALOG LIKE "
+            "@__qualifier",
+            patterns, out);
+  if (!views) return std::nullopt;
+  const auto bracketed = [](const std::string& name) {
+    std::string quoted = "[";
+    for (char c : name) quoted += c == ']' ? std::string("]]") : std::string(1, c);
+    return quoted + "]";
+  };
+  std::vector<std::vector<Value>> rows;
+  for (const std::vector<Value>& view : *views) {
+    CollectingSink sink;
+    if (!session.Execute(
+            "SELECT TOP (0) * FROM " + bracketed(view[1].str()) + "." + bracketed(view[2].str()),
+            sink, {}) ||
+        sink.result_sets.empty()) {
+      continue;  // a view that no longer binds has no columns to list
+    }
+    const std::vector<ColumnInfo>& columns = sink.result_sets[0].columns;
+    for (size_t i = 0; i < columns.size(); ++i) {
+      std::optional<std::vector<std::vector<Value>>> match =
+          Query(session, "SELECT 1 WHERE @__c LIKE @__column",
+                {{"@__c", Value::NVarChar(columns[i].name)}, patterns.back()}, out);
+      if (!match) return std::nullopt;
+      if (match->empty()) continue;
+      const SqlType& t = columns[i].type;
+      const bool sized = t.IsCharacter() || t.IsBinary();
+      rows.push_back({view[0], view[1], view[2], Value::NVarChar(columns[i].name),
+                      Value::NVarChar(t.Name()), sized ? Value::Int(t.length) : NullInt(),
+                      Value::Integer(TypeId::kTinyInt, t.precision), Value::Int(t.scale),
+                      Value::NVarChar("YES"), Value::Null(SqlType::NVarChar(4000)),
+                      Value::Int(static_cast<int64_t>(i + 1))});
+    }
+  }
+  return rows;
+}
+
 // The procedure's one result set, then its return status (0).
 void Send(RpcResponse& out, const std::vector<ColumnInfo>& columns,
           const std::vector<std::vector<Value>>& rows) {
@@ -167,6 +213,11 @@ bool RpcDispatcher::Tables(const RpcRequest& request, RpcResponse& out) {
 
 // sp_columns @table_name, [@table_owner], [@table_qualifier], [@column_name], [@ODBCVer]
 bool RpcDispatcher::Columns(const RpcRequest& request, RpcResponse& out) {
+  const std::vector<Parameter> patterns = {
+      {"@__name", Pattern(request, 0, "@table_name")},
+      {"@__owner", Pattern(request, 1, "@table_owner")},
+      {"@__qualifier", Pattern(request, 2, "@table_qualifier")},
+      {"@__column", Pattern(request, 3, "@column_name")}};
   std::optional<std::vector<std::vector<Value>>> rows = Query(
       session_,
       "SELECT TABLE_CATALOG, TABLE_SCHEMA, TABLE_NAME, COLUMN_NAME, DATA_TYPE, "
@@ -174,12 +225,21 @@ bool RpcDispatcher::Columns(const RpcRequest& request, RpcResponse& out) {
       "ORDINAL_POSITION FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME LIKE @__name AND "
       "TABLE_SCHEMA LIKE @__owner AND TABLE_CATALOG LIKE @__qualifier AND COLUMN_NAME LIKE "
       "@__column ORDER BY TABLE_CATALOG, TABLE_SCHEMA, TABLE_NAME, ORDINAL_POSITION",
-      {{"@__name", Pattern(request, 0, "@table_name")},
-       {"@__owner", Pattern(request, 1, "@table_owner")},
-       {"@__qualifier", Pattern(request, 2, "@table_qualifier")},
-       {"@__column", Pattern(request, 3, "@column_name")}},
-      out);
+      patterns, out);
   if (!rows) return false;
+  // The engine's INFORMATION_SCHEMA.COLUMNS holds tables' columns; views' are added here.
+  std::optional<std::vector<std::vector<Value>>> view_rows =
+      ViewColumnRows(session_, patterns, out);
+  if (!view_rows) return false;
+  if (!view_rows->empty()) {
+    rows->insert(rows->end(), view_rows->begin(), view_rows->end());
+    std::stable_sort(rows->begin(), rows->end(), [](const auto& a, const auto& b) {
+      for (size_t k = 0; k < 3; ++k) {
+        if (int c = CompareText(a[k].str(), b[k].str()); c != 0) return c < 0;
+      }
+      return a[10].int_value() < b[10].int_value();
+    });
+  }
   std::vector<std::vector<Value>> result;
   for (auto& row : *rows) {
     std::optional<SqlType> declared = SqlType::FromName(row[4].str(), {});

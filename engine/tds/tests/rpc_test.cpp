@@ -973,6 +973,18 @@ TEST_F(RpcCatalogTest, ColumnsDescribeEachColumnInOrder) {
   Message none;
   none.Proc("sp_columns").TextParam("@table_name", "nothing");
   EXPECT_TRUE(Call(none).sets.at(0).rows.empty());
+
+  // A view's columns are listed too, in table-name order with the tables'.
+  Message with_views;
+  with_views.Proc("sp_columns")
+      .TextParam("", "%")
+      .NullTextParam("")
+      .NullTextParam("")
+      .TextParam("", "ID");
+  const CollectingSink::ResultSet ids = Call(with_views).sets.at(0);
+  EXPECT_EQ(Column(ids, "TABLE_NAME"), (std::vector<std::string>{"cheap", "items"}));
+  EXPECT_EQ(Column(ids, "TYPE_NAME"), (std::vector<std::string>{"int", "int"}));
+  EXPECT_EQ(Column(ids, "ORDINAL_POSITION"), (std::vector<std::string>{"1", "1"}));
 }
 
 TEST_F(RpcCatalogTest, TablesListTablesAndViewsByType) {
