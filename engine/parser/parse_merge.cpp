@@ -1,4 +1,4 @@
-// MERGE [TOP (n)] [INTO] target [[AS] alias] USING source ON condition
+// MERGE [TOP (n)] [INTO] target [WITH (hints)] [[AS] alias] USING source ON condition
 //   WHEN MATCHED [AND condition] THEN UPDATE SET ... | DELETE (at most two; the first with AND)
 //   WHEN NOT MATCHED [BY TARGET] [AND condition] THEN INSERT [(columns)] VALUES (...) |
 //     DEFAULT VALUES (at most one)
@@ -76,6 +76,17 @@ ast::StmtPtr Parser::ParseMerge() {
   if (AcceptWord("TOP")) s->top = ParseTop();
   AcceptWord("INTO");
   s->target = ParseObjectName();
+  if (IsWord("WITH") && IsOp("(", 1)) {
+    // Locking hints (HOLDLOCK, ROWLOCK, ...): accepted and not kept; a write already holds the
+    // database's write lock.
+    Next();
+    Next();
+    do {
+      if (Peek().kind != TokenKind::kWord) Fail();
+      Next();
+    } while (AcceptOp(","));
+    ExpectOp(")");
+  }
   if (AcceptWord("AS")) {
     s->alias = ParseIdentifier();
   } else if (IsIdentifier() && !IsWord("USING")) {

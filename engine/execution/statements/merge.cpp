@@ -24,7 +24,7 @@ namespace {
 struct BoundSet {
   int column = -1;
   int variable = -1;
-  BoundExprPtr value;
+  BoundExprPtr value;  // null: SET column = DEFAULT
 };
 
 struct BoundClause {
@@ -88,6 +88,11 @@ std::vector<Value> PreparedMerge::Updated(Context& ctx, const BoundClause& c,
                                           const std::vector<Value>& row) const {
   std::vector<Value> out = row;
   for (const BoundSet& set : c.sets) {
+    if (!set.value) {  // SET col = DEFAULT
+      const ColumnDef& col = table->columns[static_cast<size_t>(set.column)];
+      out[static_cast<size_t>(set.column)] = EvalColumnDefault(ctx, col);
+      continue;
+    }
     Value v = set.value->Eval(ctx);
     if (set.column >= 0) {
       const ColumnDef& col = table->columns[static_cast<size_t>(set.column)];
@@ -304,6 +309,7 @@ std::unique_ptr<Prepared> PrepareMerge(Context& ctx, VariableTable& vars, const 
         set.variable = vars.Find(sc.variable);
         if (set.variable < 0) throw errors::MustDeclareScalarVariable(sc.variable);
       }
+      if (sc.compound && !sc.value) throw errors::NotSupported("DEFAULT in a compound assignment");
       if (sc.compound) {
         // col += x reads as col = col + x.
         ast::BinaryExpr sum;
@@ -326,10 +332,7 @@ std::unique_ptr<Prepared> PrepareMerge(Context& ctx, VariableTable& vars, const 
         set.value = binder.BindExpr(sum, &p->scope);
       } else if (sc.value) {
         set.value = binder.BindExpr(*sc.value, &p->scope);
-      } else {
-        // SET col = DEFAULT: the column's default, as UPDATE gives it.
-        throw errors::NotSupported("DEFAULT in MERGE's UPDATE");
-      }
+      }  // else SET col = DEFAULT: the column's default when the row is updated
       b.sets.push_back(std::move(set));
     }
     if (c.action == ast::MergeAction::kInsert)

@@ -155,6 +155,9 @@ INSTANTIATE_TEST_SUITE_P(
              "t.a > 0 THEN UPDATE SET a = 0 OUTPUT $action, inserted.*, deleted.a INTO @log "
              "OUTPUT $ACTION AS act;",
              1},
+        Case{"MERGE dbo.T WITH (HOLDLOCK, ROWLOCK) AS t USING S ON t.k = S.k WHEN MATCHED THEN "
+             "DELETE;",
+             1},
         Case{"MERGE T USING (SELECT @a, @b) AS src (k, v) ON T.k = src.k WHEN NOT MATCHED BY "
              "TARGET THEN INSERT DEFAULT VALUES WHEN NOT MATCHED BY SOURCE THEN DELETE;",
              1},
