@@ -309,30 +309,7 @@ std::unique_ptr<Prepared> PrepareMerge(Context& ctx, VariableTable& vars, const 
         set.variable = vars.Find(sc.variable);
         if (set.variable < 0) throw errors::MustDeclareScalarVariable(sc.variable);
       }
-      if (sc.compound && !sc.value) throw errors::NotSupported("DEFAULT in a compound assignment");
-      if (sc.compound) {
-        // col += x reads as col = col + x.
-        ast::BinaryExpr sum;
-        sum.op = *sc.compound;
-        auto ref = std::make_unique<ast::ColumnRef>();
-        if (sc.column.empty()) {
-          auto var = std::make_unique<ast::VariableRef>();
-          var->name = sc.variable;
-          sum.left = std::move(var);
-        } else {
-          ref->parts = sc.column;
-          sum.left = std::move(ref);
-        }
-        // The right side is borrowed from the statement for binding only.
-        sum.right.reset(sc.value.get());
-        struct Release {
-          ast::ExprPtr& e;
-          ~Release() { (void)e.release(); }
-        } release{sum.right};
-        set.value = binder.BindExpr(sum, &p->scope);
-      } else if (sc.value) {
-        set.value = binder.BindExpr(*sc.value, &p->scope);
-      }  // else SET col = DEFAULT: the column's default when the row is updated
+      set.value = BindSetValue(binder, sc, &p->scope);
       b.sets.push_back(std::move(set));
     }
     if (c.action == ast::MergeAction::kInsert)
