@@ -1,11 +1,14 @@
 // MERGE: the source's rows are joined to the target's as the target was when the statement
-// began; each pair that meets ON takes the first WHEN MATCHED clause whose condition holds, each
-// source row that meets no target row the WHEN NOT MATCHED [BY TARGET] clause, and each target row
-// that met no source row the first WHEN NOT MATCHED BY SOURCE clause. The changes are then made
-// (deletes, updates, inserts) and checked as DELETE, UPDATE and INSERT check theirs; the OUTPUT
-// rows go out before the AFTER triggers of each action fire.
+// began (through a hash of the target's rows when ON equates an integer column of the target
+// with a source value; otherwise every pair is compared); each pair that meets ON takes the first
+// WHEN MATCHED clause whose condition holds, each source row that meets no target row the WHEN NOT
+// MATCHED [BY TARGET] clause, and each target row that met no source row the first WHEN NOT MATCHED
+// BY SOURCE clause. The changes are then made (deletes, updates, inserts) and checked as DELETE,
+// UPDATE and INSERT check theirs; the OUTPUT rows go out before the AFTER triggers of each action
+// fire.
 #include <algorithm>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "engine/catalog/table_storage.h"
@@ -51,6 +54,10 @@ class PreparedMerge : public Prepared {
   int target_source = -1;
   PlanNodePtr source;
   BoundExprPtr on;
+  // When ON holds target_column = key (integer columns and keys, the key not reading the
+  // target): only the target rows with that value are compared with each source row.
+  int key_column = -1;
+  BoundExprPtr key;
   BoundExprPtr top;
   std::vector<BoundClause> clauses;
   bool identity_listed = false;
@@ -155,10 +162,30 @@ void PreparedMerge::Run(Context& ctx) {
     updated.push_back(std::move(ch));
   };
 
+  std::unordered_multimap<int64_t, size_t> by_key;
+  if (key) {
+    for (size_t i = 0; i < rows.size(); ++i) {
+      const Value& v = rows[i].second[static_cast<size_t>(key_column)];
+      if (!v.is_null()) by_key.emplace(v.int_value(), i);
+    }
+  }
+  std::vector<size_t> candidates;
   source->Open(ctx);
   while (room() && source->Next(ctx)) {
     bool any = false;
-    for (const auto& [rowid, row] : rows) {
+    candidates.clear();
+    if (key) {
+      const Value k = key->Eval(ctx);
+      if (!k.is_null()) {
+        auto [from, to] = by_key.equal_range(k.int_value());
+        for (auto it = from; it != to; ++it) candidates.push_back(it->second);
+        std::sort(candidates.begin(), candidates.end());
+      }
+    } else {
+      for (size_t i = 0; i < rows.size(); ++i) candidates.push_back(i);
+    }
+    for (size_t i : candidates) {
+      const auto& [rowid, row] = rows[i];
       SetTargetRow(frame.data(), &row, rowid);
       std::optional<bool> meets = on->Test(ctx);
       if (!meets || !*meets) continue;
@@ -250,6 +277,54 @@ void PreparedMerge::Run(Context& ctx) {
   fire(ast::TriggerEvent::kDelete, {}, deleted, deleted.size());
 }
 
+bool IsIntegerType(const SqlType& t) {
+  return t.id == TypeId::kTinyInt || t.id == TypeId::kSmallInt || t.id == TypeId::kInt ||
+         t.id == TypeId::kBigInt;
+}
+
+// The target column `e` names as target.col (or alias.col), or -1.
+int TargetColumn(const ast::Expr& e, const TableDef& t, const std::string& exposed) {
+  if (e.kind() != ast::ExprKind::kColumn) return -1;
+  const auto& parts = e.As<ast::ColumnRef>().parts;
+  if (parts.size() != 2 || CompareText(parts[0], exposed) != 0) return -1;
+  return t.ColumnPos(parts[1]);
+}
+
+// Whether `e` surely does not read the target: a variable, a constant, or a column qualified by
+// another name.
+bool ReadsSourceOnly(const ast::Expr& e, const std::string& exposed) {
+  if (e.kind() == ast::ExprKind::kVariable || e.kind() == ast::ExprKind::kLiteral) return true;
+  if (e.kind() != ast::ExprKind::kColumn) return false;
+  const auto& parts = e.As<ast::ColumnRef>().parts;
+  return parts.size() == 2 && CompareText(parts[0], exposed) != 0;
+}
+
+// Looks in ON's AND-ed terms for target_column = key (either way round) over integers.
+void FindKey(Binder& binder, const ast::Expr& on, const TableDef& t, const std::string& exposed,
+             PreparedMerge* p) {
+  if (p->key) return;
+  if (on.kind() != ast::ExprKind::kBinary) return;
+  const auto& b = on.As<ast::BinaryExpr>();
+  if (b.op == ast::BinaryOp::kAnd) {
+    FindKey(binder, *b.left, t, exposed, p);
+    FindKey(binder, *b.right, t, exposed, p);
+    return;
+  }
+  if (b.op != ast::BinaryOp::kEq) return;
+  for (int side = 0; side < 2; ++side) {
+    const ast::Expr& column = side == 0 ? *b.left : *b.right;
+    const ast::Expr& other = side == 0 ? *b.right : *b.left;
+    const int pos = TargetColumn(column, t, exposed);
+    if (pos < 0 || !IsIntegerType(t.columns[static_cast<size_t>(pos)].type)) continue;
+    if (!ReadsSourceOnly(other, exposed)) continue;
+    BoundExprPtr key = binder.BindExpr(other, &p->scope);
+    if (!IsIntegerType(key->type)) continue;
+    p->key_column = pos;
+    p->key = std::move(key);
+    return;
+  }
+}
+
 // The column positions and values of an INSERT clause, checked as INSERT checks its own.
 void BindInsert(Binder& binder, const ast::MergeClause& c, const TableDef& t, Scope* scope,
                 BoundClause* out, bool* identity_listed) {
@@ -291,6 +366,7 @@ std::unique_ptr<Prepared> PrepareMerge(Context& ctx, VariableTable& vars, const 
   binder.AddTableSource(&p->scope, &t, name, !s.alias.empty());
   p->target_source = static_cast<int>(p->scope.sources.size()) - 1;
   p->on = binder.BindPredicate(*s.on, &p->scope);
+  FindKey(binder, *s.on, t, name, p.get());
   if (s.top) p->top = binder.BindExpr(*s.top, nullptr);
   for (const ast::MergeClause& c : s.clauses) {
     BoundClause b;
