@@ -223,6 +223,16 @@ SqlError IdentityInsertAlreadyOn(std::string_view qualified_on, std::string_view
                "'. Cannot perform SET operation for table '" + S(table) + "'.",
            16, 1);
 }
+SqlError MergeRowMatchedTwice() {
+  return E(8672,
+           "The MERGE statement attempted to UPDATE or DELETE the same row more than once. This "
+           "happens when a target row matches more than one source row. A MERGE statement cannot "
+           "UPDATE/DELETE the same row of the target table multiple times. Refine the ON clause "
+           "to ensure a target row matches at most one source row, or use the GROUP BY clause to "
+           "group the source rows.",
+           16, 1);
+}
+
 SqlError OutputWithTriggers(std::string_view table) {
   return E(334,
            "The target table '" + S(table) +

@@ -8,19 +8,19 @@
 
 namespace engine::errors {
 
-SqlError InvalidObjectName(std::string_view name);                     // 208
-SqlError InvalidColumnName(std::string_view name);                     // 207
-SqlError AmbiguousColumnName(std::string_view name);                   // 209
-SqlError MultiPartNotBound(std::string_view text);                     // 4104
-SqlError MustDeclareScalarVariable(std::string_view name);             // 137
-SqlError MustDeclareTableVariable(std::string_view name);              // 1087
-SqlError InsertExecNested();                                           // 8164
-SqlError VariableAlreadyDeclared(std::string_view name);               // 134
-SqlError ObjectAlreadyExists(std::string_view name);                   // 2714
-SqlError TypeNotFound(std::string_view name);                          // 2715
-SqlError SubqueryReturnedMany();                                       // 512
-SqlError NotInAggregateOrGroupBy(std::string_view column);             // 8120
-SqlError AggregateInWhere();                                           // 147
+SqlError InvalidObjectName(std::string_view name);          // 208
+SqlError InvalidColumnName(std::string_view name);          // 207
+SqlError AmbiguousColumnName(std::string_view name);        // 209
+SqlError MultiPartNotBound(std::string_view text);          // 4104
+SqlError MustDeclareScalarVariable(std::string_view name);  // 137
+SqlError MustDeclareTableVariable(std::string_view name);   // 1087
+SqlError InsertExecNested();                                // 8164
+SqlError VariableAlreadyDeclared(std::string_view name);    // 134
+SqlError ObjectAlreadyExists(std::string_view name);        // 2714
+SqlError TypeNotFound(std::string_view name);               // 2715
+SqlError SubqueryReturnedMany();                            // 512
+SqlError NotInAggregateOrGroupBy(std::string_view column);  // 8120
+SqlError AggregateInWhere();                                // 147
 // Window functions, APPLY, PIVOT and UNPIVOT.
 SqlError WindowedFunctionPlacement();                                  // 4108
 SqlError WindowedFunctionInAggregate();                                // 4109
@@ -46,6 +46,7 @@ SqlError TableHasNoIdentity(std::string_view table);                   // 8106
 SqlError IdentityInsertAlreadyOn(std::string_view qualified_on,
                                  std::string_view table);  // 8107
 SqlError OutputWithTriggers(std::string_view table);       // 334
+SqlError MergeRowMatchedTwice();                           // 8672
 SqlError CannotUpdateIdentity(std::string_view column);    // 8102
 SqlError NullNotAllowed(std::string_view column, std::string_view qualified_table,
                         std::string_view verb);  // 515

@@ -429,6 +429,7 @@ enum class StmtKind {
   kInsert,
   kUpdate,
   kDelete,
+  kMerge,
   kCreateTable,
   kAlterTable,
   kCreateIndex,
@@ -559,6 +560,37 @@ struct DeleteStmt : Stmt {
   std::unique_ptr<WithClause> with;  // WITH ... UPDATE|DELETE
   std::optional<int> max_recursion;  // OPTION (MAXRECURSION n)
   std::string current_of;
+  std::string ToString() const override;
+};
+
+// One WHEN clause of MERGE: the rows it applies to, an optional AND condition, and its action.
+enum class MergeWhen { kMatched, kNotMatchedByTarget, kNotMatchedBySource };
+enum class MergeAction { kUpdate, kDelete, kInsert };
+struct MergeClause {
+  MergeWhen when = MergeWhen::kMatched;
+  ExprPtr condition;  // WHEN ... AND condition; null when absent
+  MergeAction action = MergeAction::kUpdate;
+  std::vector<SetClause> sets;       // kUpdate
+  std::vector<std::string> columns;  // kInsert: empty for all columns in order
+  std::vector<ExprPtr> values;       // kInsert VALUES (...); DEFAULT is a null ExprPtr
+  bool default_values = false;       // kInsert DEFAULT VALUES
+  std::string ToString() const;
+};
+
+// [WITH ...] MERGE [TOP (n)] [INTO] target [[AS] alias] USING source ON condition WHEN ...
+// [OUTPUT ...] [OPTION (...)]; the parser requires the terminating ';' (10713).
+struct MergeStmt : Stmt {
+  static constexpr StmtKind kKind = StmtKind::kMerge;
+  MergeStmt() : Stmt(kKind) {}
+  ExprPtr top;
+  ObjectName target;
+  std::string alias;
+  TableRefPtr source;  // a table, view, derived table or common table expression
+  ExprPtr on;
+  std::vector<MergeClause> clauses;  // in the order written
+  std::vector<OutputClause> output;  // may name $action
+  std::unique_ptr<WithClause> with;
+  std::optional<int> max_recursion;
   std::string ToString() const override;
 };
 

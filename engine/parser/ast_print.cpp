@@ -22,7 +22,10 @@ std::string Bracket(std::string_view name) {
 std::string Quote(std::string_view name) {
   // Words that open special syntax when written bare are bracketed too.
   static constexpr std::string_view kContextWords[] = {"CAST", "THROW", "GLOBAL", "OUTPUT", "OUT"};
-  if (!parser::IsRegularIdentifier(name)) return Bracket(name);
+  // A $ pseudo-column ($action) is written bare, as it is lexed.
+  const bool pseudo =
+      name.size() > 1 && name[0] == '$' && parser::IsRegularIdentifier(name.substr(1));
+  if (!pseudo && !parser::IsRegularIdentifier(name)) return Bracket(name);
   const std::string upper = UpperAscii(name);
   for (std::string_view w : kContextWords)
     if (upper == w) return Bracket(name);
@@ -542,10 +545,10 @@ std::string InsertStmt::ToString() const {
          });
 }
 
-std::string UpdateStmt::ToString() const {
-  std::string out =
-      (with ? with->ToString() : "") + "UPDATE" + PrintTop(top) + " " + target.ToString() + " SET ";
-  out += Join(sets, ", ", [](const SetClause& c) {
+namespace {
+
+std::string PrintSets(const std::vector<SetClause>& sets) {
+  return Join(sets, ", ", [](const SetClause& c) {
     std::string s;
     if (!c.variable.empty()) s += c.variable;
     if (!c.column.empty()) {
@@ -554,6 +557,13 @@ std::string UpdateStmt::ToString() const {
     }
     return s + PrintCompound(c.compound) + (c.value ? c.value->ToString() : "DEFAULT");
   });
+}
+
+}  // namespace
+
+std::string UpdateStmt::ToString() const {
+  std::string out = (with ? with->ToString() : "") + "UPDATE" + PrintTop(top) + " " +
+                    target.ToString() + " SET " + PrintSets(sets);
   return out + PrintOutput(output) + PrintFrom(from) + PrintWhere(where, current_of) +
          OptionClauseText(max_recursion);
 }
@@ -562,6 +572,38 @@ std::string DeleteStmt::ToString() const {
   return (with ? with->ToString() : "") + "DELETE" + PrintTop(top) + " FROM " + target.ToString() +
          PrintOutput(output) + PrintFrom(from) + PrintWhere(where, current_of) +
          OptionClauseText(max_recursion);
+}
+
+std::string MergeClause::ToString() const {
+  static constexpr std::string_view kWhen[] = {"WHEN MATCHED", "WHEN NOT MATCHED BY TARGET",
+                                               "WHEN NOT MATCHED BY SOURCE"};
+  std::string out(kWhen[static_cast<int>(when)]);
+  if (condition) out += " AND " + condition->ToString();
+  out += " THEN ";
+  switch (action) {
+    case MergeAction::kUpdate:
+      return out + "UPDATE SET " + PrintSets(sets);
+    case MergeAction::kDelete:
+      return out + "DELETE";
+    case MergeAction::kInsert:
+      break;
+  }
+  out += "INSERT";
+  if (!columns.empty()) out += " (" + print::JoinQuoted(columns) + ")";
+  if (default_values) return out + " DEFAULT VALUES";
+  return out + " VALUES (" +
+         Join(values, ", ",
+              [](const ExprPtr& e) { return e ? e->ToString() : std::string("DEFAULT"); }) +
+         ")";
+}
+
+std::string MergeStmt::ToString() const {
+  std::string out =
+      (with ? with->ToString() : "") + "MERGE" + PrintTop(top) + " INTO " + target.ToString();
+  if (!alias.empty()) out += " AS " + Quote(alias);
+  out += " USING " + source->ToString() + " ON " + on->ToString();
+  for (const MergeClause& c : clauses) out += " " + c.ToString();
+  return out + PrintOutput(output) + OptionClauseText(max_recursion);
 }
 
 }  // namespace engine::ast

@@ -214,6 +214,8 @@ std::string SetOptionStmt::ToString() const {
 
 std::string IfStmt::ToString() const {
   std::string out = "IF " + condition->ToString() + " " + then_stmt->ToString();
+  // MERGE must end with ';' before ELSE; elsewhere the ';' that ends the IF ends it too.
+  if (else_stmt && then_stmt->kind() == StmtKind::kMerge) out += ";";
   if (else_stmt) out += " ELSE " + else_stmt->ToString();
   return out;
 }

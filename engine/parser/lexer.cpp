@@ -361,7 +361,8 @@ class Lexer {
       ++pos_;
       ScanNumber(t);
       t.kind = TokenKind::kMoney;
-    } else if (IsWordStart(c)) {
+    } else if (IsWordStart(c) || (c == '$' && IsWordStart(n) && n != '#')) {
+      // $action (MERGE's OUTPUT) and the other $ pseudo-columns read as words.
       t.kind = TokenKind::kWord;
       while (pos_ < text_.size() && IsWordChar(text_[pos_])) ++pos_;
     } else if (c == '@') {

@@ -1,6 +1,6 @@
 // WITH common table expressions: the clause itself, the statements it may open (SELECT, INSERT,
-// UPDATE, DELETE) and a query that may carry one (a view's, a cursor's, an inline function's);
-// and the statement's OPTION (MAXRECURSION n).
+// UPDATE, DELETE, MERGE) and a query that may carry one (a view's, a cursor's, an inline
+// function's); and the statement's OPTION (MAXRECURSION n).
 #include "engine/parser/parse_errors.h"
 #include "engine/parser/parser_impl.h"
 
@@ -56,6 +56,11 @@ ast::StmtPtr Parser::ParseWith() {
   if (IsWord("DELETE")) {
     ast::StmtPtr s = ParseDelete();
     s->As<ast::DeleteStmt>().with = std::move(with);
+    return s;
+  }
+  if (IsWord("MERGE")) {
+    ast::StmtPtr s = ParseMerge();
+    s->As<ast::MergeStmt>().with = std::move(with);
     return s;
   }
   Fail();

@@ -74,4 +74,15 @@ SqlError GotoLabelNotDeclared(std::string_view label, int line) {
               line);
 }
 
+SqlError MergeNotTerminated(int line) {
+  return Make(10713, "A MERGE statement must be terminated by a semi-colon (;).", line);
+}
+
+SqlError MergeActionRepeated(std::string_view when, std::string_view action, int line) {
+  return Make(10714,
+              "An action of type '" + std::string(when) + "' cannot appear more than once in a '" +
+                  std::string(action) + "' clause of a MERGE statement.",
+              line);
+}
+
 }  // namespace engine::errors

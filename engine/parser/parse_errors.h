@@ -42,4 +42,12 @@ SqlError LabelAlreadyDeclared(std::string_view label, int line);
 // 133: "A GOTO statement references the label 'L' but the label has not been declared."
 SqlError GotoLabelNotDeclared(std::string_view label, int line);
 
+// 10713: "A MERGE statement must be terminated by a semi-colon (;)."
+SqlError MergeNotTerminated(int line);
+
+// 10714: "An action of type 'WHEN MATCHED' cannot appear more than once in a 'UPDATE' clause of a
+// MERGE statement." (`when`: WHEN MATCHED or WHEN NOT MATCHED BY SOURCE; `action`: UPDATE or
+// DELETE).
+SqlError MergeActionRepeated(std::string_view when, std::string_view action, int line);
+
 }  // namespace engine::errors

@@ -20,6 +20,9 @@ std::vector<std::string> ParseColumnParts(Parser& p) {
   return parts;
 }
 
+}  // namespace
+
+// One assignment of a SET list; shared with MERGE's UPDATE.
 ast::SetClause ParseSetClause(Parser& p) {
   ast::SetClause c;
   if (p.Peek().kind == TokenKind::kVariable) {
@@ -48,8 +51,6 @@ ast::SetClause ParseSetClause(Parser& p) {
   if (!c.value && !c.variable.empty()) p.Fail();
   return c;
 }
-
-}  // namespace
 
 // WHERE CURRENT OF [GLOBAL] cursor, or WHERE condition; shared with DELETE.
 void ParseWhereClause(Parser& p, ast::ExprPtr& where, std::string& current_of) {

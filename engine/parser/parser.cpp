@@ -234,6 +234,8 @@ ast::StmtPtr Parser::ParseStatement(bool top_level) {
     s = ParseUpdate();
   } else if (w == "DELETE") {
     s = ParseDelete();
+  } else if (w == "MERGE") {
+    s = ParseMerge();
   } else if (w == "CREATE") {
     if (w2 == "TABLE") {
       s = ParseCreateTable();

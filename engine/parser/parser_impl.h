@@ -135,7 +135,7 @@ class Parser {
   // ---- common table expressions (parse_cte.cpp) ----
   std::unique_ptr<ast::WithClause> ParseWithClause();    // WITH name [(cols)] AS (query), ...
   std::unique_ptr<ast::QueryExpr> ParseQueryWithCtes();  // [WITH ...] query
-  ast::StmtPtr ParseWith();  // WITH ... SELECT | INSERT | UPDATE | DELETE
+  ast::StmtPtr ParseWith();  // WITH ... SELECT | INSERT | UPDATE | DELETE | MERGE
   // OPTION (MAXRECURSION n) ending a statement, when written.
   std::optional<int> ParseOptionClause();
 
@@ -155,7 +155,8 @@ class Parser {
   ast::StmtPtr ParseInsert();  // parse_insert.cpp
   ast::StmtPtr ParseUpdate();  // parse_update.cpp
   ast::StmtPtr ParseDelete();  // parse_delete.cpp
-  // The OUTPUT clauses of INSERT, UPDATE and DELETE (parse_output.cpp); none when absent.
+  ast::StmtPtr ParseMerge();   // parse_merge.cpp
+  // The OUTPUT clauses of INSERT, UPDATE, DELETE and MERGE (parse_output.cpp); none when absent.
   std::vector<ast::OutputClause> ParseOutputClauses();
   ast::StmtPtr ParseCreateTable();  // parse_create_table.cpp
   // ( column definitions and table constraints ), as CREATE TABLE and DECLARE @t TABLE write them.
@@ -232,6 +233,10 @@ class Parser {
 
 // [WHERE condition | WHERE CURRENT OF [GLOBAL] cursor] of UPDATE and DELETE (parse_update.cpp).
 void ParseWhereClause(Parser& p, ast::ExprPtr& where, std::string& current_of);
+
+// One assignment of an UPDATE's SET list (and of MERGE's UPDATE), after SET or a comma
+// (parse_update.cpp).
+ast::SetClause ParseSetClause(Parser& p);
 
 // One constraint after its optional CONSTRAINT name, in a column definition or at table level
 // (parse_create_table.cpp).

@@ -463,6 +463,9 @@ Interpreter::Access Interpreter::WriteAccess(const ast::Stmt& s) {
     case ast::StmtKind::kDelete:
       own = SessionTableName(s.As<ast::DeleteStmt>().target);
       break;
+    case ast::StmtKind::kMerge:
+      own = SessionTableName(s.As<ast::MergeStmt>().target);
+      break;
     case ast::StmtKind::kCreateTable:
       own = SessionTableName(s.As<ast::CreateTableStmt>().name);
       break;
@@ -499,6 +502,7 @@ bool StartsImplicitTransaction(const ast::Stmt& s) {
     case ast::StmtKind::kInsert:
     case ast::StmtKind::kUpdate:
     case ast::StmtKind::kDelete:
+    case ast::StmtKind::kMerge:
     case ast::StmtKind::kCreateTable:
     case ast::StmtKind::kAlterTable:
     case ast::StmtKind::kCreateIndex:
@@ -562,6 +566,9 @@ Prepared& Interpreter::Plan(const ast::Stmt& s) {
         break;
       case ast::StmtKind::kDelete:
         entry.stmt = PrepareDelete(ctx_, vars_, s.As<ast::DeleteStmt>());
+        break;
+      case ast::StmtKind::kMerge:
+        entry.stmt = PrepareMerge(ctx_, vars_, s.As<ast::MergeStmt>());
         break;
       default:
         throw errors::Internal("no plan for this statement");
@@ -691,6 +698,7 @@ Interpreter::Flow Interpreter::ExecSimple(const ast::Stmt& s) {
       break;
     case ast::StmtKind::kUpdate:
     case ast::StmtKind::kDelete:
+    case ast::StmtKind::kMerge:
       Atomic(WriteAccess(s), [&] { Plan(s).Run(ctx_); });
       break;
     case ast::StmtKind::kCreateTable:

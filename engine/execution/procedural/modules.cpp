@@ -62,6 +62,9 @@ void Validate(Context& ctx, VariableTable& vars, const ast::Stmt* st) {
     case ast::StmtKind::kDelete:
       Deferred([&] { PrepareDelete(ctx, vars, st->As<ast::DeleteStmt>()); });
       break;
+    case ast::StmtKind::kMerge:
+      Deferred([&] { PrepareMerge(ctx, vars, st->As<ast::MergeStmt>()); });
+      break;
     case ast::StmtKind::kBlock:
       ValidateList(ctx, vars, st->As<ast::BlockStmt>().body);
       break;
@@ -168,6 +171,10 @@ void RejectSideEffect(const ast::Stmt* st) {
     case ast::StmtKind::kDelete:
       if (!is_variable(st->As<ast::DeleteStmt>().target))
         throw errors::SideEffectInFunction("DELETE");
+      break;
+    case ast::StmtKind::kMerge:
+      if (!is_variable(st->As<ast::MergeStmt>().target))
+        throw errors::SideEffectInFunction("MERGE");
       break;
     case ast::StmtKind::kPrint:
       throw errors::SideEffectInFunction("PRINT");

@@ -28,5 +28,6 @@ std::unique_ptr<Prepared> PrepareUpdate(Context& ctx, VariableTable& vars,
                                         const ast::UpdateStmt& s);
 std::unique_ptr<Prepared> PrepareDelete(Context& ctx, VariableTable& vars,
                                         const ast::DeleteStmt& s);
+std::unique_ptr<Prepared> PrepareMerge(Context& ctx, VariableTable& vars, const ast::MergeStmt& s);
 
 }  // namespace engine

@@ -203,6 +203,29 @@ void CheckChecks(Context& ctx, const TableDef& t, const std::vector<Value>& row,
   }
 }
 
+BoundExprPtr BindSetValue(Binder& binder, const ast::SetClause& c, Scope* scope) {
+  if (!c.compound) return c.value ? binder.BindExpr(*c.value, scope) : nullptr;
+  if (!c.value) throw errors::NotSupported("DEFAULT in a compound assignment");
+  ast::BinaryExpr op;
+  op.op = *c.compound;
+  if (c.column.empty()) {
+    auto var = std::make_unique<ast::VariableRef>();
+    var->name = c.variable;
+    op.left = std::move(var);
+  } else {
+    auto ref = std::make_unique<ast::ColumnRef>();
+    ref->parts = c.column;
+    op.left = std::move(ref);
+  }
+  // The right side is the statement's own, borrowed while it binds.
+  op.right.reset(c.value.get());
+  struct Release {
+    ast::ExprPtr& e;
+    ~Release() { (void)e.release(); }
+  } release{op.right};
+  return binder.BindExpr(op, scope);
+}
+
 Value EvalColumnDefault(Context& ctx, const ColumnDef& c) {
   if (c.default_sql.empty()) return Value::Null(c.type);
   ast::Batch b = ParseBatch("SELECT " + c.default_sql);

@@ -46,6 +46,12 @@ void CheckOneCheck(Context& ctx, const TableDef& t, const CheckDef& ck,
 void CheckOneForeignKey(Context& ctx, const TableDef& t, const ForeignKeyDef& fk,
                         const std::vector<Value>& row, const char* verb);
 
+// The value one assignment of an UPDATE's (or MERGE's) SET list gives, bound in `scope`: a
+// compound assignment (col += x, @v -= x, ...) reads as col = col + x; null for SET col = DEFAULT
+// (the column's default, EvalColumnDefault, when the row is updated). Throws 40000-range for
+// DEFAULT with a compound assignment.
+BoundExprPtr BindSetValue(Binder& binder, const ast::SetClause& c, Scope* scope);
+
 // The value of a column's DEFAULT, NULL when it has none.
 Value EvalColumnDefault(Context& ctx, const ColumnDef& c);
 

@@ -20,17 +20,24 @@ ScopeSource RowsSource(const TableDef& t, const char* name, int first_slot) {
   return src;
 }
 
-ast::TriggerEvent EventOf(OutputPlan::Rows rows) {
+// Whether the table has enabled triggers for the statement's events.
+bool TriggersFor(Context& ctx, const TableDef& t, OutputPlan::Rows rows) {
   switch (rows) {
     case OutputPlan::kInserted:
-      return ast::TriggerEvent::kInsert;
+      return HasTriggers(ctx, t, ast::TriggerEvent::kInsert);
     case OutputPlan::kDeleted:
-      return ast::TriggerEvent::kDelete;
+      return HasTriggers(ctx, t, ast::TriggerEvent::kDelete);
     case OutputPlan::kDeletedAndInserted:
+      return HasTriggers(ctx, t, ast::TriggerEvent::kUpdate);
+    case OutputPlan::kMerge:
       break;
   }
-  return ast::TriggerEvent::kUpdate;
+  return HasTriggers(ctx, t, ast::TriggerEvent::kInsert) ||
+         HasTriggers(ctx, t, ast::TriggerEvent::kUpdate) ||
+         HasTriggers(ctx, t, ast::TriggerEvent::kDelete);
 }
+
+const SqlType kActionType = SqlType::NVarChar(10);
 
 }  // namespace
 
@@ -50,6 +57,15 @@ void OutputPlan::Bind(Binder& binder, const std::vector<ast::OutputClause>& clau
     inserted_slot_ = scope_.next_slot;
     scope_.sources.push_back(RowsSource(target, "inserted", inserted_slot_));
     scope_.next_slot += n;
+  }
+  if (rows == kMerge) {
+    // $action reads as a column of a source no qualifier names.
+    ScopeSource action;
+    action.has_alias = true;
+    action.column_names.push_back("$action");
+    action.column_types.push_back(kActionType);
+    action.first_slot = action_slot_ = scope_.next_slot++;
+    scope_.sources.push_back(std::move(action));
   }
   for (const ast::OutputClause& oc : clauses) {
     Clause c;
@@ -79,8 +95,7 @@ void OutputPlan::Bind(Binder& binder, const std::vector<ast::OutputClause>& clau
       }
     }
     if (oc.into.empty()) {
-      if (HasTriggers(binder.ctx(), target, EventOf(rows)))
-        throw errors::OutputWithTriggers(target.name);
+      if (TriggersFor(binder.ctx(), target, rows)) throw errors::OutputWithTriggers(target.name);
     } else {
       c.into = binder.FindTable(oc.into);
       if (!c.into) throw errors::InvalidObjectName(oc.into.name);
@@ -105,9 +120,11 @@ void OutputPlan::Bind(Binder& binder, const std::vector<ast::OutputClause>& clau
 }
 
 void OutputPlan::Collect(Context& ctx, const std::vector<Value>* deleted,
-                         const std::vector<Value>* inserted) {
+                         const std::vector<Value>* inserted, const char* action) {
   if (clauses_.empty()) return;
   frame_.assign(static_cast<size_t>(scope_.next_slot), Value());
+  if (action && action_slot_ >= 0)
+    frame_[static_cast<size_t>(action_slot_)] = Value::String(action, kActionType);
   if (deleted && deleted_slot_ >= 0)
     std::copy(deleted->begin(), deleted->end(), frame_.begin() + deleted_slot_);
   if (inserted && inserted_slot_ >= 0)

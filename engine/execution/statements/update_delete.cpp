@@ -119,6 +119,11 @@ void PreparedUpdate::Run(Context& ctx) {
     ch.old_row = std::move(row);
     ch.new_row = ch.old_row;
     for (const auto& set : sets) {
+      if (!set.value) {  // SET col = DEFAULT
+        const ColumnDef& col = t.columns[static_cast<size_t>(set.column)];
+        ch.new_row[static_cast<size_t>(set.column)] = EvalColumnDefault(ctx, col);
+        continue;
+      }
       Value v = set.value->Eval(ctx);
       if (set.column >= 0) {
         v = CoerceForColumn(v, t.columns[static_cast<size_t>(set.column)]);
@@ -220,7 +225,7 @@ std::unique_ptr<Prepared> PrepareUpdate(Context& ctx, VariableTable& vars,
       set.variable = vars.Find(c.variable);
       if (set.variable < 0) throw errors::MustDeclareScalarVariable(c.variable);
     }
-    set.value = binder.BindExpr(*c.value, &p->tp.scope);
+    set.value = BindSetValue(binder, c, &p->tp.scope);
     p->sets.push_back(std::move(set));
   }
   p->output.Bind(binder, s.output, t, OutputPlan::kDeletedAndInserted, &p->tp.scope);

@@ -144,22 +144,32 @@ auto Fields(const OutputClause& x) {
   return std::tuple{AST_FIELD(items), AST_FIELD(into), AST_FIELD(into_columns)};
 }
 auto Fields(const InsertStmt& x) {
-  return std::tuple{AST_FIELD(table),  AST_FIELD(columns),        AST_FIELD(output),
-                    AST_FIELD(values), AST_FIELD(select),         AST_FIELD(exec),
-                    AST_FIELD(default_values), AST_FIELD(with), AST_FIELD(max_recursion)};
+  return std::tuple{AST_FIELD(table),          AST_FIELD(columns), AST_FIELD(output),
+                    AST_FIELD(values),         AST_FIELD(select),  AST_FIELD(exec),
+                    AST_FIELD(default_values), AST_FIELD(with),    AST_FIELD(max_recursion)};
 }
 auto Fields(const SetClause& x) {
   return std::tuple{AST_FIELD(variable), AST_FIELD(column), AST_FIELD(value), AST_FIELD(compound)};
 }
 auto Fields(const UpdateStmt& x) {
-  return std::tuple{AST_FIELD(top),  AST_FIELD(target),       AST_FIELD(sets),
-                    AST_FIELD(output), AST_FIELD(from), AST_FIELD(where), AST_FIELD(current_of),
-                    AST_FIELD(with), AST_FIELD(max_recursion)};
+  return std::tuple{AST_FIELD(top),        AST_FIELD(target), AST_FIELD(sets),
+                    AST_FIELD(output),     AST_FIELD(from),   AST_FIELD(where),
+                    AST_FIELD(current_of), AST_FIELD(with),   AST_FIELD(max_recursion)};
 }
 auto Fields(const DeleteStmt& x) {
-  return std::tuple{AST_FIELD(top),          AST_FIELD(target),     AST_FIELD(output),
-                    AST_FIELD(from), AST_FIELD(where),        AST_FIELD(current_of), AST_FIELD(with),
-                    AST_FIELD(max_recursion)};
+  return std::tuple{AST_FIELD(top),  AST_FIELD(target),       AST_FIELD(output),
+                    AST_FIELD(from), AST_FIELD(where),        AST_FIELD(current_of),
+                    AST_FIELD(with), AST_FIELD(max_recursion)};
+}
+auto Fields(const MergeClause& x) {
+  return std::tuple{AST_FIELD(when),          AST_FIELD(condition), AST_FIELD(action),
+                    AST_FIELD(sets),          AST_FIELD(columns),   AST_FIELD(values),
+                    AST_FIELD(default_values)};
+}
+auto Fields(const MergeStmt& x) {
+  return std::tuple{AST_FIELD(top),    AST_FIELD(target), AST_FIELD(alias),
+                    AST_FIELD(source), AST_FIELD(on),     AST_FIELD(clauses),
+                    AST_FIELD(output), AST_FIELD(with),   AST_FIELD(max_recursion)};
 }
 
 // Schema changes.
@@ -515,6 +525,8 @@ class Walk {
         return As<UpdateStmt>(a, b);
       case StmtKind::kDelete:
         return As<DeleteStmt>(a, b);
+      case StmtKind::kMerge:
+        return As<MergeStmt>(a, b);
       case StmtKind::kCreateTable:
         return As<CreateTableStmt>(a, b);
       case StmtKind::kAlterTable:

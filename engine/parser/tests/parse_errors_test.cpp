@@ -105,6 +105,28 @@ INSTANTIATE_TEST_SUITE_P(
         // Only the first statement of a batch may omit EXEC.
         ErrorCase{"PRINT 1 sp_who", 102, "Incorrect syntax near 'sp_who'.", 1}));
 
+INSTANTIATE_TEST_SUITE_P(
+    Merge, SyntaxErrors,
+    ::testing::Values(
+        // The terminating ';' is required, before the next statement and at the batch's end.
+        ErrorCase{"MERGE T USING S ON T.k = S.k WHEN MATCHED THEN DELETE\nSELECT 1", 10713,
+                  "A MERGE statement must be terminated by a semi-colon (;).", 2},
+        ErrorCase{"MERGE T USING S ON T.k = S.k\nWHEN NOT MATCHED THEN INSERT DEFAULT VALUES",
+                  10713, "A MERGE statement must be terminated by a semi-colon (;).", 1},
+        // Two MATCHED clauses take different actions.
+        ErrorCase{"MERGE T USING S ON T.k = S.k WHEN MATCHED AND S.a = 1 THEN UPDATE SET a = 1\n"
+                  "WHEN MATCHED THEN UPDATE SET a = 2;",
+                  10714,
+                  "An action of type 'WHEN MATCHED' cannot appear more than once in a 'UPDATE' "
+                  "clause of a MERGE statement.",
+                  2},
+        // The actions each kind of clause may take.
+        ErrorCase{"MERGE T USING S ON T.k = S.k WHEN MATCHED THEN INSERT DEFAULT VALUES;", 156,
+                  "Incorrect syntax near the keyword 'INSERT'.", 1},
+        ErrorCase{"MERGE T USING S ON T.k = S.k WHEN NOT MATCHED THEN DELETE;", 156,
+                  "Incorrect syntax near the keyword 'DELETE'.", 1},
+        ErrorCase{"MERGE T USING S ON T.k = S.k;", 102, "Incorrect syntax near ';'.", 1}));
+
 TEST(SyntaxErrors, DeepNestingEndsWithError191NotACrash) {
   const std::string sql = "SELECT " + std::string(100000, '(') + "1" + std::string(100000, ')');
   try {

@@ -146,7 +146,26 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"UPDATE t SET a = 1 OUTPUT deleted.a, inserted.a old_a, u.* FROM t JOIN u ON u.id = "
              "t.id WHERE u.x = 1",
              1},
-        Case{"DELETE t OUTPUT deleted.* INTO @gone WHERE a = 1 SELECT 1", 2}));
+        Case{"DELETE t OUTPUT deleted.* INTO @gone WHERE a = 1 SELECT 1", 2},
+        // MERGE: every kind of WHEN clause, the source a table, a derived table or a CTE, $action
+        // in OUTPUT, and the ';' it must end with (also before ELSE).
+        Case{"MERGE TOP (5) INTO dbo.T AS t USING S s ON t.id = s.id WHEN MATCHED AND s.gone = 1 "
+             "THEN DELETE WHEN MATCHED THEN UPDATE SET t.a = s.a, b += 1, c = DEFAULT WHEN NOT "
+             "MATCHED THEN INSERT (id, a) VALUES (s.id, DEFAULT) WHEN NOT MATCHED BY SOURCE AND "
+             "t.a > 0 THEN UPDATE SET a = 0 OUTPUT $action, inserted.*, deleted.a INTO @log "
+             "OUTPUT $ACTION AS act;",
+             1},
+        Case{"MERGE dbo.T WITH (HOLDLOCK, ROWLOCK) AS t USING S ON t.k = S.k WHEN MATCHED THEN "
+             "DELETE;",
+             1},
+        Case{"MERGE T USING (SELECT @a, @b) AS src (k, v) ON T.k = src.k WHEN NOT MATCHED BY "
+             "TARGET THEN INSERT DEFAULT VALUES WHEN NOT MATCHED BY SOURCE THEN DELETE;",
+             1},
+        Case{"WITH c AS (SELECT 1 AS k) MERGE T USING c ON T.k = c.k WHEN MATCHED THEN DELETE "
+             "OPTION (MAXRECURSION 2);SELECT 1",
+             2},
+        Case{"IF @x = 1 MERGE T USING S ON T.k = S.k WHEN MATCHED THEN DELETE; ELSE PRINT 1", 1},
+        Case{"CREATE PROCEDURE p AS MERGE T USING S ON T.k = S.k WHEN MATCHED THEN DELETE;", 1}));
 
 // Schema changes, as upgrade scripts write them.
 INSTANTIATE_TEST_SUITE_P(
