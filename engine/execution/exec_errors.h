@@ -8,19 +8,19 @@
 
 namespace engine::errors {
 
-SqlError InvalidObjectName(std::string_view name);                     // 208
-SqlError InvalidColumnName(std::string_view name);                     // 207
-SqlError AmbiguousColumnName(std::string_view name);                   // 209
-SqlError MultiPartNotBound(std::string_view text);                     // 4104
-SqlError MustDeclareScalarVariable(std::string_view name);             // 137
-SqlError MustDeclareTableVariable(std::string_view name);              // 1087
-SqlError InsertExecNested();                                           // 8164
-SqlError VariableAlreadyDeclared(std::string_view name);               // 134
-SqlError ObjectAlreadyExists(std::string_view name);                   // 2714
-SqlError TypeNotFound(std::string_view name);                          // 2715
-SqlError SubqueryReturnedMany();                                       // 512
-SqlError NotInAggregateOrGroupBy(std::string_view column);             // 8120
-SqlError AggregateInWhere();                                           // 147
+SqlError InvalidObjectName(std::string_view name);          // 208
+SqlError InvalidColumnName(std::string_view name);          // 207
+SqlError AmbiguousColumnName(std::string_view name);        // 209
+SqlError MultiPartNotBound(std::string_view text);          // 4104
+SqlError MustDeclareScalarVariable(std::string_view name);  // 137
+SqlError MustDeclareTableVariable(std::string_view name);   // 1087
+SqlError InsertExecNested();                                // 8164
+SqlError VariableAlreadyDeclared(std::string_view name);    // 134
+SqlError ObjectAlreadyExists(std::string_view name);        // 2714
+SqlError TypeNotFound(std::string_view name);               // 2715
+SqlError SubqueryReturnedMany();                            // 512
+SqlError NotInAggregateOrGroupBy(std::string_view column);  // 8120
+SqlError AggregateInWhere();                                // 147
 // Window functions, APPLY, PIVOT and UNPIVOT.
 SqlError WindowedFunctionPlacement();                                  // 4108
 SqlError WindowedFunctionInAggregate();                                // 4109
@@ -163,10 +163,25 @@ SqlError ViewColumnWithoutName(int column);                                     
 SqlError ViewColumnNameRepeated(std::string_view column, std::string_view view);  // 4506
 SqlError ViewMoreNamesThanColumns(std::string_view view);                         // 4502
 SqlError TriggerTableInvalid(std::string_view table);                             // 8197
-SqlError ParameterAlreadyDeclared(std::string_view name);                         // 2714 (state 3)
-SqlError NestingLevelExceeded();                                                  // 217
-SqlError TooFewFunctionArguments(std::string_view function);                      // 313
-SqlError TooManyFunctionArguments(std::string_view function);                     // 8144
+// Modifications through a view (or a common table expression), named as the statement names it.
+SqlError ViewHasAggregates(std::string_view view);        // 4403
+SqlError ViewMultipleBaseTables(std::string_view view);   // 4405
+SqlError ViewDerivedField(std::string_view view);         // 4406
+SqlError ViewHasUnion(std::string_view view);             // 4426
+SqlError ViewCheckOptionWithTop(std::string_view view);   // 4427
+SqlError ViewCheckOptionFailed();                         // 550
+SqlError ViewInsteadOfUpdateFrom(std::string_view view);  // 4422
+SqlError ViewInsteadOfDeleteFrom(std::string_view view);  // 4423
+// `kind` is "table" or "view"; `event` INSERT, UPDATE or DELETE.
+SqlError InsteadOfTriggerExists(std::string_view trigger, std::string_view kind,
+                                std::string_view object, std::string_view event);  // 2111
+SqlError InsteadOfTriggerOnCheckOptionView(std::string_view trigger,
+                                           std::string_view view);                       // 2112
+SqlError InsteadOfTriggerWithCascade(std::string_view trigger, std::string_view table);  // 2113
+SqlError ParameterAlreadyDeclared(std::string_view name);      // 2714 (state 3)
+SqlError NestingLevelExceeded();                               // 217
+SqlError TooFewFunctionArguments(std::string_view function);   // 313
+SqlError TooManyFunctionArguments(std::string_view function);  // 8144
 // 8144 for EXEC; an empty name leaves the procedure unnamed, as sp_executesql's text does.
 SqlError TooManyProcedureArguments(std::string_view procedure);
 SqlError ParameterNotSupplied(std::string_view routine, std::string_view parameter);  // 201
