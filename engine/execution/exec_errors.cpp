@@ -682,6 +682,60 @@ SqlError TriggerTableInvalid(std::string_view table) {
   return E(8197, "The object '" + S(table) + "' does not exist or is invalid for this operation.",
            16, 6);
 }
+SqlError ViewHasAggregates(std::string_view view) {
+  return E(4403, "Cannot update the view or function '" + S(view) +
+                     "' because it contains aggregates, or a DISTINCT or GROUP BY clause, or "
+                     "PIVOT or UNPIVOT operator.");
+}
+SqlError ViewMultipleBaseTables(std::string_view view) {
+  return E(4405, "View or function '" + S(view) +
+                     "' is not updatable because the modification affects multiple base tables.");
+}
+SqlError ViewDerivedField(std::string_view view) {
+  return E(4406, "Update or insert of view or function '" + S(view) +
+                     "' failed because it contains a derived or constant field.");
+}
+SqlError ViewHasUnion(std::string_view view) {
+  return E(4426, "View '" + S(view) +
+                     "' is not updatable because the definition contains a UNION operator.");
+}
+SqlError ViewCheckOptionWithTop(std::string_view view) {
+  return E(4427, "Cannot update the view \"" + S(view) +
+                     "\" because it or a view it references was created with WITH CHECK OPTION "
+                     "and its definition contains the TOP clause.");
+}
+SqlError ViewCheckOptionFailed() {
+  return E(550,
+           "The attempted insert or update failed because the target view either specifies WITH "
+           "CHECK OPTION or spans a view that specifies WITH CHECK OPTION and one or more rows "
+           "resulting from the operation did not qualify under the CHECK OPTION constraint.");
+}
+SqlError ViewInsteadOfUpdateFrom(std::string_view view) {
+  return E(4422, "View '" + S(view) +
+                     "' has an INSTEAD OF UPDATE trigger and cannot be a target of an UPDATE FROM "
+                     "statement.");
+}
+SqlError ViewInsteadOfDeleteFrom(std::string_view view) {
+  return E(4423, "View '" + S(view) +
+                     "' has an INSTEAD OF DELETE trigger and cannot be a target of a DELETE FROM "
+                     "statement.");
+}
+SqlError InsteadOfTriggerExists(std::string_view trigger, std::string_view kind,
+                                std::string_view object, std::string_view event) {
+  return E(2111, "Cannot create trigger '" + S(trigger) + "' on " + S(kind) + " '" + S(object) +
+                     "' because an INSTEAD OF " + S(event) +
+                     " trigger already exists on this object.");
+}
+SqlError InsteadOfTriggerOnCheckOptionView(std::string_view trigger, std::string_view view) {
+  return E(2112, "Cannot create trigger '" + S(trigger) + "' on view '" + S(view) +
+                     "' because the view is defined with CHECK OPTION.");
+}
+SqlError InsteadOfTriggerWithCascade(std::string_view trigger, std::string_view table) {
+  return E(2113, "Cannot create INSTEAD OF DELETE or INSTEAD OF UPDATE TRIGGER '" + S(trigger) +
+                     "' on table '" + S(table) +
+                     "'. This is because the table has a FOREIGN KEY with cascading DELETE or "
+                     "UPDATE.");
+}
 SqlError ParameterAlreadyDeclared(std::string_view name) {
   return E(2714, VariableNotUnique(name), 16, 3);
 }

@@ -164,10 +164,25 @@ SqlError ViewColumnWithoutName(int column);                                     
 SqlError ViewColumnNameRepeated(std::string_view column, std::string_view view);  // 4506
 SqlError ViewMoreNamesThanColumns(std::string_view view);                         // 4502
 SqlError TriggerTableInvalid(std::string_view table);                             // 8197
-SqlError ParameterAlreadyDeclared(std::string_view name);                         // 2714 (state 3)
-SqlError NestingLevelExceeded();                                                  // 217
-SqlError TooFewFunctionArguments(std::string_view function);                      // 313
-SqlError TooManyFunctionArguments(std::string_view function);                     // 8144
+// Modifications through a view (or a common table expression), named as the statement names it.
+SqlError ViewHasAggregates(std::string_view view);        // 4403
+SqlError ViewMultipleBaseTables(std::string_view view);   // 4405
+SqlError ViewDerivedField(std::string_view view);         // 4406
+SqlError ViewHasUnion(std::string_view view);             // 4426
+SqlError ViewCheckOptionWithTop(std::string_view view);   // 4427
+SqlError ViewCheckOptionFailed();                         // 550
+SqlError ViewInsteadOfUpdateFrom(std::string_view view);  // 4422
+SqlError ViewInsteadOfDeleteFrom(std::string_view view);  // 4423
+// `kind` is "table" or "view"; `event` INSERT, UPDATE or DELETE.
+SqlError InsteadOfTriggerExists(std::string_view trigger, std::string_view kind,
+                                std::string_view object, std::string_view event);  // 2111
+SqlError InsteadOfTriggerOnCheckOptionView(std::string_view trigger,
+                                           std::string_view view);                       // 2112
+SqlError InsteadOfTriggerWithCascade(std::string_view trigger, std::string_view table);  // 2113
+SqlError ParameterAlreadyDeclared(std::string_view name);      // 2714 (state 3)
+SqlError NestingLevelExceeded();                               // 217
+SqlError TooFewFunctionArguments(std::string_view function);   // 313
+SqlError TooManyFunctionArguments(std::string_view function);  // 8144
 // 8144 for EXEC; an empty name leaves the procedure unnamed, as sp_executesql's text does.
 SqlError TooManyProcedureArguments(std::string_view procedure);
 SqlError ParameterNotSupplied(std::string_view routine, std::string_view parameter);  // 201

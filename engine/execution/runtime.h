@@ -160,7 +160,10 @@ struct SessionState {
   std::map<int, int> temporary_levels;
   int insert_exec_depth = 0;         // INSERT ... EXEC statements running (they do not nest: 8164)
   bool rollback_in_trigger = false;  // a trigger rolled the transaction back (error 3609)
-  AppLocks* app_locks = nullptr;     // sp_getapplock's locks; null without an instance
+  // The INSTEAD OF triggers running now, by object id: a statement inside one on its own object
+  // does not fire it again.
+  std::vector<int> instead_of_running;
+  AppLocks* app_locks = nullptr;  // sp_getapplock's locks; null without an instance
 
   // SET IDENTITY_INSERT ... ON: the one table of the session whose identity column takes explicit
   // values (its database, object id, and "db.dbo.table" as messages name it).
@@ -192,6 +195,8 @@ struct TriggerRows {
   const TableDef* table = nullptr;
   const std::vector<std::vector<Value>>* inserted = nullptr;
   const std::vector<std::vector<Value>>* deleted = nullptr;
+  // Per column of `table`: whether the statement wrote it (UPDATE(), COLUMNS_UPDATED()).
+  std::vector<bool> updated;
 };
 
 // Evaluation context: the session, the variables of the running batch or routine, and the rows

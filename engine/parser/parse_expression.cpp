@@ -323,7 +323,9 @@ class ExpressionParser {
       f->niladic = true;
       return f;
     }
-    if ((u == "LEFT" || u == "RIGHT" || u == "COALESCE" || u == "NULLIF") && p_.IsOp("(", 1)) {
+    // UPDATE(column) tests, inside a trigger, whether the statement wrote the column.
+    if ((u == "LEFT" || u == "RIGHT" || u == "COALESCE" || u == "NULLIF" || u == "UPDATE") &&
+        p_.IsOp("(", 1)) {
       ast::ObjectName n;
       n.name = p_.Next().text;
       return Call(std::move(n), t.line);

@@ -604,6 +604,9 @@ BoundExprPtr Binder::BindColumn(const ast::ColumnRef& c, Scope* scope) {
         if (qual.size() >= 2 && (src.has_alias || !SameText(qual[qual.size() - 2], "dbo")))
           continue;
       }
+      if (src.table && col == kRowIdColumn) {
+        return std::make_unique<ColumnExpr>(SqlType::BigInt(), s->level, src.rowid_slot);
+      }
       for (size_t i = 0; i < src.column_names.size(); ++i) {
         if (SameText(src.column_names[i], col)) {
           if (found_src) throw errors::AmbiguousColumnName(col);
@@ -728,6 +731,7 @@ AggregateSpec Binder::MakeAggregate(const ast::FunctionCall& f, Scope* scope,
 
 BoundExprPtr Binder::BindFunction(const ast::FunctionCall& f, Scope* scope) {
   std::string name = UpperAscii(f.name.name);
+  if (name == "UPDATE" && f.name.schema.empty()) return BindUpdatedColumn(f);
   if (f.name.schema.empty() && IsWindowOnlyName(name)) throw errors::OverClauseRequired(name);
   std::string datepart;
   std::vector<BoundExprPtr> args;
@@ -764,6 +768,22 @@ BoundExprPtr Binder::BindFunction(const ast::FunctionCall& f, Scope* scope) {
     }
   }
   throw errors::CannotFindColumnOrFunction(f.name.schema, f.name.name);
+}
+
+// UPDATE(column) inside a trigger: the column's position in the trigger's table, read by the
+// built-in UPDATE (functions/system_functions.cpp) from the rows the trigger runs over.
+BoundExprPtr Binder::BindUpdatedColumn(const ast::FunctionCall& f) {
+  if (f.args.size() != 1 || f.args[0]->kind() != ast::ExprKind::kColumn ||
+      f.args[0]->As<ast::ColumnRef>().parts.size() != 1) {
+    throw errors::WrongArgumentCount("UPDATE", 1);
+  }
+  const std::string& column = f.args[0]->As<ast::ColumnRef>().column();
+  const TableDef* t = ctx_.trigger ? ctx_.trigger->table : nullptr;
+  const int pos = t ? t->ColumnPos(column) : -1;
+  if (pos < 0) throw errors::InvalidColumnName(column);
+  std::vector<BoundExprPtr> args;
+  args.push_back(std::make_unique<ConstantExpr>(Value::Int(pos)));
+  return BindBuiltinFunction("UPDATE", std::move(args), "");
 }
 
 // ---- Queries ----------------------------------------------------------------------------------
@@ -927,6 +947,7 @@ std::unique_ptr<SpecSource> Binder::BindSpec(const ast::QuerySpec& s,
         any = true;
         if (so.used) so.used->assign(so.used->size(), true);
         for (size_t i = 0; i < so.column_names.size(); ++i) {
+          if (IsHiddenColumn(so.column_names[i])) continue;
           if (scope.aggregate_mode)
             throw errors::NotInAggregateOrGroupBy(so.name + "." + so.column_names[i]);
           src->outputs.push_back(std::make_unique<ColumnExpr>(so.column_types[i], scope.level,

@@ -35,6 +35,15 @@ struct VariableTable {
   int FindTable(std::string_view name) const;
 };
 
+// Columns that a modification through a view carries beside the view's own (statements/
+// view_dml.h): their names start with a control character no written name holds, and `*` skips
+// them. `kRowIdColumn` on a user table source reads the row's id.
+inline constexpr char kHiddenColumnMark = '\x01';
+inline constexpr std::string_view kRowIdColumn = "\x01rowid";
+inline bool IsHiddenColumn(std::string_view name) {
+  return !name.empty() && name[0] == kHiddenColumnMark;
+}
+
 // One source of a FROM clause as names see it.
 struct ScopeSource {
   std::string name;  // alias, or the table's name
@@ -95,6 +104,20 @@ class Binder {
   ScopeSource& AddTableSource(Scope* scope, const TableDef* table, const std::string& name,
                               bool has_alias);
 
+  // The next reference by `name` (a view's or a common table expression's, unqualified) binds
+  // `query` instead, its columns named `names`: a modification through a view reads its base
+  // table's rows that way (statements/view_dml.h). `view`: the query is bound as a view's, seeing
+  // no common table expression of the statement. The query must outlive the binding.
+  struct ModifiedSource {
+    std::string name;
+    const ast::QueryExpr* query = nullptr;
+    std::vector<std::string> names;
+    bool view = true;
+  };
+  void SetModifiedSource(ModifiedSource s) { modified_source_ = std::move(s); }
+  // The index in its scope of the source the ModifiedSource became; -1 before it is bound.
+  int modified_source_index() const { return modified_source_index_; }
+
   // The highest frame level any bound query used so far (the executor sizes ctx.frames).
   int max_level() const { return max_level_; }
   // A fresh frame level for a statement's own FROM scope (UPDATE, DELETE).
@@ -154,9 +177,13 @@ class Binder {
   size_t ctes_begin_ = 0, ctes_end_ = 0;  // the entries names may see: [begin, end)
   int max_recursion_ = 100;
 
+  std::optional<ModifiedSource> modified_source_;
+  int modified_source_index_ = -1;
+
   friend struct FromBuilder;
   BoundExprPtr BindColumn(const ast::ColumnRef& c, Scope* scope);
   BoundExprPtr BindFunction(const ast::FunctionCall& f, Scope* scope);
+  BoundExprPtr BindUpdatedColumn(const ast::FunctionCall& f);
   BoundExprPtr BindAggregate(const ast::FunctionCall& f, Scope* scope);
   // An aggregate's argument and result type; `in_argument_flag` is set while the argument binds.
   AggregateSpec MakeAggregate(const ast::FunctionCall& f, Scope* scope, bool* in_argument_flag);

@@ -58,6 +58,21 @@ struct FromBuilder {
   void AddNamed(const ast::NamedTableRef& n, bool applied) {
     FromUnit u;
     std::string name = n.alias.empty() ? n.name.name : n.alias;
+    if (b.modified_source_ && !n.is_call && n.name.database.empty() &&
+        CompareText(n.name.name, b.modified_source_->name) == 0) {
+      Binder::ModifiedSource m = std::move(*b.modified_source_);
+      b.modified_source_.reset();
+      std::unique_ptr<RowSource> query;
+      {
+        Binder::CteScope own(b, nullptr, /*hide_outer=*/m.view);
+        query = b.BindQuery(*m.query, nullptr);
+      }
+      if (query->columns.size() > m.names.size()) query->columns.resize(m.names.size());
+      b.modified_source_index_ = static_cast<int>(scope->sources.size());
+      AddRows(std::move(query), name, m.names);
+      scope->sources.back().has_alias = !n.alias.empty();
+      return;
+    }
     Binder::CteSource cte;
     if (!n.is_call && n.name.schema.empty() && n.name.database.empty() &&
         b.BindCte(n.name.name, &cte)) {

@@ -3,7 +3,9 @@
 #include "engine/execution/exec_errors.h"
 #include "engine/execution/procedural/interpreter.h"
 #include "engine/execution/procedural/prepared.h"
+#include "engine/execution/procedural/triggers.h"
 #include "engine/execution/statements/dml_common.h"
+#include "engine/execution/statements/view_dml.h"
 #include "engine/parser/parser.h"
 
 namespace engine {
@@ -34,7 +36,19 @@ void Deferred(F&& f) {
   try {
     f();
   } catch (const SqlError& e) {
-    if (e.number() == 208) return;  // resolved when the code runs
+    // Resolved when the code runs: a missing table (208), a view a statement cannot modify
+    // (4403, 4405, 4406, 4426, 4427: the view may change, or gain an INSTEAD OF trigger, by then).
+    switch (e.number()) {
+      case 208:
+      case 4403:
+      case 4405:
+      case 4406:
+      case 4426:
+      case 4427:
+        return;
+      default:
+        break;
+    }
     throw;
   }
 }
@@ -228,6 +242,37 @@ std::vector<std::string> ViewColumnNames(const ast::CreateViewStmt& v, const Row
   return names;
 }
 
+// The rules of an INSTEAD OF trigger on `target`: one per action on a table or view (2111), none
+// on a view WITH CHECK OPTION (2112), no INSTEAD OF DELETE or UPDATE on a table whose foreign key
+// cascades (2113). `self`: the trigger ALTER TRIGGER changes, 0 for CREATE.
+void CheckInsteadOf(Context& ctx, const ast::CreateTriggerStmt& t, const TableDef& target,
+                    const ObjectInfo* view, int self) {
+  const std::string object = "dbo." + target.name;
+  if (view) {
+    ast::Batch def = ParseBatch(view->definition, view->quoted_identifier);
+    if (def.statements.at(0)->As<ast::CreateViewStmt>().check_option) {
+      throw errors::InsteadOfTriggerOnCheckOptionView(t.name.name, object);
+    }
+  } else {
+    for (const auto& fk : target.foreign_keys) {
+      for (auto e : t.events) {
+        if ((e == ast::TriggerEvent::kDelete && fk.on_delete != FkAction::kNoAction) ||
+            (e == ast::TriggerEvent::kUpdate && fk.on_update != FkAction::kNoAction)) {
+          throw errors::InsteadOfTriggerWithCascade(t.name.name, object);
+        }
+      }
+    }
+  }
+  static constexpr std::string_view kEvents[] = {"INSERT", "UPDATE", "DELETE"};
+  for (auto e : t.events) {
+    const ObjectInfo* other = InsteadOfTrigger(ctx, target.object_id, e);
+    if (other && other->object_id != self) {
+      throw errors::InsteadOfTriggerExists(t.name.name, view ? "view" : "table", object,
+                                           kEvents[static_cast<int>(e)]);
+    }
+  }
+}
+
 }  // namespace
 
 std::unique_ptr<RowSource> BindView(Binder& binder, const ObjectInfo& o,
@@ -343,12 +388,20 @@ void ExecCreateModule(Context& ctx, const ast::Stmt& s) {
     case ast::StmtKind::kCreateTrigger: {
       const auto& t = s.As<ast::CreateTriggerStmt>();
       const TableDef* table = cat.FindTable(t.table.name);
-      if (!table) {
+      // A view takes INSTEAD OF triggers only; its columns are what `inserted` and `deleted` hold.
+      const ObjectInfo* view = table || !t.instead_of ? nullptr : FindView(ctx, t.table);
+      if (!table && !view) {
         throw errors::TriggerTableInvalid(t.table.name);
       }
+      TableDef view_shape;
+      if (view) {
+        view_shape = ViewShape(ctx, *view);
+        table = &view_shape;
+      }
       info.parent_id = table->object_id;
+      if (t.instead_of) CheckInsteadOf(ctx, t, *table, view, alter ? existing->object_id : 0);
       std::vector<std::vector<Value>> none;
-      TriggerRows rows{table, &none, &none};
+      TriggerRows rows{table, &none, &none, std::vector<bool>(table->columns.size(), false)};
       local.trigger = &rows;
       DeclareAll(vars, t.body);
       ValidateList(local, vars, t.body);

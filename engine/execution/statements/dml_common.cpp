@@ -245,7 +245,7 @@ bool IdentityInsertOn(Context& ctx, const TableDef& t) {
 
 std::vector<std::vector<Value>> InsertRows(
     Context& ctx, const TableDef& t, const std::vector<int>& targets,
-    const std::vector<std::vector<std::optional<Value>>>& rows) {
+    const std::vector<std::vector<std::optional<Value>>>& rows, std::vector<int64_t>* rowids) {
   const int identity_pos = t.IdentityPos();
   std::vector<std::vector<Value>> inserted;
   inserted.reserve(rows.size());
@@ -281,6 +281,7 @@ std::vector<std::vector<Value>> InsertRows(
     }
     int64_t rowid = InsertRow(ctx.file(), t, full);
     CheckUnique(ctx, t, full, rowid);
+    if (rowids) rowids->push_back(rowid);
     if (identity_pos >= 0) {
       int64_t id = full[static_cast<size_t>(identity_pos)].int_value();
       if (given[static_cast<size_t>(identity_pos)]) ctx.catalog().IdentityInserted(t, id);

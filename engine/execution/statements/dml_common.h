@@ -65,10 +65,12 @@ bool IdentityInsertOn(Context& ctx, const TableDef& t);
 // other columns get their identity numbers or defaults. Checks NOT NULL, checks, foreign keys and
 // unique keys. An identity column among the targets takes the values given (SET IDENTITY_INSERT
 // ON; the caller checked it), and numbering goes on past them. Sets @@IDENTITY and
-// SCOPE_IDENTITY(); returns the rows as inserted (every column).
+// SCOPE_IDENTITY(); returns the rows as inserted (every column), and their row ids in `rowids`
+// when given.
 std::vector<std::vector<Value>> InsertRows(
     Context& ctx, const TableDef& t, const std::vector<int>& targets,
-    const std::vector<std::vector<std::optional<Value>>>& rows);
+    const std::vector<std::vector<std::optional<Value>>>& rows,
+    std::vector<int64_t>* rowids = nullptr);
 
 // SELECT ... INTO table: creates the table from the query's columns and fills it.
 void SelectInto(Context& ctx, const ast::ObjectName& name, RowSource& src);

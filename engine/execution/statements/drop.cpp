@@ -74,7 +74,14 @@ void ExecDrop(Context& ctx, const ast::DropStmt& s) {
       if (t && ReferencedBy(ctx, *t, &fk)) throw errors::DropTableReferenced(t->name);
       ctx.catalog().DropTable(o->object_id);
     } else {
-      ctx.catalog().DropObject(o->object_id);
+      // A view's INSTEAD OF triggers go with it.
+      const int id = o->object_id;
+      std::vector<int> triggers;
+      for (const auto& [tid, other] : ctx.catalog().objects()) {
+        if (other.type == ObjectType::kTrigger && other.parent_id == id) triggers.push_back(tid);
+      }
+      for (int tid : triggers) ctx.catalog().DropObject(tid);
+      ctx.catalog().DropObject(id);
     }
   }
 }

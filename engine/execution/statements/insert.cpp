@@ -1,5 +1,6 @@
 // INSERT: VALUES rows, INSERT ... SELECT and DEFAULT VALUES, with identity numbering (explicit
-// values under SET IDENTITY_INSERT ON), defaults, the checks of every constraint and OUTPUT.
+// values under SET IDENTITY_INSERT ON), defaults, the checks of every constraint and OUTPUT; into
+// a table, through a view (view_dml.h), or handed to an INSTEAD OF INSERT trigger.
 #include "engine/catalog/table_storage.h"
 #include "engine/common/scope_guard.h"
 #include "engine/execution/exec_errors.h"
@@ -8,6 +9,7 @@
 #include "engine/execution/procedural/triggers.h"
 #include "engine/execution/statements/dml_common.h"
 #include "engine/execution/statements/output.h"
+#include "engine/execution/statements/view_dml.h"
 
 namespace engine {
 
@@ -27,13 +29,50 @@ class PreparedInsert : public Prepared {
   bool column_list = false;      // the statement names its columns
   bool identity_listed = false;  // ... the identity column among them
   OutputPlan output;
+  // Through a view: how it reaches its base table (`table`), and its WITH CHECK OPTION.
+  ViewTarget view;
+  ViewCheck check;
+  // An INSTEAD OF INSERT trigger runs in place of the statement, over rows of `shape` (the table,
+  // or the view's columns); `targets` are then positions in `shape`.
+  const ObjectInfo* instead = nullptr;
+  TableDef shape;
+  bool shape_is_view = false;
+
+ private:
+  // The rows of an INSTEAD OF trigger's `inserted`: each source row over every column of `shape`
+  // (a table's other columns their defaults, NULL for its identity column and a view's others).
+  std::vector<std::vector<Value>> ShapeRows(
+      Context& ctx, const std::vector<std::vector<std::optional<Value>>>& rows) const;
 };
+
+std::vector<std::vector<Value>> PreparedInsert::ShapeRows(
+    Context& ctx, const std::vector<std::vector<std::optional<Value>>>& rows) const {
+  const bool is_table = !shape_is_view;
+  std::vector<std::vector<Value>> out;
+  for (const auto& r : rows) {
+    std::vector<Value> full(shape.columns.size());
+    std::vector<bool> given(shape.columns.size(), false);
+    for (size_t i = 0; i < targets.size() && i < r.size(); ++i) {
+      if (!r[i]) continue;
+      size_t pos = static_cast<size_t>(targets[i]);
+      full[pos] = CoerceForColumn(*r[i], shape.columns[pos]);
+      given[pos] = true;
+    }
+    for (size_t pos = 0; pos < full.size(); ++pos) {
+      if (given[pos]) continue;
+      const ColumnDef& c = shape.columns[pos];
+      full[pos] = is_table && !c.identity ? EvalColumnDefault(ctx, c) : Value::Null(c.type);
+    }
+    out.push_back(std::move(full));
+  }
+  return out;
+}
 
 void PreparedInsert::Run(Context& ctx) {
   const TableDef& t = *table;
   output.Start();
   // SET IDENTITY_INSERT is read as the statement runs, not when it was prepared.
-  if (t.IdentityPos() >= 0) {
+  if (!instead && t.IdentityPos() >= 0) {
     const bool on = IdentityInsertOn(ctx, t);
     if (identity_listed && !on) throw errors::IdentityInsertOff(t.name);
     if (on && !column_list) throw errors::IdentityInsertNeedsColumnList(SchemaTableName(t));
@@ -65,7 +104,16 @@ void PreparedInsert::Run(Context& ctx) {
       rows.push_back(std::move(r));
     }
   }
-  std::vector<std::vector<Value>> inserted = InsertRows(ctx, t, targets, rows);
+  if (instead) {
+    std::vector<std::vector<Value>> ins = ShapeRows(ctx, rows);
+    const auto n = static_cast<int64_t>(ins.size());
+    FireInsteadOf(ctx, *instead, shape, ins, {}, std::vector<bool>(shape.columns.size(), true), n);
+    if (!ctx.session->options.Has(SessionOptions::kNoCount)) ctx.session->sink->RowsAffected(n);
+    return;
+  }
+  std::vector<int64_t> rowids;
+  std::vector<std::vector<Value>> inserted = InsertRows(ctx, t, targets, rows, &rowids);
+  check.Verify(ctx, rowids);
   for (const auto& row : inserted) output.Collect(ctx, nullptr, &row);
   output.Deliver(ctx);
   const auto n = static_cast<int64_t>(inserted.size());
@@ -82,9 +130,18 @@ std::unique_ptr<Prepared> PrepareInsert(Context& ctx, VariableTable& vars,
   Binder binder(ctx, vars);
   Binder::CteScope ctes(binder, s.with.get());
   binder.set_max_recursion(s.max_recursion);
-  const TableDef* t = binder.FindTable(s.table);
-  if (!t) throw errors::InvalidObjectName(s.table.name);
   auto p = std::make_unique<PreparedInsert>();
+  const TableDef* t = binder.FindTable(s.table);
+  const ObjectInfo* view = t ? nullptr : FindView(ctx, s.table);
+  if (!t && !view) throw errors::InvalidObjectName(s.table.name);
+  p->instead =
+      InsteadOfTrigger(ctx, t ? t->object_id : view->object_id, ast::TriggerEvent::kInsert);
+  if (view) {
+    // The view's columns as a table's; through the view they become its base table's.
+    p->shape = ViewShape(ctx, *view);
+    p->shape_is_view = true;
+    t = &p->shape;
+  }
   p->table = t;
   p->column_list = !s.columns.empty();
   p->targets.reserve(t->columns.size());
@@ -104,6 +161,24 @@ std::unique_ptr<Prepared> PrepareInsert(Context& ctx, VariableTable& vars,
       if (t->columns[static_cast<size_t>(pos)].identity) p->identity_listed = true;
       p->targets.push_back(pos);
     }
+  }
+  if (p->instead) {
+    if (!view) p->shape = *t;
+    p->table = &p->shape;
+  } else if (view) {
+    p->view = ResolveViewTarget(ctx, *view, s.table.name, ViewAction::kInsert, p->targets);
+    t = p->view.table;
+    p->table = t;
+    std::vector<int> base;
+    for (int v : p->targets) {
+      int pos = p->view.columns[static_cast<size_t>(v)];
+      // Without a column list the identity column takes its next number, as in a table.
+      if (s.columns.empty() && t->columns[static_cast<size_t>(pos)].identity) continue;
+      if (t->columns[static_cast<size_t>(pos)].identity) p->identity_listed = true;
+      base.push_back(pos);
+    }
+    p->targets = std::move(base);
+    p->check.Bind(binder, p->view);
   }
   if (s.default_values) {
     p->default_values = true;

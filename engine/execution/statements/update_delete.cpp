@@ -1,5 +1,7 @@
 // UPDATE and DELETE: the target rows are found first (through the FROM clause when there is one),
-// then changed, then checked, so a statement sees the table as it was when it began.
+// then changed, then checked, so a statement sees the table as it was when it began. The target
+// may be a view or common table expression (view_dml.h), or have an INSTEAD OF trigger that runs
+// in place of the change.
 #include <functional>
 #include <unordered_set>
 
@@ -11,25 +13,71 @@
 #include "engine/execution/statements/dml_common.h"
 #include "engine/execution/statements/output.h"
 #include "engine/execution/statements/referential_actions.h"
+#include "engine/execution/statements/view_dml.h"
 
 namespace engine {
 
 namespace {
 
+// What an UPDATE or DELETE changes and how its rows are found: a table; a view or common table
+// expression, through to its base table (view_dml.h); or, with an INSTEAD OF trigger, the table's
+// or view's rows handed to the trigger.
 struct TargetPlan {
   Scope scope;
   PlanNodePtr plan;
-  int target = -1;  // index into scope.sources
   std::vector<Value> frame;
   BoundExprPtr top;
+  const TableDef* table = nullptr;  // the rows changed: a table, a view's base table, or `shape`
+  int rowid_slot = -1;              // the row's id in the frame; -1 for a view's own rows
+  int row_slot = 0;                 // the first of the row's columns in the frame
+  // Through a view or common table expression: its columns, the base table's, WITH CHECK OPTION.
+  ViewTarget view;
+  ViewCheck check;
+  const ObjectInfo* instead = nullptr;  // the INSTEAD OF trigger run in place of the statement
+  TableDef shape;                       // a view's columns as a table's, for that trigger
 
-  const ScopeSource& source() const { return scope.sources[static_cast<size_t>(target)]; }
-  const TableDef& table() const { return *source().table; }
+  // The position in `table` of the column the statement names; 207 when there is none.
+  int ColumnPos(const std::string& name) const {
+    if (!view.table) {
+      int pos = table->ColumnPos(name);
+      if (pos < 0) throw errors::InvalidColumnName(name);
+      return pos;
+    }
+    const size_t hidden = table->columns.size() + 1;
+    for (size_t i = hidden; i < view.names.size(); ++i) {
+      if (CompareText(view.names[i], name) == 0) return view.columns[i - hidden];
+    }
+    throw errors::InvalidColumnName(name);
+  }
 };
 
-void BindTarget(Binder& binder, const ast::ObjectName& target,
-                const std::vector<ast::TableRefPtr>& from, const ast::Expr* where,
-                const ast::Expr* top, TargetPlan* tp) {
+// The common table expression of the statement's WITH clause that `target` names, or null.
+const ast::CommonTableExpr* FindCte(const ast::WithClause* with, const ast::ObjectName& target) {
+  if (!with || !target.schema.empty() || !target.database.empty()) return nullptr;
+  for (auto it = with->ctes.rbegin(); it != with->ctes.rend(); ++it) {
+    if (CompareText(it->name, target.name) == 0) return &*it;
+  }
+  return nullptr;
+}
+
+// Positions of `columns` among `names`; 207 for a name not there.
+std::vector<int> Positions(const std::vector<std::string>& names,
+                           const std::vector<std::string>& columns) {
+  std::vector<int> out;
+  for (const auto& c : columns) {
+    int k = -1;
+    for (size_t i = 0; i < names.size() && k < 0; ++i) {
+      if (CompareText(names[i], c) == 0) k = static_cast<int>(i);
+    }
+    if (k < 0) throw errors::InvalidColumnName(c);
+    out.push_back(k);
+  }
+  return out;
+}
+
+// Binds the statement's FROM clause (or its target alone) into the plan's scope.
+void BindRows(Binder& binder, const ast::ObjectName& target,
+              const std::vector<ast::TableRefPtr>& from, const ast::Expr* where, TargetPlan* tp) {
   tp->scope.level = binder.NewLevel();
   if (from.empty()) {
     std::vector<ast::TableRefPtr> own;
@@ -40,22 +88,76 @@ void BindTarget(Binder& binder, const ast::ObjectName& target,
   } else {
     tp->plan = binder.BindFrom(from, where, &tp->scope);
   }
-  const auto& sources = tp->scope.sources;
-  for (size_t i = 0; i < sources.size() && tp->target < 0; ++i) {
-    if (sources[i].table && CompareText(sources[i].name, target.name) == 0) {
-      tp->target = static_cast<int>(i);
+}
+
+// The source of the scope the target names: by its exposed name, or a table by its own name
+// while FROM gives it an alias. -1 when none.
+int FindTargetSource(const Scope& scope, const ast::ObjectName& target, bool table_only) {
+  const auto& sources = scope.sources;
+  for (size_t i = 0; i < sources.size(); ++i) {
+    if ((sources[i].table || !table_only) && CompareText(sources[i].name, target.name) == 0) {
+      return static_cast<int>(i);
     }
   }
-  // The target may name a table by its own name while FROM gives it an alias.
-  for (size_t i = 0; i < sources.size() && tp->target < 0; ++i) {
+  for (size_t i = 0; i < sources.size(); ++i) {
     if (sources[i].table && CompareText(sources[i].table->name, target.name) == 0) {
-      tp->target = static_cast<int>(i);
+      return static_cast<int>(i);
     }
   }
-  if (tp->target < 0) throw errors::InvalidObjectName(target.name);
-  // The statement keeps the target's whole row (old and new values).
-  auto& used = tp->scope.sources[static_cast<size_t>(tp->target)].used;
-  if (used) used->assign(used->size(), true);
+  return -1;
+}
+
+void BindTarget(Binder& binder, ast::TriggerEvent event, const ast::ObjectName& target,
+                const std::vector<ast::TableRefPtr>& from, const ast::Expr* where,
+                const ast::Expr* top, const ast::WithClause* with,
+                const std::vector<std::string>& set_columns, TargetPlan* tp) {
+  Context& ctx = binder.ctx();
+  const ViewAction action =
+      event == ast::TriggerEvent::kDelete ? ViewAction::kDelete : ViewAction::kUpdate;
+  const ast::CommonTableExpr* cte = FindCte(with, target);
+  const ObjectInfo* view = cte || binder.FindTable(target) ? nullptr : FindView(ctx, target);
+  if (view) tp->instead = InsteadOfTrigger(ctx, view->object_id, event);
+  if (view && tp->instead) {
+    // The view's own rows, for its INSTEAD OF trigger.
+    if (!from.empty()) {
+      if (event == ast::TriggerEvent::kDelete) throw errors::ViewInsteadOfDeleteFrom(target.name);
+      throw errors::ViewInsteadOfUpdateFrom(target.name);
+    }
+    tp->shape = ViewShape(ctx, *view);
+    tp->table = &tp->shape;
+    BindRows(binder, target, from, where, tp);
+    tp->row_slot = tp->scope.sources.at(0).first_slot;
+  } else if (view || cte) {
+    if (view) {
+      std::vector<int> modified = Positions(ViewColumnList(ctx, *view), set_columns);
+      tp->view = ResolveViewTarget(ctx, *view, target.name, action, modified);
+    } else {
+      Binder::CteSource rows;
+      binder.BindCte(cte->name, &rows);
+      tp->view =
+          ResolveCteTarget(ctx, *cte, rows.names, action, Positions(rows.names, set_columns));
+    }
+    binder.SetModifiedSource({target.name, tp->view.query.get(), tp->view.names, tp->view.is_view});
+    BindRows(binder, target, from, where, tp);
+    const int k = binder.modified_source_index();
+    if (k < 0) throw errors::InvalidObjectName(target.name);
+    const ScopeSource& src = tp->scope.sources[static_cast<size_t>(k)];
+    tp->table = tp->view.table;
+    tp->rowid_slot = src.first_slot;
+    tp->row_slot = src.first_slot + 1;
+    tp->check.Bind(binder, tp->view);
+  } else {
+    BindRows(binder, target, from, where, tp);
+    const int k = FindTargetSource(tp->scope, target, true);
+    if (k < 0) throw errors::InvalidObjectName(target.name);
+    auto& src = tp->scope.sources[static_cast<size_t>(k)];
+    tp->table = src.table;
+    tp->rowid_slot = src.rowid_slot;
+    tp->row_slot = src.first_slot;
+    // The statement keeps the target's whole row (old and new values).
+    if (src.used) src.used->assign(src.used->size(), true);
+    tp->instead = InsteadOfTrigger(ctx, tp->table->object_id, event);
+  }
   if (top) tp->top = binder.BindExpr(*top, nullptr);
 }
 
@@ -74,23 +176,26 @@ int64_t TopLimit(Context& ctx, const TargetPlan& tp) {
 }
 
 // Visits each target row once (a join may meet a row several times), up to TOP rows, while the
-// statement's frame still holds the row: `fn` gets its row id and a copy of its values.
+// statement's frame still holds the row: `fn` gets its row id (0 for a view's own rows) and a
+// copy of its values.
 void ForEachTargetRow(Context& ctx, TargetPlan& tp,
                       const std::function<void(int64_t, std::vector<Value>)>& fn) {
   int64_t top = TopLimit(ctx, tp);
   int64_t taken = 0;
   std::unordered_set<int64_t> seen;
   OpenFrame(ctx, &tp);
-  const ScopeSource& src = tp.source();
   tp.plan->Open(ctx);
   while ((top < 0 || taken < top) && tp.plan->Next(ctx)) {
     Value* f = ctx.frames[static_cast<size_t>(tp.scope.level)];
     if (f == nullptr) break;  // OpenFrame set it; never null while the plan runs
-    int64_t rowid = f[src.rowid_slot].int_value();
-    if (!seen.insert(rowid).second) continue;
+    int64_t rowid = 0;
+    if (tp.rowid_slot >= 0) {
+      rowid = f[tp.rowid_slot].int_value();
+      if (!seen.insert(rowid).second) continue;
+    }
     ++taken;
-    const Value* first = f + src.first_slot;
-    fn(rowid, std::vector<Value>(first, first + tp.table().columns.size()));
+    const Value* first = f + tp.row_slot;
+    fn(rowid, std::vector<Value>(first, first + tp.table->columns.size()));
   }
   tp.plan->Close(ctx);
 }
@@ -107,10 +212,20 @@ class PreparedUpdate : public Prepared {
   TargetPlan tp;
   std::vector<Set> sets;
   OutputPlan output;
+
+ private:
+  // Per column of the target: whether a SET writes it.
+  std::vector<bool> Updated() const {
+    std::vector<bool> updated(tp.table->columns.size(), false);
+    for (const auto& set : sets) {
+      if (set.column >= 0) updated[static_cast<size_t>(set.column)] = true;
+    }
+    return updated;
+  }
 };
 
 void PreparedUpdate::Run(Context& ctx) {
-  const TableDef& t = tp.table();
+  const TableDef& t = *tp.table;
   output.Start();
   std::vector<RowChange> changes;
   ForEachTargetRow(ctx, tp, [&](int64_t rowid, std::vector<Value> row) {
@@ -134,25 +249,42 @@ void PreparedUpdate::Run(Context& ctx) {
         var.value = ConvertValue(v, var.type);
       }
     }
-    output.Collect(ctx, &ch.old_row, &ch.new_row);
+    if (!tp.instead) output.Collect(ctx, &ch.old_row, &ch.new_row);
     changes.push_back(std::move(ch));
   });
+  const int64_t n = static_cast<int64_t>(changes.size());
+  const bool count = !ctx.session->options.Has(SessionOptions::kNoCount);
+  if (tp.instead) {
+    std::vector<std::vector<Value>> ins, del;
+    for (auto& ch : changes) {
+      del.push_back(std::move(ch.old_row));
+      ins.push_back(std::move(ch.new_row));
+    }
+    FireInsteadOf(ctx, *tp.instead, t, ins, del, Updated(), n);
+    if (count) ctx.session->sink->RowsAffected(n);
+    return;
+  }
   for (const auto& ch : changes) {
     CheckNotNull(ctx, t, ch.new_row, "UPDATE");
     CheckChecks(ctx, t, ch.new_row, "UPDATE");
   }
   StoreUpdatedRows(ctx, t, changes);
+  if (tp.check.active()) {
+    std::vector<int64_t> rowids;
+    for (const auto& ch : changes) rowids.push_back(ch.rowid);
+    tp.check.Verify(ctx, rowids);
+  }
   for (const auto& ch : changes) CheckForeignKeys(ctx, t, ch.new_row, "UPDATE");
   ReferentialActions actions(ctx, "UPDATE");
   actions.RowsUpdated(t, changes);
   actions.Verify();
   output.Deliver(ctx);
-  int64_t n = static_cast<int64_t>(changes.size());
   ctx.session->rowcount = n;
-  if (!ctx.session->options.Has(SessionOptions::kNoCount)) ctx.session->sink->RowsAffected(n);
+  if (count) ctx.session->sink->RowsAffected(n);
   // The triggers of the tables the actions reached may change the schema: the table is looked up
   // again after them.
   const int table_id = t.object_id;
+  const std::vector<bool> updated = Updated();
   actions.FireTriggers();
   const TableDef* own = ctx.catalog().TableById(table_id);
   if (own && HasTriggers(ctx, *own, ast::TriggerEvent::kUpdate)) {
@@ -161,7 +293,7 @@ void PreparedUpdate::Run(Context& ctx) {
       del.push_back(std::move(ch.old_row));
       ins.push_back(std::move(ch.new_row));
     }
-    FireTriggers(ctx, *own, ast::TriggerEvent::kUpdate, ins, del, n);
+    FireTriggers(ctx, *own, ast::TriggerEvent::kUpdate, ins, del, n, &updated);
   }
 }
 
@@ -173,15 +305,23 @@ class PreparedDelete : public Prepared {
 };
 
 void PreparedDelete::Run(Context& ctx) {
-  const TableDef& t = tp.table();
+  const TableDef& t = *tp.table;
   output.Start();
   std::vector<std::pair<int64_t, std::vector<Value>>> rows;
   ForEachTargetRow(ctx, tp, [&](int64_t rowid, std::vector<Value> row) {
-    output.Collect(ctx, &row, nullptr);
+    if (!tp.instead) output.Collect(ctx, &row, nullptr);
     rows.emplace_back(rowid, std::move(row));
   });
   std::vector<std::vector<Value>> del;
   del.reserve(rows.size());
+  const int64_t n = static_cast<int64_t>(rows.size());
+  const bool count = !ctx.session->options.Has(SessionOptions::kNoCount);
+  if (tp.instead) {
+    for (auto& r : rows) del.push_back(std::move(r.second));
+    FireInsteadOf(ctx, *tp.instead, t, {}, del, std::vector<bool>(t.columns.size(), false), n);
+    if (count) ctx.session->sink->RowsAffected(n);
+    return;
+  }
   for (auto& [rowid, row] : rows) {
     DeleteRow(ctx.file(), t, rowid);
     del.push_back(std::move(row));
@@ -190,9 +330,8 @@ void PreparedDelete::Run(Context& ctx) {
   actions.RowsDeleted(t, del);
   actions.Verify();
   output.Deliver(ctx);
-  int64_t n = static_cast<int64_t>(del.size());
   ctx.session->rowcount = n;
-  if (!ctx.session->options.Has(SessionOptions::kNoCount)) ctx.session->sink->RowsAffected(n);
+  if (count) ctx.session->sink->RowsAffected(n);
   const int table_id = t.object_id;  // as in UPDATE
   actions.FireTriggers();
   const TableDef* own = ctx.catalog().TableById(table_id);
@@ -210,13 +349,17 @@ std::unique_ptr<Prepared> PrepareUpdate(Context& ctx, VariableTable& vars,
   Binder::CteScope ctes(binder, s.with.get());
   binder.set_max_recursion(s.max_recursion);
   auto p = std::make_unique<PreparedUpdate>();
-  BindTarget(binder, s.target, s.from, s.where.get(), s.top.get(), &p->tp);
-  const TableDef& t = p->tp.table();
+  std::vector<std::string> set_columns;
+  for (const auto& c : s.sets) {
+    if (!c.column.empty()) set_columns.push_back(c.column.back());
+  }
+  BindTarget(binder, ast::TriggerEvent::kUpdate, s.target, s.from, s.where.get(), s.top.get(),
+             s.with.get(), set_columns, &p->tp);
+  const TableDef& t = *p->tp.table;
   for (const auto& c : s.sets) {
     PreparedUpdate::Set set;
     if (!c.column.empty()) {
-      set.column = t.ColumnPos(c.column.back());
-      if (set.column < 0) throw errors::InvalidColumnName(c.column.back());
+      set.column = p->tp.ColumnPos(c.column.back());
       if (t.columns[static_cast<size_t>(set.column)].identity) {
         throw errors::CannotUpdateIdentity(t.columns[static_cast<size_t>(set.column)].name);
       }
@@ -239,8 +382,9 @@ std::unique_ptr<Prepared> PrepareDelete(Context& ctx, VariableTable& vars,
   Binder::CteScope ctes(binder, s.with.get());
   binder.set_max_recursion(s.max_recursion);
   auto p = std::make_unique<PreparedDelete>();
-  BindTarget(binder, s.target, s.from, s.where.get(), s.top.get(), &p->tp);
-  p->output.Bind(binder, s.output, p->tp.table(), OutputPlan::kDeleted, &p->tp.scope);
+  BindTarget(binder, ast::TriggerEvent::kDelete, s.target, s.from, s.where.get(), s.top.get(),
+             s.with.get(), {}, &p->tp);
+  p->output.Bind(binder, s.output, *p->tp.table, OutputPlan::kDeleted, &p->tp.scope);
   return p;
 }
 

@@ -80,6 +80,13 @@ Value Trim(Context& ctx, const FunctionExpr& f) {
   return Value::String(kLeft ? TrimLeft(Text(a)) : TrimRight(Text(a)), f.type);
 }
 
+// SUBSTRING of binary or varbinary is varbinary, counted in bytes; of text, text in characters.
+SqlType SubstringType(const BoundArgs& args) {
+  const SqlType& t = args[0]->type;
+  if (t.IsBinary()) return {TypeId::kVarBinary, t.length, 0, 0};
+  return SameText(args);
+}
+
 Value Substring(Context& ctx, const FunctionExpr& f) {
   std::vector<Value> v = Args(ctx, f);
   if (AnyNull(v)) return Value::Null(f.type);
@@ -88,6 +95,14 @@ Value Substring(Context& ctx, const FunctionExpr& f) {
   if (len < 0) throw errors::InvalidSubstringLength();
   int64_t end = start + len;  // exclusive, 1-based
   int64_t from = std::max<int64_t>(start, 1);
+  if (f.type.IsBinary()) {
+    const std::string& bytes = v[0].str();
+    const auto size = static_cast<int64_t>(bytes.size());
+    end = std::min(end, size + 1);
+    if (end <= from) return Value::Binary("", f.type);
+    return Value::Binary(
+        bytes.substr(static_cast<size_t>(from - 1), static_cast<size_t>(end - from)), f.type);
+  }
   if (end <= from) return Value::String("", f.type);
   return Value::String(CharSubstr(Text(v[0]), from - 1, end - from), f.type);
 }
@@ -242,7 +257,7 @@ constexpr BuiltinFunction kFunctions[] = {
     {"LOWER", 1, 1, SameText, ChangeCase<false>},
     {"LTRIM", 1, 1, SameText, Trim<true>},
     {"RTRIM", 1, 1, SameText, Trim<false>},
-    {"SUBSTRING", 3, 3, SameText, Substring},
+    {"SUBSTRING", 3, 3, SubstringType, Substring},
     {"LEFT", 2, 2, SameText, LeftOrRight<true>},
     {"RIGHT", 2, 2, SameText, LeftOrRight<false>},
     {"REPLACE", 3, 3, ReplaceType, Replace},

@@ -1,5 +1,6 @@
 // System functions: DATALENGTH, SCOPE_IDENTITY, NEWID, CURSOR_STATUS, the login and host names,
 // the ERROR_* functions of a CATCH block, XACT_STATE.
+#include <algorithm>
 #include <cstdio>
 #include <random>
 
@@ -107,6 +108,40 @@ Value XactState(Context& ctx, const FunctionExpr&) {
   return Value::Integer(TypeId::kSmallInt, s.trancount == 0 ? 0 : s.doomed ? -1 : 1);
 }
 
+// UPDATE(column), bound to the column's position in the trigger's table: whether the statement
+// that fired the trigger wrote it (every column for an INSERT).
+Value UpdatedColumn(Context& ctx, const FunctionExpr& f) {
+  const size_t pos = static_cast<size_t>(Arg(ctx, f, 0).int_value());
+  const bool updated =
+      ctx.trigger && pos < ctx.trigger->updated.size() && ctx.trigger->updated[pos];
+  return Value::Bit(updated);
+}
+
+// COLUMNS_UPDATED(): the columns the statement wrote as bits of a varbinary by column id, the
+// first byte holding columns 1 to 8 (column 1 its lowest bit).
+Value ColumnsUpdated(Context& ctx, const FunctionExpr& f) {
+  const TriggerRows* rows = ctx.trigger;
+  if (!rows || !rows->table) return Value::Null(f.type);
+  int max_id = 0;
+  for (const auto& c : rows->table->columns) max_id = std::max(max_id, c.column_id);
+  std::string bytes(static_cast<size_t>((max_id + 7) / 8), '\0');
+  for (size_t i = 0; i < rows->table->columns.size() && i < rows->updated.size(); ++i) {
+    if (!rows->updated[i]) continue;
+    const int bit = rows->table->columns[i].column_id - 1;
+    bytes[static_cast<size_t>(bit / 8)] = static_cast<char>(
+        static_cast<unsigned char>(bytes[static_cast<size_t>(bit / 8)]) | (1u << (bit % 8)));
+  }
+  return Value::Binary(std::move(bytes), f.type);
+}
+
+SqlType Bit(const BoundArgs&) {
+  return SqlType::Of(TypeId::kBit);
+}
+
+SqlType VarBinaryMax(const BoundArgs&) {
+  return {TypeId::kVarBinary, SqlType::kMax, 0, 0};
+}
+
 constexpr size_t kAny = SIZE_MAX;
 
 constexpr BuiltinFunction kFunctions[] = {
@@ -127,6 +162,8 @@ constexpr BuiltinFunction kFunctions[] = {
     {"ERROR_MESSAGE", 0, 0, NVarChar4000, ErrorMessage},
     {"ERROR_PROCEDURE", 0, 0, NVarChar4000, ErrorProcedure},
     {"XACT_STATE", 0, 0, builtin::SmallInt, XactState},
+    {"UPDATE", 1, 1, Bit, UpdatedColumn},
+    {"COLUMNS_UPDATED", 0, 0, VarBinaryMax, ColumnsUpdated},
 };
 
 }  // namespace
