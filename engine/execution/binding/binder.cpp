@@ -313,6 +313,7 @@ BoundExprPtr Binder::BindExpr(const ast::Expr& e, Scope* scope) {
       break;
     }
     case ast::ExprKind::kVariable: {
+      ++variable_refs_;
       const std::string& n = e.As<ast::VariableRef>().name;
       if (n.size() > 1 && n[1] == '@') {
         std::string u = UpperAscii(n);
@@ -447,12 +448,15 @@ BoundExprPtr Binder::BindExpr(const ast::Expr& e, Scope* scope) {
         s->negated = in.negated;
         s->args.push_back(BindExpr(*in.operand, scope));
         CheckInnerOrderBy(*in.subquery);
-        s->source = BindQuery(*in.subquery, scope);
+        CorrelationShape shape;
+        s->source = BindSubquery(*in.subquery, scope, &shape);
+        s->correlated = last_query_correlated_;
         if (s->source->columns.size() != 1) {
           throw errors::SubqueryNotIntroducedWithExists();
         }
         ComparisonType(s->args[0]->type, s->source->columns[0].type);
-        s->correlated = last_query_correlated_;
+        if (s->correlated)
+          s->keyed = Decorrelate(*in.subquery, scope, shape, KeyedTable::Kind::kIn);
         out = std::move(s);
       } else {
         auto l = std::make_unique<InListExpr>();
@@ -502,22 +506,29 @@ BoundExprPtr Binder::BindExpr(const ast::Expr& e, Scope* scope) {
       break;
     }
     case ast::ExprKind::kExists: {
+      const ast::QueryExpr& q = *e.As<ast::ExistsExpr>().subquery;
       auto s = std::make_unique<SubqueryExpr>(BoundKind::kExists, SqlType::Bit());
-      CheckInnerOrderBy(*e.As<ast::ExistsExpr>().subquery);
-      s->source = BindQuery(*e.As<ast::ExistsExpr>().subquery, scope);
+      CheckInnerOrderBy(q);
+      CorrelationShape shape;
+      s->source = BindSubquery(q, scope, &shape);
       s->correlated = last_query_correlated_;
+      if (s->correlated) s->keyed = Decorrelate(q, scope, shape, KeyedTable::Kind::kExists);
       out = std::move(s);
       break;
     }
     case ast::ExprKind::kSubquery: {
-      CheckInnerOrderBy(*e.As<ast::SubqueryExpr>().query);
-      std::unique_ptr<RowSource> src = BindQuery(*e.As<ast::SubqueryExpr>().query, scope);
+      const ast::QueryExpr& q = *e.As<ast::SubqueryExpr>().query;
+      CheckInnerOrderBy(q);
+      CorrelationShape shape;
+      std::unique_ptr<RowSource> src = BindSubquery(q, scope, &shape);
+      const bool correlated = last_query_correlated_;
       if (src->columns.size() != 1) {
         throw errors::SubqueryNotIntroducedWithExists();
       }
       auto s = std::make_unique<SubqueryExpr>(BoundKind::kScalarSubquery, src->columns[0].type);
       s->source = std::move(src);
-      s->correlated = last_query_correlated_;
+      s->correlated = correlated;
+      if (correlated) s->keyed = Decorrelate(q, scope, shape, KeyedTable::Kind::kScalar);
       out = std::move(s);
       break;
     }
@@ -617,7 +628,10 @@ BoundExprPtr Binder::BindColumn(const ast::ColumnRef& c, Scope* scope) {
       if (s->aggregate_mode && !s->in_aggregate_arg && s == scope) {
         throw errors::NotInAggregateOrGroupBy(found_src->name + "." + col);
       }
-      for (Scope* t = scope; t != s; t = t->parent) t->correlated = true;
+      for (Scope* t = scope; t != s; t = t->parent) {
+        t->correlated = true;
+        ++t->outer_refs;
+      }
       if (found_src->used) (*found_src->used)[static_cast<size_t>(found_pos)] = true;
       return std::make_unique<ColumnExpr>(found_src->column_types[static_cast<size_t>(found_pos)],
                                           s->level, found_src->first_slot + found_pos);
@@ -882,12 +896,24 @@ std::unique_ptr<RowSource> Binder::BindQueryExpr(const ast::QueryExpr& q, Scope*
   return result;
 }
 
+std::unique_ptr<RowSource> Binder::BindSubquery(const ast::QueryExpr& q, Scope* outer,
+                                                CorrelationShape* shape) {
+  ScopedValue<CorrelationShape*> links(next_shape_, q.op == ast::SetOp::kNone ? shape : nullptr);
+  const int variables_before = variable_refs_;
+  std::unique_ptr<RowSource> src = BindQuery(q, outer);
+  shape->reads_variables = variable_refs_ != variables_before;
+  return src;
+}
+
 std::unique_ptr<SpecSource> Binder::BindSpec(const ast::QuerySpec& s,
                                              const std::vector<ast::OrderItem>* order, Scope* outer,
-                                             const ast::TableRef* source) {
+                                             const ast::TableRef* source,
+                                             const SpecRewrite* rewrite) {
   auto src = std::make_unique<SpecSource>();
   Scope scope;
   scope.parent = outer;
+  scope.shape = std::exchange(next_shape_, nullptr);
+  if (rewrite) scope.left_out = &rewrite->left_out;
   scope.level = next_level_++;
   max_level_ = std::max(max_level_, scope.level);
   src->level = scope.level;
@@ -906,6 +932,14 @@ std::unique_ptr<SpecSource> Binder::BindSpec(const ast::QuerySpec& s,
   }
   if (agg) {
     src->aggregate = true;
+    if (rewrite) {
+      // Grouped on the linking equalities' inner sides.
+      for (const ast::Expr* k : rewrite->keys) {
+        src->group_keys.push_back(BindExpr(*k, &scope));
+        src->group_texts.push_back(k->ToString());
+        src->group_slots.push_back(scope.next_slot++);
+      }
+    }
     for (const auto& g : s.group_by) {
       src->group_keys.push_back(BindExpr(*g, &scope));
       src->group_texts.push_back(g->ToString());
@@ -955,6 +989,16 @@ std::unique_ptr<SpecSource> Binder::BindSpec(const ast::QuerySpec& s,
     src->outputs.push_back(std::move(b));
   }
   scope.window_block = nullptr;
+  if (rewrite) {
+    // The inner keys after the select list: the group's keys, or each row's.
+    for (size_t i = 0; i < rewrite->keys.size(); ++i) {
+      BoundExprPtr k = agg ? std::make_unique<ColumnExpr>(src->group_keys[i]->type, scope.level,
+                                                          src->group_slots[i])
+                           : BindExpr(*rewrite->keys[i], &scope);
+      src->columns.push_back({"", k->type});
+      src->outputs.push_back(std::move(k));
+    }
+  }
   if (s.having) src->having = BindPredicate(*s.having, &scope);
   scope.window_block = src.get();
   // ORDER BY.
@@ -1002,6 +1046,10 @@ std::unique_ptr<SpecSource> Binder::BindSpec(const ast::QuerySpec& s,
   }
   src->top_percent = s.top_percent;
   src->num_slots = scope.next_slot;
+  if (scope.shape) {
+    scope.shape->outer_refs = scope.outer_refs;
+    scope.shape->aggregate = src->aggregate;
+  }
   last_query_correlated_ = scope.correlated;
   return src;
 }

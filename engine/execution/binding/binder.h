@@ -13,7 +13,9 @@
 
 #include "engine/common/ascii.h"
 #include "engine/execution/binding/bound_expr.h"
+#include "engine/execution/operators/keyed_subquery.h"
 #include "engine/execution/operators/plan.h"
+#include "engine/execution/planning/decorrelate.h"
 #include "engine/parser/ast.h"
 
 namespace engine {
@@ -53,6 +55,13 @@ struct Scope {
   std::vector<ScopeSource> sources;
   int next_slot = 0;
   bool correlated = false;  // some expression in this block reads an enclosing block's row
+  // References to enclosing blocks' columns bound in this block or in blocks inside it.
+  int outer_refs = 0;
+  // A subquery's block: where FROM planning records the equalities linking it to the outer row
+  // (planning/decorrelate.h); null otherwise.
+  CorrelationShape* shape = nullptr;
+  // A subquery's block bound for all keys: the WHERE conjuncts FROM planning leaves out.
+  const std::vector<const ast::Expr*>* left_out = nullptr;
 
   // Aggregate binding of the block's select list, HAVING and ORDER BY.
   bool aggregate_mode = false;
@@ -138,6 +147,10 @@ class Binder {
   // 1033 for ORDER BY in a query that is not a statement's own (derived table, subquery, view,
   // CTE) without TOP or OFFSET.
   static void CheckInnerOrderBy(const ast::QueryExpr& q);
+  // A correlated subquery `q` (bound just before, its block's links in `shape`) answered by key
+  // when it qualifies (planning/decorrelate.h); null when it does not.
+  std::unique_ptr<KeyedSubquery> Decorrelate(const ast::QueryExpr& q, Scope* outer,
+                                             const CorrelationShape& shape, KeyedTable::Kind kind);
 
  private:
   struct CteEntry {
@@ -163,16 +176,43 @@ class Binder {
   // A window function (f.over set) of the block binding its select list or ORDER BY
   // (binding/window_binding.cpp): reads the slot its value is computed into.
   BoundExprPtr BindWindow(const ast::FunctionCall& f, Scope* scope);
-  // A query block; `source`, when given, is its FROM clause instead of s.from (PIVOT, UNPIVOT).
+  // A query block; `source`, when given, is its FROM clause instead of s.from (PIVOT, UNPIVOT);
+  // `rewrite`: the block of a subquery bound for all keys (planning/decorrelate.h).
   std::unique_ptr<SpecSource> BindSpec(const ast::QuerySpec& s,
                                        const std::vector<ast::OrderItem>* order, Scope* outer,
-                                       const ast::TableRef* source = nullptr);
+                                       const ast::TableRef* source = nullptr,
+                                       const SpecRewrite* rewrite = nullptr);
+  // The query of a subquery, its block's links to the outer rows recorded in `shape`.
+  std::unique_ptr<RowSource> BindSubquery(const ast::QueryExpr& q, Scope* outer,
+                                          CorrelationShape* shape);
 
   Context& ctx_;
   VariableTable& vars_;
   int max_level_ = 0;
   int next_level_ = 0;
-  bool last_query_correlated_ = false;  // set by BindQuery/BindSpec for the query just bound
+  bool last_query_correlated_ = false;      // set by BindQuery/BindSpec for the query just bound
+  CorrelationShape* next_shape_ = nullptr;  // taken by the next BindSpec (BindSubquery)
+  int variable_refs_ = 0;                   // variables bound so far
+  // Subqueries read for all keys, by their text: identical subqueries share one read.
+  std::unordered_map<std::string, std::shared_ptr<KeyedTable>> keyed_tables_;
+};
+
+// Keeps the outer-reference counts of a scope and of those around it and puts them back at the
+// end of a scope: an expression bound a second time (a seek key, a subquery's outer key) adds no
+// references.
+class OuterRefsGuard {
+ public:
+  explicit OuterRefsGuard(Scope* scope) {
+    for (Scope* s = scope; s; s = s->parent) saved_.emplace_back(s, s->outer_refs);
+  }
+  ~OuterRefsGuard() {
+    for (auto& [s, n] : saved_) s->outer_refs = n;
+  }
+  OuterRefsGuard(const OuterRefsGuard&) = delete;
+  OuterRefsGuard& operator=(const OuterRefsGuard&) = delete;
+
+ private:
+  std::vector<std::pair<Scope*, int>> saved_;
 };
 
 // The type of higher precedence of two, as CASE and UNION type their results (an untyped NULL

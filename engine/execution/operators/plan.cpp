@@ -295,6 +295,23 @@ void SpecSource::Aggregate(Context& ctx) {
 SpecSource::SpecSource() = default;
 SpecSource::~SpecSource() = default;
 
+std::vector<Value> SpecSource::EmptyGroupRow(Context& ctx) {
+  if (ctx.frames.size() <= static_cast<size_t>(level))
+    ctx.frames.resize(static_cast<size_t>(level) + 1);
+  frame_.assign(static_cast<size_t>(num_slots), Value());
+  ctx.frames[static_cast<size_t>(level)] = frame_.data();
+  for (size_t i = 0; i < group_slots.size(); ++i) {
+    frame_[static_cast<size_t>(group_slots[i])] = Value::Null(group_keys[i]->type);
+  }
+  for (const auto& a : aggs) {
+    AggState none;
+    frame_[static_cast<size_t>(a.slot)] = FinishAggregate(a, none);
+  }
+  std::vector<Value> row;
+  for (size_t i = 0; i < columns.size(); ++i) row.push_back(outputs[i]->Eval(ctx));
+  return row;
+}
+
 bool SpecSource::NextQualified(Context& ctx) {
   if (aggregate) {
     Value* f = frame_.data();

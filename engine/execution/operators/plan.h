@@ -226,6 +226,9 @@ class SpecSource : public RowSource {
   bool Next(Context& ctx, std::vector<Value>* row) override;
   void Close(Context& ctx) override;
   void Explain(PlanText& out, int depth) const override;
+  // The row of a group of no rows: the outputs with each aggregate over nothing (COUNT 0, the
+  // others NULL) and the grouping keys NULL. REQUIRES: aggregate, no HAVING, not open.
+  std::vector<Value> EmptyGroupRow(Context& ctx);
 
   int level = 0;
   int num_slots = 0;

@@ -348,8 +348,56 @@ struct FromBuilder {
     });
   }
 
+  // Where a subquery's block is bound: records a WHERE (or inner ON) equality between an
+  // expression of this block's rows and one of the outer rows as a link to the outer row
+  // (planning/decorrelate.h). `refs`: the references to outer blocks binding it made.
+  void RecordLink(const ast::Expr& written, const BoundExpr& e, int refs) {
+    if (written.kind() != ast::ExprKind::kBinary ||
+        written.As<ast::BinaryExpr>().op != ast::BinaryOp::kEq || e.kind != BoundKind::kCompare) {
+      return;
+    }
+    const auto& cmp = static_cast<const CompareExpr&>(e);
+    if (cmp.op != CompareOp::kEq || cmp.null_equals_null) return;
+    struct Reads {
+      bool inner = false, outer = false, other = false;
+    };
+    auto reads = [&](const BoundExpr& x) {
+      Reads r;
+      VisitExpr(x, [&](const BoundExpr& y) {
+        if (y.kind == BoundKind::kColumn) {
+          int level = static_cast<const ColumnExpr&>(y).level;
+          (level == scope->level ? r.inner : level < scope->level ? r.outer : r.other) = true;
+        } else if (y.kind == BoundKind::kScalarSubquery || y.kind == BoundKind::kExists ||
+                   y.kind == BoundKind::kInSubquery) {
+          r.other = true;
+        }
+      });
+      return r;
+    };
+    const auto& w = written.As<ast::BinaryExpr>();
+    for (int side = 0; side < 2; ++side) {
+      const BoundExpr& in = *e.args[static_cast<size_t>(side)];
+      const BoundExpr& out = *e.args[static_cast<size_t>(1 - side)];
+      Reads ri = reads(in), ro = reads(out);
+      if (!ri.inner || ri.outer || ri.other || ro.inner || !ro.outer || ro.other) continue;
+      if (!KeyableEquality(in.type, out.type)) return;
+      CorrelationLink link;
+      link.conjunct = &written;
+      link.inner = side == 0 ? w.left.get() : w.right.get();
+      link.outer = side == 0 ? w.right.get() : w.left.get();
+      link.inner_type = in.type;
+      link.outer_refs = refs;
+      scope->shape->links.push_back(link);
+      return;
+    }
+  }
+
   void AddCond(const ast::Expr& written, int on_unit) {
+    const int refs_before = scope->outer_refs;
     BoundExprPtr e = BindCondition(written);
+    if (scope->shape && on_unit < 0 && scope->outer_refs > refs_before) {
+      RecordLink(written, *e, scope->outer_refs - refs_before);
+    }
     Cond c;
     c.on_unit = on_unit;
     c.text = written.ToString();
@@ -541,6 +589,7 @@ struct FromBuilder {
   // their own bound copy: bind the same AST again. Kept simple by re-binding from the recorded AST.
   BoundExprPtr CloneForSeek(const BoundExpr& e) {
     auto it = ast_of.find(&e);
+    OuterRefsGuard counted_once(scope);
     return b.BindExpr(*it->second, scope);
   }
   std::map<const BoundExpr*, const ast::Expr*> ast_of;
@@ -610,7 +659,13 @@ struct FromBuilder {
 
   PlanNodePtr Finish(const ast::Expr* where) {
     SplitConjuncts(where, &pool);
-    for (const ast::Expr* e : pool) AddCond(*e, -1);
+    for (const ast::Expr* e : pool) {
+      if (scope->left_out && std::find(scope->left_out->begin(), scope->left_out->end(), e) !=
+                                 scope->left_out->end()) {
+        continue;  // a linking equality: the subquery is read for all keys
+      }
+      AddCond(*e, -1);
+    }
     for (size_t k = 0; k < units.size(); ++k) {
       for (const ast::Expr* e : units[k].on) AddCond(*e, static_cast<int>(k));
     }
@@ -646,6 +701,10 @@ struct FromBuilder {
       const int u = order[p];
       FromUnit& fu = units[static_cast<size_t>(u)];
       PlanNodePtr leaf = MakeLeaf(fu, u, static_cast<int>(p), at[p]);
+      if (scope->shape) {
+        const auto* scan = dynamic_cast<const TableScanNode*>(leaf.get());
+        if (!scan || scan->seek_keys.empty()) scope->shape->all_seeks = false;
+      }
       std::string text = AndText(at[p]);
       BoundExprPtr cond = AndAll(at[p]);
       if (!node) {
