@@ -7,11 +7,11 @@
 // linking equalities, found by FROM planning, and every reference to an outer block the block
 // makes, counted by the binder). It qualifies when all its references to outer blocks are in
 // those equalities, it reads no variables, and it is one SELECT block with a FROM clause and no
-// GROUP BY, HAVING, TOP, DISTINCT or ORDER BY; EXISTS and IN also without aggregates. The block is then bound once more
-// (SpecRewrite) without the equalities, their inner sides added after the select list (grouped on
-// when it aggregates), and must come out uncorrelated; their outer sides are bound in the outer
-// block as the keys of each outer row. The binder's Binder::Decorrelate does this
-// (planning/decorrelate.cpp).
+// GROUP BY, HAVING, TOP, DISTINCT or ORDER BY; EXISTS and IN also without aggregates. The block is
+// then bound once more (SpecRewrite) without the equalities, their inner sides added after the
+// select list (grouped on when it aggregates), and must come out uncorrelated; their outer sides
+// are bound in the outer block as the keys of each outer row. The binder's Binder::Decorrelate does
+// this (planning/decorrelate.cpp).
 #pragma once
 
 #include <vector>
