@@ -33,71 +33,76 @@ bool IsAggregateName(std::string_view n) {
          n == "STRING_AGG";
 }
 
-bool ContainsAggregate(const ast::Expr& e) {
+bool AnyCall(const ast::Expr& e, const std::function<bool(const ast::FunctionCall&)>& hit) {
+  auto any = [&hit](const ast::Expr& x) { return AnyCall(x, hit); };
   switch (e.kind()) {
     case ast::ExprKind::kFunction: {
       const auto& f = e.As<ast::FunctionCall>();
+      if (hit(f)) return true;
       if (f.over) {
-        // A windowed aggregate is not one of the block's aggregates; what it reads may hold some.
         for (const auto& p : f.over->partition_by) {
-          if (ContainsAggregate(*p)) return true;
+          if (any(*p)) return true;
         }
         for (const auto& o : f.over->order_by) {
-          if (ContainsAggregate(*o.expr)) return true;
+          if (any(*o.expr)) return true;
         }
-      } else if (f.name.schema.empty() && IsAggregateName(UpperAscii(f.name.name))) {
-        return true;
       }
       for (const auto& a : f.args) {
-        if (a && ContainsAggregate(*a)) return true;
+        if (a && any(*a)) return true;
       }
       return false;
     }
     case ast::ExprKind::kUnary:
-      return ContainsAggregate(*e.As<ast::UnaryExpr>().operand);
+      return any(*e.As<ast::UnaryExpr>().operand);
     case ast::ExprKind::kBinary: {
       // Down the left spine in a loop: a run of any length costs no stack.
       const ast::Expr* left = &e;
       for (; left->kind() == ast::ExprKind::kBinary;
            left = left->As<ast::BinaryExpr>().left.get()) {
-        if (ContainsAggregate(*left->As<ast::BinaryExpr>().right)) return true;
+        if (any(*left->As<ast::BinaryExpr>().right)) return true;
       }
-      return ContainsAggregate(*left);
+      return any(*left);
     }
     case ast::ExprKind::kIsNull:
-      return ContainsAggregate(*e.As<ast::IsNullExpr>().operand);
+      return any(*e.As<ast::IsNullExpr>().operand);
     case ast::ExprKind::kBetween: {
       const auto& b = e.As<ast::BetweenExpr>();
-      return ContainsAggregate(*b.operand) || ContainsAggregate(*b.low) ||
-             ContainsAggregate(*b.high);
+      return any(*b.operand) || any(*b.low) || any(*b.high);
     }
     case ast::ExprKind::kLike: {
       const auto& l = e.As<ast::LikeExpr>();
-      return ContainsAggregate(*l.operand) || ContainsAggregate(*l.pattern);
+      return any(*l.operand) || any(*l.pattern);
     }
     case ast::ExprKind::kIn: {
       const auto& in = e.As<ast::InExpr>();
-      if (ContainsAggregate(*in.operand)) return true;
+      if (any(*in.operand)) return true;
       for (const auto& a : in.list) {
-        if (ContainsAggregate(*a)) return true;
+        if (any(*a)) return true;
       }
       return false;
     }
     case ast::ExprKind::kCase: {
       const auto& c = e.As<ast::CaseExpr>();
-      if (c.operand && ContainsAggregate(*c.operand)) return true;
+      if (c.operand && any(*c.operand)) return true;
       for (const auto& [w, t] : c.whens) {
-        if (ContainsAggregate(*w) || ContainsAggregate(*t)) return true;
+        if (any(*w) || any(*t)) return true;
       }
-      return c.else_expr && ContainsAggregate(*c.else_expr);
+      return c.else_expr && any(*c.else_expr);
     }
     case ast::ExprKind::kCast:
-      return ContainsAggregate(*e.As<ast::CastExpr>().operand);
+      return any(*e.As<ast::CastExpr>().operand);
     case ast::ExprKind::kQuantified:
-      return ContainsAggregate(*e.As<ast::QuantifiedExpr>().operand);
+      return any(*e.As<ast::QuantifiedExpr>().operand);
     default:
       return false;
   }
+}
+
+bool ContainsAggregate(const ast::Expr& e) {
+  // A windowed aggregate is not one of the block's aggregates; what it reads may hold some.
+  return AnyCall(e, [](const ast::FunctionCall& f) {
+    return !f.over && f.name.schema.empty() && IsAggregateName(UpperAscii(f.name.name));
+  });
 }
 
 namespace {
@@ -573,6 +578,11 @@ BoundExprPtr Binder::BindExpr(const ast::Expr& e, Scope* scope) {
       }
       auto ce = std::make_unique<CastExpr>(t, true, style);
       ce->args.push_back(BindExpr(*c.operand, scope));
+      if (!c.is_try && !c.style && ce->args[0]->kind == BoundKind::kColumn &&
+          ce->args[0]->type == t) {
+        out = std::move(ce->args[0]);  // a column to its own type: the column, seekable as such
+        break;
+      }
       if (c.is_try) {
         // A conversion that is never allowed is an error even here; a NULL style gives NULL.
         if (!CanConvertExplicitly(ce->args[0]->type, t)) {
@@ -923,7 +933,7 @@ std::unique_ptr<SpecSource> Binder::BindSpec(const ast::QuerySpec& s,
     src->from = std::make_unique<SingleRowNode>();
     if (s.where) src->where = BindPredicate(*s.where, &scope);
   } else {
-    src->from = BindFrom(s.from, s.where.get(), &scope);
+    src->from = BindFrom(s.from, s.where.get(), &scope, &s);
   }
   bool agg = !s.group_by.empty() || (s.having && ContainsAggregate(*s.having));
   for (const auto& item : s.items) agg = agg || (item.expr && ContainsAggregate(*item.expr));

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 #include "engine/execution/operators/keyed_subquery.h"
 #include "engine/execution/operators/plan.h"
 #include "engine/execution/planning/decorrelate.h"
+#include "engine/execution/planning/pushdown.h"
 #include "engine/parser/ast.h"
 
 namespace engine {
@@ -44,9 +46,10 @@ struct ScopeSource {
   std::vector<std::string> column_names;
   std::vector<SqlType> column_types;
   int first_slot = 0;
-  const TableDef* table = nullptr;          // user tables only
-  int rowid_slot = -1;                      // user tables only
-  std::shared_ptr<std::vector<bool>> used;  // user tables: the columns expressions read
+  const TableDef* table = nullptr;  // user tables only
+  int rowid_slot = -1;              // user tables only
+  // The columns expressions read (user tables, views, derived tables); null when not tracked.
+  std::shared_ptr<std::vector<bool>> used;
 };
 
 struct Scope {
@@ -91,9 +94,12 @@ class Binder {
   std::unique_ptr<RowSource> BindQuery(const ast::QueryExpr& q, Scope* outer);
 
   // FROM clause of UPDATE/DELETE and of a query block: binds the sources into `scope` and returns
-  // the plan that yields their rows with `where` applied (where may be null).
+  // the plan that yields their rows with `where` applied (where may be null). `block`: the query
+  // block whose clauses these are, with the conditions moved into it from a reader of its view.
   PlanNodePtr BindFrom(const std::vector<ast::TableRefPtr>& from, const ast::Expr* where,
-                       Scope* scope);
+                       Scope* scope, const ast::QuerySpec* block = nullptr);
+  // Conditions to move into the blocks of the view about to be bound (planning/pushdown.h).
+  void PushConditions(std::unique_ptr<PushedConditions> c);
   // One table source (a table, a derived table, a join) as the whole FROM clause of `scope`.
   PlanNodePtr BindFromSource(const ast::TableRef& source, Scope* scope);
   // PIVOT and UNPIVOT as row sources over their source, at nesting level outer->level + 1
@@ -195,6 +201,9 @@ class Binder {
   int variable_refs_ = 0;                   // variables bound so far
   // Subqueries read for all keys, by their text: identical subqueries share one read.
   std::unordered_map<std::string, std::shared_ptr<KeyedTable>> keyed_tables_;
+  // Conditions moved into views' blocks (planning/pushdown.h), each taken by the FROM clause of
+  // its block when that binds; kept while the binder lives.
+  std::vector<std::unique_ptr<PushedConditions>> pushed_;
 };
 
 // Keeps the outer-reference counts of a scope and of those around it and puts them back at the
@@ -221,6 +230,9 @@ SqlType Dominant(const SqlType& a, const SqlType& b);
 
 // Whether the expression holds an aggregate call outside any subquery.
 bool ContainsAggregate(const ast::Expr& e);
+// Whether `hit` holds for a function call of `e` outside its subqueries (window clauses and
+// arguments included).
+bool AnyCall(const ast::Expr& e, const std::function<bool(const ast::FunctionCall&)>& hit);
 bool IsAggregateName(std::string_view upper_name);
 // ROW_NUMBER, RANK, LAG, ...: functions that exist only with OVER (binding/window_binding.cpp).
 bool IsWindowOnlyName(std::string_view upper_name);
@@ -254,5 +266,7 @@ BoundExprPtr BindUserFunction(Binder& binder, const ObjectInfo& o, std::vector<B
 // A view as a row source; its column names in `names`.
 std::unique_ptr<RowSource> BindView(Binder& binder, const ObjectInfo& o,
                                     std::vector<std::string>* names);
+// A view's query as its definition holds it.
+const ast::QueryExpr& ViewQuery(Context& ctx, const ObjectInfo& o);
 
 }  // namespace engine

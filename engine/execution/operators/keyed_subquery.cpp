@@ -117,7 +117,7 @@ bool KeyedSubquery::Ready(Context& ctx) {
     epoch_ = ctx.epoch;
     evaluations_ = 0;
   }
-  if (written_first_ && evaluations_ < kWrittenEvaluations) {
+  if (evaluations_ < (written_first_ ? kWrittenEvaluations : kScanningEvaluations)) {
     ++evaluations_;
     return false;
   }

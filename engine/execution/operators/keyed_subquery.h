@@ -14,8 +14,9 @@
 // KeyedSubquery is one place's use of a table: its outer keys (bound in the enclosing block),
 // made of the inner keys' types the way the equality compares them. A subquery whose tables are
 // all reached by index seeks answers its first outer rows of a statement run as written (a
-// statement that reads a few rows reads no whole table), then by key; any other is answered by
-// key from the first row on (as written it would read a whole table for its first row anyway).
+// statement that reads a few rows reads no whole table), then by key; any other answers its first
+// two as written (each may read a whole table, but only the rows of its key further on, where the
+// read for all keys groups and joins every row), then by key.
 //
 // Thread safety: as any bound expression, used by one statement run at a time.
 #pragma once
@@ -117,8 +118,10 @@ class KeyedSubquery {
   bool written_first_;
   uint64_t epoch_ = 0;
   int evaluations_ = 0;  // in this statement run, up to kWrittenEvaluations
-  // Outer rows answered as written before the table is read (with written_first).
+  // Outer rows answered as written before the table is read: with written_first, and otherwise
+  // (each such answer may read a whole table, as the read for all keys does once).
   static constexpr int kWrittenEvaluations = 64;
+  static constexpr int kScanningEvaluations = 2;
 };
 
 }  // namespace engine

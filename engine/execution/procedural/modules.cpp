@@ -223,6 +223,10 @@ std::vector<std::string> ViewColumnNames(const ast::CreateViewStmt& v, const Row
 
 }  // namespace
 
+const ast::QueryExpr& ViewQuery(Context& ctx, const ObjectInfo& o) {
+  return *ctx.db().Module(o).batch->statements.at(0)->As<ast::CreateViewStmt>().query;
+}
+
 std::unique_ptr<RowSource> BindView(Binder& binder, const ObjectInfo& o,
                                     std::vector<std::string>* names) {
   ModuleEntry& m = binder.ctx().db().Module(o);
