@@ -8,7 +8,8 @@
 #       the full upgrade, a second run, and a SELECT COUNT(*) over each of the six views, at each
 #       size given (default 10000 and 100000), so the growth from one size to the next shows;
 #       the second run is timed with and without the backup taken before the first step, so the
-#       backup's cost shows.
+#       backup's cost shows; each view is also read filtered to one policy and to one month
+#       (V_Credit_Cash_sts, which has neither, to one credit line).
 # Each timed step is one run of schemaup or sqlshell; GNU time gives wall time and peak memory.
 #
 #   bash bench/upgrade_bench.sh [--build DIR] [--sizes "10000 100000"] [--keep]
@@ -99,9 +100,26 @@ for n in $sizes; do
   echo "policies $n: load $tl s, full upgrade $t1 s ($m1 MB), second run $t2 s ($m2 MB)"
   echo "    second run without the backup: $t3 s; the backup (BACKUP + RESTORE VERIFYONLY of" \
     "a ${size} MB database) adds $(awk -v a="$t2" -v b="$t3" 'BEGIN { printf "%.2f", a - b }') s"
+  policy=$("$sqlshell" --data-root "$root" -d Agency -Q "SET NOCOUNT ON; SELECT MAX(SH_B) FROM sudur" |
+    grep -m1 / | tr -d ' \r')
   for v in $views; do
     read -r tv mv <<<"$(timed "$sqlshell" --data-root "$root" -d Agency -Q "SELECT COUNT(*) FROM $v")"
     rows=$(tr -dc '0-9\n' <"$work/last.out" | grep -m1 . || true)
-    printf '    %-20s %8s s  %6s MB  %s rows\n' "$v" "$tv" "$mv" "$rows"
+    case $v in
+      V_SUDUR_STS) month=TA_SUDUR ;;
+      V_AQSAT_STS) month=TA_QEST ;;
+      V_Credit_Cash_sts) month= ;;
+      *) month=TA ;;
+    esac
+    one="SH_B = N'$policy'"
+    [[ -n $month ]] || one="Cash_CD = 1"
+    read -r tp mp <<<"$(timed "$sqlshell" --data-root "$root" -d Agency -Q "SELECT * FROM $v WHERE $one")"
+    tm=- mm=-
+    if [[ -n $month ]]; then
+      read -r tm mm <<<"$(timed "$sqlshell" --data-root "$root" -d Agency \
+        -Q "SELECT * FROM $v WHERE $month LIKE N'1402/05/%'")"
+    fi
+    printf '    %-20s %8s s  %6s MB  %s rows; one policy %s s (%s MB), one month %s s (%s MB)\n' \
+      "$v" "$tv" "$mv" "$rows" "$tp" "$mp" "$tm" "$mm"
   done
 done

@@ -210,6 +210,18 @@ struct Context {
   const TriggerRows* trigger = nullptr;  // set inside a trigger's body
   uint64_t epoch = 0;  // bumped per statement run: subquery results cached within one run only
 
+  // GETDATE() and its synonyms: the session clock read once per statement run, so that every
+  // row and every reference of one statement sees the same moment.
+  int64_t StatementNow() {
+    if (now_epoch != epoch) {
+      now_epoch = epoch;
+      now_ticks = session->Now();
+    }
+    return *now_ticks;
+  }
+  std::optional<uint64_t> now_epoch;  // the statement run now_ticks belongs to
+  std::optional<int64_t> now_ticks;
+
   DatabaseHandle& db() { return *session->db; }
   SqliteFile& file() { return *session->db->file; }
   Catalog& catalog() { return *session->db->catalog; }

@@ -8,12 +8,21 @@
 // of INNER, LEFT and RIGHT joins, with the equalities that link the comma items and some filters
 // (constants, IS NULL, OR, conditions on the null-supplying side of an outer join) in the WHERE
 // clause in shuffled order. The seed is fixed; JOIN_DIFF_QUERIES sets how many queries run.
+//
+// A second generator writes correlated subqueries over the same tables, most of them linked to
+// the outer row by equalities (answered by key from one read of the subquery), some not: scalar
+// aggregates (COUNT, SUM, MIN, MAX) and scalar values in the select list, EXISTS, NOT EXISTS, IN
+// and NOT IN in the WHERE clause, with filters and joins of their own, over outer rows of one to
+// three tables (cross products too, so that a statement reads many outer rows). A scalar value
+// whose subquery finds more than one row for some outer row must be error 512 (SQLite takes the
+// first row instead: a count tells which case a query is).
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -92,6 +101,11 @@ std::string Column(Rng& rng, int alias) {
   return "a" + std::to_string(alias) + "." + kColumns[rng.Below(3)];
 }
 
+// A column of a subquery's source `name`.
+std::string ColumnOf(Rng& rng, const std::string& name) {
+  return name + "." + kColumns[rng.Below(3)];
+}
+
 // An equality between a column of `alias` and one of a random alias in [lo, alias).
 std::string Link(Rng& rng, int alias, int lo) {
   int other = lo + rng.Below(alias - lo);
@@ -155,6 +169,97 @@ std::string MakeQuery(Rng& rng) {
   return q;
 }
 
+// A filter on a subquery's source.
+std::string InnerFilter(Rng& rng, const std::string& name) {
+  switch (rng.Below(3)) {
+    case 0:
+      return ColumnOf(rng, name) + " = " + std::to_string(rng.Below(kValues));
+    case 1:
+      return ColumnOf(rng, name) + (rng.Chance(50) ? " IS NULL" : " IS NOT NULL");
+    default:
+      return ColumnOf(rng, name) + " > " + std::to_string(rng.Below(kValues));
+  }
+}
+
+// A query with correlated subqueries, and when it holds a scalar subquery that may find more
+// than one row, a query counting the outer rows for which it does (`many_check`).
+struct SubqueryQuery {
+  std::string sql, many_check;
+};
+
+SubqueryQuery MakeSubqueryQuery(Rng& rng) {
+  const int n = 1 + rng.Below(3);
+  std::string from;
+  std::vector<std::string> where;
+  for (int a = 0; a < n; ++a) {
+    from += (a ? ", " : "") + PickTable(rng) + " a" + std::to_string(a);
+    if (a > 0 && rng.Chance(60)) where.push_back(Link(rng, a, 0));
+  }
+  if (rng.Chance(30)) where.push_back(Filter(rng, rng.Below(n)));
+  // The subquery's FROM and WHERE: a source s (sometimes joined to a second, s2), linked to the
+  // outer row mostly by one or two equalities, now and then by an inequality.
+  auto body = [&](std::string* sub_from) {
+    std::vector<std::string> conds;
+    *sub_from = PickTable(rng) + " s";
+    const bool joined = rng.Chance(20);
+    if (joined) {
+      *sub_from += ", " + PickTable(rng) + " s2";
+      conds.push_back(ColumnOf(rng, "s2") + " = " + ColumnOf(rng, "s"));
+    }
+    const std::string op = rng.Chance(10) ? " > " : " = ";
+    conds.push_back(ColumnOf(rng, joined && rng.Chance(30) ? "s2" : "s") + op +
+                    Column(rng, rng.Below(n)));
+    if (rng.Chance(25)) conds.push_back(ColumnOf(rng, "s") + " = " + Column(rng, rng.Below(n)));
+    if (rng.Chance(40)) conds.push_back(InnerFilter(rng, joined && rng.Chance(50) ? "s2" : "s"));
+    rng.Shuffle(&conds);
+    std::string w;
+    for (size_t i = 0; i < conds.size(); ++i) w += (i ? " AND " : "") + conds[i];
+    return w;
+  };
+  SubqueryQuery out;
+  std::string select;
+  for (int a = 0; a < n; ++a) select += (a ? ", " : "") + Column(rng, a);
+  const int subqueries = 1 + rng.Below(2);
+  bool scalar_value = false;
+  for (int k = 0; k < subqueries; ++k) {
+    std::string sub_from;
+    std::string sub_where = body(&sub_from);
+    switch (rng.Below(4)) {
+      case 0: {
+        static const char* const kAggregates[] = {"COUNT(*)", "COUNT(s.v)", "SUM(s.v)", "MIN(s.k)",
+                                                  "MAX(s.id)"};
+        select += ", (SELECT " + std::string(kAggregates[rng.Below(5)]) + " FROM " + sub_from +
+                  " WHERE " + sub_where + ")";
+        break;
+      }
+      case 1: {
+        if (scalar_value) break;  // one a query, so that the count below is of it alone
+        scalar_value = true;
+        select +=
+            ", (SELECT " + ColumnOf(rng, "s") + " FROM " + sub_from + " WHERE " + sub_where + ")";
+        out.many_check = "SELECT COUNT(*) FROM (SELECT (SELECT COUNT(*) FROM " + sub_from +
+                         " WHERE " + sub_where + ") AS c FROM " + from + "@WHERE@) x WHERE c > 1";
+        break;
+      }
+      case 2:
+        where.push_back(std::string(rng.Chance(40) ? "NOT " : "") + "EXISTS (SELECT * FROM " +
+                        sub_from + " WHERE " + sub_where + ")");
+        break;
+      default:
+        where.push_back(Column(rng, rng.Below(n)) + (rng.Chance(40) ? " NOT IN " : " IN ") +
+                        "(SELECT " + ColumnOf(rng, "s") + " FROM " + sub_from + " WHERE " +
+                        sub_where + ")");
+        break;
+    }
+  }
+  rng.Shuffle(&where);
+  std::string w;
+  for (size_t i = 0; i < where.size(); ++i) w += (i ? " AND " : " WHERE ") + where[i];
+  out.sql = "SELECT " + select + " FROM " + from + w;
+  if (!out.many_check.empty()) out.many_check.replace(out.many_check.find("@WHERE@"), 7, w);
+  return out;
+}
+
 class Lite {
  public:
   Lite() { sqlite3_open(":memory:", &db_); }
@@ -213,6 +318,45 @@ int QueryCount() {
   return env ? std::max(1, std::atoi(env)) : 400;
 }
 
+// A fresh database "joins" under a temporary data root with the generated tables, in the engine
+// and in SQLite; removed at the end.
+class TwoEngines {
+ public:
+  explicit TwoEngines(Rng& rng)
+      : root_(fs::temp_directory_path() / ("join-diff-" + std::to_string(::getpid()))) {
+    fs::remove_all(root_);
+    instance_.emplace(engine::Instance::Create(root_ / "MSSQLSERVER"));
+    {
+      engine::Session master(*instance_, "master");
+      engine::CollectingSink sink;
+      master.Execute("CREATE DATABASE joins", sink);
+    }
+    session_.emplace(*instance_, "joins");
+    for (const std::string& stmt : SchemaStatements(rng)) {
+      EXPECT_EQ(lite_.Rows(stmt), std::vector<std::string>{}) << stmt;
+      engine::CollectingSink sink;
+      session_->Execute(stmt, sink);
+      EXPECT_TRUE(sink.errors.empty()) << stmt << ": " << sink.errors.back().message();
+    }
+  }
+  ~TwoEngines() {
+    session_.reset();
+    instance_.reset();
+    fs::remove_all(root_);
+  }
+  TwoEngines(const TwoEngines&) = delete;
+  TwoEngines& operator=(const TwoEngines&) = delete;
+
+  engine::Session& session() { return *session_; }
+  Lite& lite() { return lite_; }
+
+ private:
+  fs::path root_;
+  std::optional<engine::Instance> instance_;
+  std::optional<engine::Session> session_;
+  Lite lite_;
+};
+
 TEST(JoinDifferential, GeneratedJoinsGiveSQLitesRows) {
   fs::path root = fs::temp_directory_path() / ("join-diff-" + std::to_string(::getpid()));
   fs::remove_all(root);
@@ -245,6 +389,28 @@ TEST(JoinDifferential, GeneratedJoinsGiveSQLitesRows) {
     EXPECT_GT(nonempty, count / 3);
   }
   fs::remove_all(root);
+}
+
+TEST(JoinDifferential, GeneratedCorrelatedSubqueriesGiveSQLitesRows) {
+  Rng rng(20261217);
+  TwoEngines both(rng);
+  const int count = QueryCount();
+  int nonempty = 0, many = 0;
+  for (int i = 0; i < count; ++i) {
+    SubqueryQuery q = MakeSubqueryQuery(rng);
+    std::vector<std::string> want = both.lite().Rows(q.sql);
+    ASSERT_TRUE(want.empty() || want[0].rfind("error: ", 0) != 0) << q.sql << "\n" << want[0];
+    if (!q.many_check.empty() && both.lite().Rows(q.many_check) != std::vector<std::string>{"0"}) {
+      want = {
+          "error: Subquery returned more than 1 value. This is not permitted when the subquery "
+          "follows =, !=, <, <= , >, >= or when the subquery is used as an expression."};
+      ++many;
+    }
+    EXPECT_EQ(EngineRows(both.session(), q.sql), want) << "query " << i << ": " << q.sql;
+    nonempty += want.empty() ? 0 : 1;
+  }
+  EXPECT_GT(nonempty, count / 3);
+  EXPECT_GT(many, 0);  // the 512 case comes up
 }
 
 }  // namespace

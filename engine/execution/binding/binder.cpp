@@ -33,71 +33,76 @@ bool IsAggregateName(std::string_view n) {
          n == "STRING_AGG";
 }
 
-bool ContainsAggregate(const ast::Expr& e) {
+bool AnyCall(const ast::Expr& e, const std::function<bool(const ast::FunctionCall&)>& hit) {
+  auto any = [&hit](const ast::Expr& x) { return AnyCall(x, hit); };
   switch (e.kind()) {
     case ast::ExprKind::kFunction: {
       const auto& f = e.As<ast::FunctionCall>();
+      if (hit(f)) return true;
       if (f.over) {
-        // A windowed aggregate is not one of the block's aggregates; what it reads may hold some.
         for (const auto& p : f.over->partition_by) {
-          if (ContainsAggregate(*p)) return true;
+          if (any(*p)) return true;
         }
         for (const auto& o : f.over->order_by) {
-          if (ContainsAggregate(*o.expr)) return true;
+          if (any(*o.expr)) return true;
         }
-      } else if (f.name.schema.empty() && IsAggregateName(UpperAscii(f.name.name))) {
-        return true;
       }
       for (const auto& a : f.args) {
-        if (a && ContainsAggregate(*a)) return true;
+        if (a && any(*a)) return true;
       }
       return false;
     }
     case ast::ExprKind::kUnary:
-      return ContainsAggregate(*e.As<ast::UnaryExpr>().operand);
+      return any(*e.As<ast::UnaryExpr>().operand);
     case ast::ExprKind::kBinary: {
       // Down the left spine in a loop: a run of any length costs no stack.
       const ast::Expr* left = &e;
       for (; left->kind() == ast::ExprKind::kBinary;
            left = left->As<ast::BinaryExpr>().left.get()) {
-        if (ContainsAggregate(*left->As<ast::BinaryExpr>().right)) return true;
+        if (any(*left->As<ast::BinaryExpr>().right)) return true;
       }
-      return ContainsAggregate(*left);
+      return any(*left);
     }
     case ast::ExprKind::kIsNull:
-      return ContainsAggregate(*e.As<ast::IsNullExpr>().operand);
+      return any(*e.As<ast::IsNullExpr>().operand);
     case ast::ExprKind::kBetween: {
       const auto& b = e.As<ast::BetweenExpr>();
-      return ContainsAggregate(*b.operand) || ContainsAggregate(*b.low) ||
-             ContainsAggregate(*b.high);
+      return any(*b.operand) || any(*b.low) || any(*b.high);
     }
     case ast::ExprKind::kLike: {
       const auto& l = e.As<ast::LikeExpr>();
-      return ContainsAggregate(*l.operand) || ContainsAggregate(*l.pattern);
+      return any(*l.operand) || any(*l.pattern);
     }
     case ast::ExprKind::kIn: {
       const auto& in = e.As<ast::InExpr>();
-      if (ContainsAggregate(*in.operand)) return true;
+      if (any(*in.operand)) return true;
       for (const auto& a : in.list) {
-        if (ContainsAggregate(*a)) return true;
+        if (any(*a)) return true;
       }
       return false;
     }
     case ast::ExprKind::kCase: {
       const auto& c = e.As<ast::CaseExpr>();
-      if (c.operand && ContainsAggregate(*c.operand)) return true;
+      if (c.operand && any(*c.operand)) return true;
       for (const auto& [w, t] : c.whens) {
-        if (ContainsAggregate(*w) || ContainsAggregate(*t)) return true;
+        if (any(*w) || any(*t)) return true;
       }
-      return c.else_expr && ContainsAggregate(*c.else_expr);
+      return c.else_expr && any(*c.else_expr);
     }
     case ast::ExprKind::kCast:
-      return ContainsAggregate(*e.As<ast::CastExpr>().operand);
+      return any(*e.As<ast::CastExpr>().operand);
     case ast::ExprKind::kQuantified:
-      return ContainsAggregate(*e.As<ast::QuantifiedExpr>().operand);
+      return any(*e.As<ast::QuantifiedExpr>().operand);
     default:
       return false;
   }
+}
+
+bool ContainsAggregate(const ast::Expr& e) {
+  // A windowed aggregate is not one of the block's aggregates; what it reads may hold some.
+  return AnyCall(e, [](const ast::FunctionCall& f) {
+    return !f.over && f.name.schema.empty() && IsAggregateName(UpperAscii(f.name.name));
+  });
 }
 
 namespace {
@@ -313,6 +318,7 @@ BoundExprPtr Binder::BindExpr(const ast::Expr& e, Scope* scope) {
       break;
     }
     case ast::ExprKind::kVariable: {
+      ++variable_refs_;
       const std::string& n = e.As<ast::VariableRef>().name;
       if (n.size() > 1 && n[1] == '@') {
         std::string u = UpperAscii(n);
@@ -447,12 +453,15 @@ BoundExprPtr Binder::BindExpr(const ast::Expr& e, Scope* scope) {
         s->negated = in.negated;
         s->args.push_back(BindExpr(*in.operand, scope));
         CheckInnerOrderBy(*in.subquery);
-        s->source = BindQuery(*in.subquery, scope);
+        CorrelationShape shape;
+        s->source = BindSubquery(*in.subquery, scope, &shape);
+        s->correlated = last_query_correlated_;
         if (s->source->columns.size() != 1) {
           throw errors::SubqueryNotIntroducedWithExists();
         }
         ComparisonType(s->args[0]->type, s->source->columns[0].type);
-        s->correlated = last_query_correlated_;
+        if (s->correlated)
+          s->keyed = Decorrelate(*in.subquery, scope, shape, KeyedTable::Kind::kIn);
         out = std::move(s);
       } else {
         auto l = std::make_unique<InListExpr>();
@@ -502,22 +511,29 @@ BoundExprPtr Binder::BindExpr(const ast::Expr& e, Scope* scope) {
       break;
     }
     case ast::ExprKind::kExists: {
+      const ast::QueryExpr& q = *e.As<ast::ExistsExpr>().subquery;
       auto s = std::make_unique<SubqueryExpr>(BoundKind::kExists, SqlType::Bit());
-      CheckInnerOrderBy(*e.As<ast::ExistsExpr>().subquery);
-      s->source = BindQuery(*e.As<ast::ExistsExpr>().subquery, scope);
+      CheckInnerOrderBy(q);
+      CorrelationShape shape;
+      s->source = BindSubquery(q, scope, &shape);
       s->correlated = last_query_correlated_;
+      if (s->correlated) s->keyed = Decorrelate(q, scope, shape, KeyedTable::Kind::kExists);
       out = std::move(s);
       break;
     }
     case ast::ExprKind::kSubquery: {
-      CheckInnerOrderBy(*e.As<ast::SubqueryExpr>().query);
-      std::unique_ptr<RowSource> src = BindQuery(*e.As<ast::SubqueryExpr>().query, scope);
+      const ast::QueryExpr& q = *e.As<ast::SubqueryExpr>().query;
+      CheckInnerOrderBy(q);
+      CorrelationShape shape;
+      std::unique_ptr<RowSource> src = BindSubquery(q, scope, &shape);
+      const bool correlated = last_query_correlated_;
       if (src->columns.size() != 1) {
         throw errors::SubqueryNotIntroducedWithExists();
       }
       auto s = std::make_unique<SubqueryExpr>(BoundKind::kScalarSubquery, src->columns[0].type);
       s->source = std::move(src);
-      s->correlated = last_query_correlated_;
+      s->correlated = correlated;
+      if (correlated) s->keyed = Decorrelate(q, scope, shape, KeyedTable::Kind::kScalar);
       out = std::move(s);
       break;
     }
@@ -562,6 +578,11 @@ BoundExprPtr Binder::BindExpr(const ast::Expr& e, Scope* scope) {
       }
       auto ce = std::make_unique<CastExpr>(t, true, style);
       ce->args.push_back(BindExpr(*c.operand, scope));
+      if (!c.is_try && !c.style && ce->args[0]->kind == BoundKind::kColumn &&
+          ce->args[0]->type == t) {
+        out = std::move(ce->args[0]);  // a column to its own type: the column, seekable as such
+        break;
+      }
       if (c.is_try) {
         // A conversion that is never allowed is an error even here; a NULL style gives NULL.
         if (!CanConvertExplicitly(ce->args[0]->type, t)) {
@@ -620,7 +641,10 @@ BoundExprPtr Binder::BindColumn(const ast::ColumnRef& c, Scope* scope) {
       if (s->aggregate_mode && !s->in_aggregate_arg && s == scope) {
         throw errors::NotInAggregateOrGroupBy(found_src->name + "." + col);
       }
-      for (Scope* t = scope; t != s; t = t->parent) t->correlated = true;
+      for (Scope* t = scope; t != s; t = t->parent) {
+        t->correlated = true;
+        ++t->outer_refs;
+      }
       if (found_src->used) (*found_src->used)[static_cast<size_t>(found_pos)] = true;
       return std::make_unique<ColumnExpr>(found_src->column_types[static_cast<size_t>(found_pos)],
                                           s->level, found_src->first_slot + found_pos);
@@ -902,12 +926,24 @@ std::unique_ptr<RowSource> Binder::BindQueryExpr(const ast::QueryExpr& q, Scope*
   return result;
 }
 
+std::unique_ptr<RowSource> Binder::BindSubquery(const ast::QueryExpr& q, Scope* outer,
+                                                CorrelationShape* shape) {
+  ScopedValue<CorrelationShape*> links(next_shape_, q.op == ast::SetOp::kNone ? shape : nullptr);
+  const int variables_before = variable_refs_;
+  std::unique_ptr<RowSource> src = BindQuery(q, outer);
+  shape->reads_variables = variable_refs_ != variables_before;
+  return src;
+}
+
 std::unique_ptr<SpecSource> Binder::BindSpec(const ast::QuerySpec& s,
                                              const std::vector<ast::OrderItem>* order, Scope* outer,
-                                             const ast::TableRef* source) {
+                                             const ast::TableRef* source,
+                                             const SpecRewrite* rewrite) {
   auto src = std::make_unique<SpecSource>();
   Scope scope;
   scope.parent = outer;
+  scope.shape = std::exchange(next_shape_, nullptr);
+  if (rewrite) scope.left_out = &rewrite->left_out;
   scope.level = next_level_++;
   max_level_ = std::max(max_level_, scope.level);
   src->level = scope.level;
@@ -917,7 +953,7 @@ std::unique_ptr<SpecSource> Binder::BindSpec(const ast::QuerySpec& s,
     src->from = std::make_unique<SingleRowNode>();
     if (s.where) src->where = BindPredicate(*s.where, &scope);
   } else {
-    src->from = BindFrom(s.from, s.where.get(), &scope);
+    src->from = BindFrom(s.from, s.where.get(), &scope, &s);
   }
   bool agg = !s.group_by.empty() || (s.having && ContainsAggregate(*s.having));
   for (const auto& item : s.items) agg = agg || (item.expr && ContainsAggregate(*item.expr));
@@ -926,6 +962,14 @@ std::unique_ptr<SpecSource> Binder::BindSpec(const ast::QuerySpec& s,
   }
   if (agg) {
     src->aggregate = true;
+    if (rewrite) {
+      // Grouped on the linking equalities' inner sides.
+      for (const ast::Expr* k : rewrite->keys) {
+        src->group_keys.push_back(BindExpr(*k, &scope));
+        src->group_texts.push_back(k->ToString());
+        src->group_slots.push_back(scope.next_slot++);
+      }
+    }
     for (const auto& g : s.group_by) {
       src->group_keys.push_back(BindExpr(*g, &scope));
       src->group_texts.push_back(g->ToString());
@@ -976,6 +1020,16 @@ std::unique_ptr<SpecSource> Binder::BindSpec(const ast::QuerySpec& s,
     src->outputs.push_back(std::move(b));
   }
   scope.window_block = nullptr;
+  if (rewrite) {
+    // The inner keys after the select list: the group's keys, or each row's.
+    for (size_t i = 0; i < rewrite->keys.size(); ++i) {
+      BoundExprPtr k = agg ? std::make_unique<ColumnExpr>(src->group_keys[i]->type, scope.level,
+                                                          src->group_slots[i])
+                           : BindExpr(*rewrite->keys[i], &scope);
+      src->columns.push_back({"", k->type});
+      src->outputs.push_back(std::move(k));
+    }
+  }
   if (s.having) src->having = BindPredicate(*s.having, &scope);
   scope.window_block = src.get();
   // ORDER BY.
@@ -1023,6 +1077,10 @@ std::unique_ptr<SpecSource> Binder::BindSpec(const ast::QuerySpec& s,
   }
   src->top_percent = s.top_percent;
   src->num_slots = scope.next_slot;
+  if (scope.shape) {
+    scope.shape->outer_refs = scope.outer_refs;
+    scope.shape->aggregate = src->aggregate;
+  }
   last_query_correlated_ = scope.correlated;
   return src;
 }

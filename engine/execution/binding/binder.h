@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,7 +14,10 @@
 
 #include "engine/common/ascii.h"
 #include "engine/execution/binding/bound_expr.h"
+#include "engine/execution/operators/keyed_subquery.h"
 #include "engine/execution/operators/plan.h"
+#include "engine/execution/planning/decorrelate.h"
+#include "engine/execution/planning/pushdown.h"
 #include "engine/parser/ast.h"
 
 namespace engine {
@@ -51,9 +55,10 @@ struct ScopeSource {
   std::vector<std::string> column_names;
   std::vector<SqlType> column_types;
   int first_slot = 0;
-  const TableDef* table = nullptr;          // user tables only
-  int rowid_slot = -1;                      // user tables only
-  std::shared_ptr<std::vector<bool>> used;  // user tables: the columns expressions read
+  const TableDef* table = nullptr;  // user tables only
+  int rowid_slot = -1;              // user tables only
+  // The columns expressions read (user tables, views, derived tables); null when not tracked.
+  std::shared_ptr<std::vector<bool>> used;
 };
 
 struct Scope {
@@ -62,6 +67,13 @@ struct Scope {
   std::vector<ScopeSource> sources;
   int next_slot = 0;
   bool correlated = false;  // some expression in this block reads an enclosing block's row
+  // References to enclosing blocks' columns bound in this block or in blocks inside it.
+  int outer_refs = 0;
+  // A subquery's block: where FROM planning records the equalities linking it to the outer row
+  // (planning/decorrelate.h); null otherwise.
+  CorrelationShape* shape = nullptr;
+  // A subquery's block bound for all keys: the WHERE conjuncts FROM planning leaves out.
+  const std::vector<const ast::Expr*>* left_out = nullptr;
 
   // Aggregate binding of the block's select list, HAVING and ORDER BY.
   bool aggregate_mode = false;
@@ -91,9 +103,12 @@ class Binder {
   std::unique_ptr<RowSource> BindQuery(const ast::QueryExpr& q, Scope* outer);
 
   // FROM clause of UPDATE/DELETE and of a query block: binds the sources into `scope` and returns
-  // the plan that yields their rows with `where` applied (where may be null).
+  // the plan that yields their rows with `where` applied (where may be null). `block`: the query
+  // block whose clauses these are, with the conditions moved into it from a reader of its view.
   PlanNodePtr BindFrom(const std::vector<ast::TableRefPtr>& from, const ast::Expr* where,
-                       Scope* scope);
+                       Scope* scope, const ast::QuerySpec* block = nullptr);
+  // Conditions to move into the blocks of the view about to be bound (planning/pushdown.h).
+  void PushConditions(std::unique_ptr<PushedConditions> c);
   // One table source (a table, a derived table, a join) as the whole FROM clause of `scope`.
   PlanNodePtr BindFromSource(const ast::TableRef& source, Scope* scope);
   // PIVOT and UNPIVOT as row sources over their source, at nesting level outer->level + 1
@@ -161,6 +176,10 @@ class Binder {
   // 1033 for ORDER BY in a query that is not a statement's own (derived table, subquery, view,
   // CTE) without TOP or OFFSET.
   static void CheckInnerOrderBy(const ast::QueryExpr& q);
+  // A correlated subquery `q` (bound just before, its block's links in `shape`) answered by key
+  // when it qualifies (planning/decorrelate.h); null when it does not.
+  std::unique_ptr<KeyedSubquery> Decorrelate(const ast::QueryExpr& q, Scope* outer,
+                                             const CorrelationShape& shape, KeyedTable::Kind kind);
 
  private:
   struct CteEntry {
@@ -190,16 +209,46 @@ class Binder {
   // A window function (f.over set) of the block binding its select list or ORDER BY
   // (binding/window_binding.cpp): reads the slot its value is computed into.
   BoundExprPtr BindWindow(const ast::FunctionCall& f, Scope* scope);
-  // A query block; `source`, when given, is its FROM clause instead of s.from (PIVOT, UNPIVOT).
+  // A query block; `source`, when given, is its FROM clause instead of s.from (PIVOT, UNPIVOT);
+  // `rewrite`: the block of a subquery bound for all keys (planning/decorrelate.h).
   std::unique_ptr<SpecSource> BindSpec(const ast::QuerySpec& s,
                                        const std::vector<ast::OrderItem>* order, Scope* outer,
-                                       const ast::TableRef* source = nullptr);
+                                       const ast::TableRef* source = nullptr,
+                                       const SpecRewrite* rewrite = nullptr);
+  // The query of a subquery, its block's links to the outer rows recorded in `shape`.
+  std::unique_ptr<RowSource> BindSubquery(const ast::QueryExpr& q, Scope* outer,
+                                          CorrelationShape* shape);
 
   Context& ctx_;
   VariableTable& vars_;
   int max_level_ = 0;
   int next_level_ = 0;
-  bool last_query_correlated_ = false;  // set by BindQuery/BindSpec for the query just bound
+  bool last_query_correlated_ = false;      // set by BindQuery/BindSpec for the query just bound
+  CorrelationShape* next_shape_ = nullptr;  // taken by the next BindSpec (BindSubquery)
+  int variable_refs_ = 0;                   // variables bound so far
+  // Subqueries read for all keys, by their text: identical subqueries share one read.
+  std::unordered_map<std::string, std::shared_ptr<KeyedTable>> keyed_tables_;
+  // Conditions moved into views' blocks (planning/pushdown.h), each taken by the FROM clause of
+  // its block when that binds; kept while the binder lives.
+  std::vector<std::unique_ptr<PushedConditions>> pushed_;
+};
+
+// Keeps the outer-reference counts of a scope and of those around it and puts them back at the
+// end of a scope: an expression bound a second time (a seek key, a subquery's outer key) adds no
+// references.
+class OuterRefsGuard {
+ public:
+  explicit OuterRefsGuard(Scope* scope) {
+    for (Scope* s = scope; s; s = s->parent) saved_.emplace_back(s, s->outer_refs);
+  }
+  ~OuterRefsGuard() {
+    for (auto& [s, n] : saved_) s->outer_refs = n;
+  }
+  OuterRefsGuard(const OuterRefsGuard&) = delete;
+  OuterRefsGuard& operator=(const OuterRefsGuard&) = delete;
+
+ private:
+  std::vector<std::pair<Scope*, int>> saved_;
 };
 
 // The type of higher precedence of two, as CASE and UNION type their results (an untyped NULL
@@ -208,6 +257,9 @@ SqlType Dominant(const SqlType& a, const SqlType& b);
 
 // Whether the expression holds an aggregate call outside any subquery.
 bool ContainsAggregate(const ast::Expr& e);
+// Whether `hit` holds for a function call of `e` outside its subqueries (window clauses and
+// arguments included).
+bool AnyCall(const ast::Expr& e, const std::function<bool(const ast::FunctionCall&)>& hit);
 bool IsAggregateName(std::string_view upper_name);
 // ROW_NUMBER, RANK, LAG, ...: functions that exist only with OVER (binding/window_binding.cpp).
 bool IsWindowOnlyName(std::string_view upper_name);
@@ -241,5 +293,7 @@ BoundExprPtr BindUserFunction(Binder& binder, const ObjectInfo& o, std::vector<B
 // A view as a row source; its column names in `names`.
 std::unique_ptr<RowSource> BindView(Binder& binder, const ObjectInfo& o,
                                     std::vector<std::string>* names);
+// A view's query as its definition holds it.
+const ast::QueryExpr& ViewQuery(Context& ctx, const ObjectInfo& o);
 
 }  // namespace engine

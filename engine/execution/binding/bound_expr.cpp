@@ -3,6 +3,7 @@
 #include "engine/common/stack_depth.h"
 #include "engine/execution/binding/functions/server_identity.h"
 #include "engine/execution/exec_errors.h"
+#include "engine/execution/operators/keyed_subquery.h"
 #include "engine/execution/operators/plan.h"
 
 namespace engine {
@@ -222,7 +223,71 @@ Value InListExpr::Eval(Context& ctx) const {
 SubqueryExpr::SubqueryExpr(BoundKind k, SqlType t) : BoundExpr(k, t) {}
 SubqueryExpr::~SubqueryExpr() = default;
 
+namespace {
+
+// x IN (values), NOT IN when negated: true when one equals x; unknown when none does but x or one
+// of them is NULL; false when none does (an empty list included, whatever x is).
+class InOutcome {
+ public:
+  explicit InOutcome(Value x) : x_(std::move(x)) {}
+  // Considers one value; true once one equals x (no need to look further).
+  bool Consider(const Value& v) {
+    if (x_.is_null()) {
+      unknown_ = true;
+      return false;
+    }
+    std::optional<int> c = Compare(x_, v);
+    if (!c) {
+      unknown_ = true;
+    } else if (*c == 0) {
+      found_ = true;
+    }
+    return found_;
+  }
+  Value Result(bool negated) const {
+    if (found_) return Value::Bit(!negated);
+    if (unknown_) return Value::Null(SqlType::Bit());
+    return Value::Bit(negated);
+  }
+
+ private:
+  Value x_;
+  bool found_ = false, unknown_ = false;
+};
+
+}  // namespace
+
 Value SubqueryExpr::Eval(Context& ctx) const {
+  if (!keyed || !keyed->Ready(ctx)) return EvalAsWritten(ctx);
+  KeyedTable& table = keyed->table();
+  switch (kind) {
+    case BoundKind::kScalarSubquery: {
+      KeyedTable::Hit hit = keyed->Find(ctx);
+      if (hit.rows > 1) throw errors::SubqueryReturnedMany();
+      if (hit.rows == 1) return table.ValueAt(hit.first);
+      // No row has the key: no value, or the aggregates over no rows.
+      return table.aggregate() ? table.empty_result() : Value::Null(type);
+    }
+    case BoundKind::kExists: {
+      bool any = keyed->Find(ctx).rows > 0;
+      return Value::Bit(negated ? !any : any);
+    }
+    case BoundKind::kInSubquery: {
+      InOutcome in(args[0]->Eval(ctx));
+      KeyedTable::Hit hit = keyed->Find(ctx);
+      for (size_t i = hit.rows ? hit.first : KeyedTable::kNone; i != KeyedTable::kNone;
+           i = table.NextValue(i)) {
+        if (in.Consider(table.ValueAt(i))) break;
+      }
+      return in.Result(negated);
+    }
+    default:
+      break;
+  }
+  return Value();
+}
+
+Value SubqueryExpr::EvalAsWritten(Context& ctx) const {
   if (cached && cached_epoch != ctx.epoch) cached = false;
   cached_epoch = ctx.epoch;
   switch (kind) {
@@ -301,7 +366,7 @@ Value SubqueryExpr::Eval(Context& ctx) const {
       return Value::Bit(all);
     }
     case BoundKind::kInSubquery: {
-      Value x = args[0]->Eval(ctx);
+      InOutcome in(args[0]->Eval(ctx));
       if (!correlated && !cached) {
         cache.clear();
         std::vector<Value> row;
@@ -310,34 +375,18 @@ Value SubqueryExpr::Eval(Context& ctx) const {
         source->Close(ctx);
         cached = true;
       }
-      bool unknown = false;
-      bool found = false;
-      auto consider = [&](const Value& v) {
-        if (x.is_null()) {
-          unknown = true;
-          return;
-        }
-        std::optional<int> c = Compare(x, v);
-        if (!c) {
-          unknown = true;
-        } else if (*c == 0) {
-          found = true;
-        }
-      };
       if (!correlated) {
         for (const auto& v : cache) {
-          consider(v);
-          if (found) break;
+          if (in.Consider(v)) break;
         }
       } else {
         std::vector<Value> row;
         source->Open(ctx);
-        while (!found && source->Next(ctx, &row)) consider(row[0]);
+        while (source->Next(ctx, &row) && !in.Consider(row[0])) {
+        }
         source->Close(ctx);
       }
-      if (found) return Value::Bit(!negated);
-      if (unknown) return Value::Null(SqlType::Bit());
-      return Value::Bit(negated);
+      return in.Result(negated);
     }
     default:
       break;

@@ -20,6 +20,7 @@ namespace engine {
 class BoundExpr;
 using BoundExprPtr = std::unique_ptr<BoundExpr>;
 class RowSource;
+class KeyedSubquery;
 
 enum class BoundKind {
   kConstant,
@@ -157,7 +158,12 @@ class SubqueryExpr : public BoundExpr {
   SubqueryExpr(BoundKind k, SqlType t);
   ~SubqueryExpr() override;
   Value Eval(Context& ctx) const override;
+  // Runs the subquery as written for the current outer row (whatever `keyed` says).
+  Value EvalAsWritten(Context& ctx) const;
   std::unique_ptr<RowSource> source;
+  // A correlated subquery linked to the outer row by equalities only: answered by key from one
+  // read of the subquery for all keys (operators/keyed_subquery.h); null when it does not qualify.
+  std::unique_ptr<KeyedSubquery> keyed;
   bool negated = false;  // NOT IN
   // kQuantifiedSubquery: the comparison, and whether every row must satisfy it (ALL) or one.
   CompareOp compare_op = CompareOp::kEq;

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "engine/execution/operators/hashed_reread.h"
+#include "engine/execution/operators/keyed_subquery.h"
 #include "engine/execution/operators/plan.h"
 #include "engine/execution/operators/window.h"
 
@@ -27,7 +28,69 @@ std::string ColumnName(const TableDef& t, int pos) {
   return Bracket(t.name) + "." + Bracket(t.columns[static_cast<size_t>(pos)].name);
 }
 
+// A subquery answered by key (keyed_subquery.h) where an expression uses it: as a filter of the
+// rows (EXISTS or IN, `anti` under NOT) or as a value joined to each row.
+struct KeyedUse {
+  const KeyedSubquery* keyed;
+  bool semi, anti;
+};
+
+// The keyed subqueries of an expression (not those inside its subqueries, which their own plans
+// hold). `filter`: the expression is a condition that keeps the rows it holds for; its AND-ed
+// EXISTS and IN (under NOT or not) filter the rows.
+std::vector<KeyedUse> KeyedUses(const BoundExpr* e, bool filter) {
+  std::vector<KeyedUse> uses;
+  if (!e) return uses;
+  auto keyed = [](const BoundExpr& x) -> const SubqueryExpr* {
+    if (x.kind != BoundKind::kScalarSubquery && x.kind != BoundKind::kExists &&
+        x.kind != BoundKind::kInSubquery) {
+      return nullptr;
+    }
+    const auto& s = static_cast<const SubqueryExpr&>(x);
+    return s.keyed ? &s : nullptr;
+  };
+  std::vector<const BoundExpr*> pending{e};  // conjuncts still to look at, left to right
+  while (!pending.empty()) {
+    const BoundExpr* x = pending.back();
+    pending.pop_back();
+    if (filter && x->kind == BoundKind::kAnd) {
+      for (auto it = x->args.rbegin(); it != x->args.rend(); ++it) pending.push_back(it->get());
+      continue;
+    }
+    const bool negation = filter && x->kind == BoundKind::kNot;
+    const BoundExpr* y = negation ? x->args[0].get() : x;
+    const SubqueryExpr* s = filter ? keyed(*y) : nullptr;
+    if (s && s->kind != BoundKind::kScalarSubquery) {
+      uses.push_back({s->keyed.get(), true, negation != s->negated});
+      VisitExpr(*y, [&](const BoundExpr& z) {  // the IN operand's own
+        if (&z != y && keyed(z)) uses.push_back({keyed(z)->keyed.get(), false, false});
+      });
+      continue;
+    }
+    VisitExpr(*x, [&](const BoundExpr& z) {
+      if (keyed(z)) uses.push_back({keyed(z)->keyed.get(), false, false});
+    });
+  }
+  return uses;
+}
+
+// Adds the hash joins of the keyed subqueries used, each below the one before; returns the depth
+// of the rows they are evaluated over.
+int ExplainKeyed(const std::vector<KeyedUse>& uses, PlanText& out, int depth) {
+  for (const KeyedUse& u : uses) u.keyed->Explain(out, depth++, u.semi, u.anti);
+  return depth;
+}
+
 }  // namespace
+
+void KeyedSubquery::Explain(PlanText& out, int depth, bool semi, bool anti) const {
+  // The read for all keys is the build input; the rows probing it are the second input, which
+  // the caller adds below.
+  std::string join = !semi ? "Right Outer Join" : anti ? "Right Anti Semi Join" : "Right Semi Join";
+  out.Add(depth, "Hash Match(" + join + ", HASH:(" + Join(table_->key_texts()) + ")=(" +
+                     Join(outer_texts_) + "))");
+  table_->read().Explain(out, depth + 1);
+}
 
 void PlanText::Add(int depth, const std::string& text) {
   lines_.push_back(std::string(static_cast<size_t>(2 + 5 * depth), ' ') + "|--" + text);
@@ -81,10 +144,12 @@ void DerivedNode::Explain(PlanText& out, int depth) const {
 
 void FilterNode::Explain(PlanText& out, int depth) const {
   out.Add(depth, "Filter(WHERE:(" + text_ + "))");
-  child_->Explain(out, depth + 1);
+  child_->Explain(out, ExplainKeyed(KeyedUses(pred_.get(), true), out, depth + 1));
 }
 
 void NestedLoopNode::Explain(PlanText& out, int depth) const {
+  // Subqueries answered by key in the condition: joined to the rows of this join.
+  depth = ExplainKeyed(KeyedUses(cond_.get(), true), out, depth);
   const std::string join = left_outer_ ? "Left Outer Join" : "Inner Join";
   if (const auto* hashed = dynamic_cast<const HashedRereadNode*>(right_.get())) {
     // Built from the inner table once, probed by each outer row: the build input first.
@@ -111,13 +176,24 @@ void SpecSource::Explain(PlanText& out, int depth) const {
     for (const auto& w : windows) defined.push_back(w->text);
     out.Add(depth++, "Sequence Project(DEFINE:(" + Join(defined) + "))");
   }
-  if (having) out.Add(depth++, "Filter(HAVING)");
+  std::vector<KeyedUse> values;
+  for (const auto& o : outputs) {
+    for (const KeyedUse& u : KeyedUses(o.get(), false)) values.push_back(u);
+  }
+  depth = ExplainKeyed(values, out, depth);
+  if (having) {
+    out.Add(depth++, "Filter(HAVING)");
+    depth = ExplainKeyed(KeyedUses(having.get(), true), out, depth);
+  }
   if (aggregate) {
     out.Add(depth++, group_keys.empty()
                          ? std::string("Stream Aggregate")
                          : "Hash Match(Aggregate, HASH:(" + Join(group_texts) + "))");
   }
-  if (where) out.Add(depth++, "Filter(WHERE)");
+  if (where) {
+    out.Add(depth++, "Filter(WHERE)");
+    depth = ExplainKeyed(KeyedUses(where.get(), true), out, depth);
+  }
   from->Explain(out, depth);
 }
 

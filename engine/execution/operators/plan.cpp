@@ -295,6 +295,23 @@ void SpecSource::Aggregate(Context& ctx) {
 SpecSource::SpecSource() = default;
 SpecSource::~SpecSource() = default;
 
+std::vector<Value> SpecSource::EmptyGroupRow(Context& ctx) {
+  if (ctx.frames.size() <= static_cast<size_t>(level))
+    ctx.frames.resize(static_cast<size_t>(level) + 1);
+  frame_.assign(static_cast<size_t>(num_slots), Value());
+  ctx.frames[static_cast<size_t>(level)] = frame_.data();
+  for (size_t i = 0; i < group_slots.size(); ++i) {
+    frame_[static_cast<size_t>(group_slots[i])] = Value::Null(group_keys[i]->type);
+  }
+  for (const auto& a : aggs) {
+    AggState none;
+    frame_[static_cast<size_t>(a.slot)] = FinishAggregate(a, none);
+  }
+  std::vector<Value> row;
+  for (size_t i = 0; i < columns.size(); ++i) row.push_back(outputs[i]->Eval(ctx));
+  return row;
+}
+
 bool SpecSource::NextQualified(Context& ctx) {
   if (aggregate) {
     Value* f = frame_.data();
@@ -341,7 +358,8 @@ bool SpecSource::Produce(Context& ctx, std::vector<Value>* row) {
     return true;
   }
   row->resize(outputs.size());
-  for (size_t i = 0; i < outputs.size(); ++i) (*row)[i] = outputs[i]->Eval(ctx);
+  for (size_t i = 0; i < outputs.size(); ++i)
+    (*row)[i] = computed_[i] ? outputs[i]->Eval(ctx) : Value::Null(columns[i].type);
   return true;
 }
 
@@ -354,6 +372,12 @@ void SpecSource::Open(Context& ctx) {
   produced_ = 0;
   pos_ = 0;
   rows_.clear();
+  computed_.assign(outputs.size(), true);
+  if (columns_read_ && !distinct) {
+    for (size_t i = 0; i < columns.size() && i < columns_read_->size(); ++i)
+      computed_[i] = (*columns_read_)[i];
+    for (const SortKey& k : order) computed_[static_cast<size_t>(k.column)] = true;
+  }
   materialized_ = false;
   if (top) {
     Value t = top->Eval(ctx);
@@ -436,6 +460,11 @@ void SpecSource::Close(Context& ctx) {
 
 void SetOpSource::Convert(std::vector<Value>& row) const {
   for (size_t i = 0; i < types.size(); ++i) row[i] = ConvertValue(row[i], types[i]);
+}
+
+void SetOpSource::SetColumnsRead(std::shared_ptr<const std::vector<bool>> read) {
+  if (op != Op::kUnionAll || !order.empty()) return;
+  for (size_t i = 0; i < InputCount(); ++i) Input(i).SetColumnsRead(read);
 }
 
 void SetOpSource::Open(Context& ctx) {

@@ -196,6 +196,10 @@ class RowSource {
   virtual void Close(Context& /*ctx*/) {}
   // Adds the source's operators to a shown plan (operators/explain.cpp).
   virtual void Explain(PlanText& out, int depth) const = 0;
+  // Read as a view or derived table: `read` marks the columns the reader reads (it fills while
+  // the reader binds, before any row is read). A source may leave the others NULL instead of
+  // computing them; by default it computes them all.
+  virtual void SetColumnsRead(std::shared_ptr<const std::vector<bool>> /*read*/) {}
   std::vector<ColumnInfo> columns;  // visible output columns
 };
 
@@ -226,6 +230,13 @@ class SpecSource : public RowSource {
   bool Next(Context& ctx, std::vector<Value>* row) override;
   void Close(Context& ctx) override;
   void Explain(PlanText& out, int depth) const override;
+  // Without DISTINCT, a column not read is not computed.
+  void SetColumnsRead(std::shared_ptr<const std::vector<bool>> read) override {
+    columns_read_ = std::move(read);
+  }
+  // The row of a group of no rows: the outputs with each aggregate over nothing (COUNT 0, the
+  // others NULL) and the grouping keys NULL. REQUIRES: aggregate, no HAVING, not open.
+  std::vector<Value> EmptyGroupRow(Context& ctx);
 
   int level = 0;
   int num_slots = 0;
@@ -268,6 +279,10 @@ class SpecSource : public RowSource {
   int64_t limit_ = -1, produced_ = 0;
   std::vector<std::vector<Value>> groups_;  // aggregate mode: per group, key+agg slot values
   size_t group_pos_ = 0;
+  std::shared_ptr<const std::vector<bool>> columns_read_;
+  // Per output, whether it is computed (set at Open): a column read or sorted on, a hidden sort
+  // key, or every one with DISTINCT or when the reader reads them all.
+  std::vector<bool> computed_;
 };
 
 // UNION [ALL] / EXCEPT / INTERSECT, with ORDER BY over the combined rows.
@@ -277,6 +292,8 @@ class SetOpSource : public RowSource {
   bool Next(Context& ctx, std::vector<Value>* row) override;
   void Close(Context& ctx) override;
   void Explain(PlanText& out, int depth) const override;
+  // UNION ALL passes the columns read on to its inputs; the others need every column.
+  void SetColumnsRead(std::shared_ptr<const std::vector<bool>> read) override;
 
   enum class Op { kUnion, kUnionAll, kExcept, kIntersect } op = Op::kUnionAll;
   std::unique_ptr<RowSource> left, right;

@@ -10,6 +10,7 @@
 #include "engine/execution/exec_errors.h"
 #include "engine/execution/operators/hashed_reread.h"
 #include "engine/execution/planning/join_order.h"
+#include "engine/execution/planning/pushdown.h"
 
 namespace engine {
 
@@ -53,6 +54,11 @@ struct FromBuilder {
   Scope* scope;
   std::vector<FromUnit> units;
   std::vector<const ast::Expr*> pool;
+  // The WHERE clause's conjuncts (with those moved here from a reader of this block's view),
+  // known before the sources bind so that a view among them can take its share.
+  std::vector<const ast::Expr*> where_conjuncts;
+  bool only_source = false;  // the FROM clause is one named source
+  bool null_side = false;    // adding the null-supplying side of an outer join
 
   // `applied`: the right side of an APPLY, whose expressions may read the sources before it.
   void AddNamed(const ast::NamedTableRef& n, bool applied) {
@@ -76,43 +82,20 @@ struct FromBuilder {
     Binder::CteSource cte;
     if (!n.is_call && n.name.schema.empty() && n.name.database.empty() &&
         b.BindCte(n.name.name, &cte)) {
-      ScopeSource src;
-      src.name = name;
-      src.has_alias = !n.alias.empty();
-      src.column_names = cte.names;
-      src.column_types = cte.types;
-      src.first_slot = scope->next_slot;
-      u.ncols = static_cast<int>(cte.names.size());
-      scope->next_slot += u.ncols;
-      u.first_slot = src.first_slot;
-      u.last_slot = scope->next_slot;
       if (cte.rows) {
         u.derived = std::move(cte.rows);
       } else {
         u.generator = std::move(cte.working);
       }
-      u.source = static_cast<int>(scope->sources.size());
-      scope->sources.push_back(std::move(src));
-      units.push_back(std::move(u));
+      AddUnit(std::move(u), name, !n.alias.empty(), std::move(cte.names), std::move(cte.types));
       return;
     }
     SystemView sv;
     if (n.is_call ? BindTableFunction(b, n, applied ? scope : nullptr, &sv)
                   : FindSystemView(n.name, &sv)) {
-      ScopeSource src;
-      src.name = name;
-      src.has_alias = !n.alias.empty();
-      src.column_names = sv.column_names;
-      src.column_types = sv.column_types;
-      src.first_slot = scope->next_slot;
-      scope->next_slot += static_cast<int>(sv.column_names.size());
-      u.first_slot = src.first_slot;
-      u.last_slot = scope->next_slot;
-      u.ncols = static_cast<int>(sv.column_names.size());
       u.generator = std::move(sv.generator);
-      u.source = static_cast<int>(scope->sources.size());
-      scope->sources.push_back(std::move(src));
-      units.push_back(std::move(u));
+      AddUnit(std::move(u), name, !n.alias.empty(), std::move(sv.column_names),
+              std::move(sv.column_types));
       return;
     }
     const TableDef* trig = nullptr;
@@ -123,46 +106,38 @@ struct FromBuilder {
       if (trig_rows) trig = b.ctx().trigger->table;
     }
     if (trig) {
-      ScopeSource src;
-      src.name = name;
-      src.has_alias = !n.alias.empty();
+      std::vector<std::string> names;
+      std::vector<SqlType> types;
       for (const auto& c : trig->columns) {
-        src.column_names.push_back(c.name);
-        src.column_types.push_back(c.type);
+        names.push_back(c.name);
+        types.push_back(c.type);
       }
-      src.first_slot = scope->next_slot;
-      u.ncols = static_cast<int>(trig->columns.size());
-      scope->next_slot += u.ncols;
-      u.first_slot = src.first_slot;
-      u.last_slot = scope->next_slot;
       u.generator = [trig_rows](Context&) { return *trig_rows; };
-      u.source = static_cast<int>(scope->sources.size());
-      scope->sources.push_back(std::move(src));
-      units.push_back(std::move(u));
+      AddUnit(std::move(u), name, !n.alias.empty(), std::move(names), std::move(types));
       return;
     }
     bool schema_ok = n.name.schema.empty() || CompareText(n.name.schema, "dbo") == 0;
     const ObjectInfo* obj = schema_ok ? b.ctx().catalog().FindObject(n.name.name) : nullptr;
     if (obj && obj->type == ObjectType::kView) {
       std::vector<std::string> names;
-      {
+      auto bind = [&] {
         // A view's query sees no common table expression of the statement reading it.
         Binder::CteScope own(b, nullptr, /*hide_outer=*/true);
-        u.derived = BindView(b, *obj, &names);
+        return BindView(b, *obj, &names);
+      };
+      u.derived = bind();
+      std::vector<SqlType> types;
+      for (const auto& c : u.derived->columns) types.push_back(c.type);
+      if (!applied && !null_side && !where_conjuncts.empty()) {
+        auto pushed = std::make_unique<PushedConditions>();
+        PushIntoView(ViewQuery(b.ctx(), *obj), name, only_source, names, types, where_conjuncts,
+                     pushed.get());
+        if (!pushed->by_block.empty()) {
+          b.PushConditions(std::move(pushed));
+          u.derived = bind();
+        }
       }
-      ScopeSource src;
-      src.name = name;
-      src.has_alias = !n.alias.empty();
-      src.column_names = names;
-      for (const auto& c : u.derived->columns) src.column_types.push_back(c.type);
-      src.first_slot = scope->next_slot;
-      u.ncols = static_cast<int>(names.size());
-      scope->next_slot += u.ncols;
-      u.first_slot = src.first_slot;
-      u.last_slot = scope->next_slot;
-      u.source = static_cast<int>(scope->sources.size());
-      scope->sources.push_back(std::move(src));
-      units.push_back(std::move(u));
+      AddUnit(std::move(u), name, !n.alias.empty(), std::move(names), std::move(types));
       return;
     }
     const TableDef* t = b.FindTable(n.name);
@@ -189,20 +164,37 @@ struct FromBuilder {
                const std::vector<std::string>& column_aliases) {
     FromUnit u;
     u.derived = std::move(source);
-    ScopeSource src;
-    src.name = alias;
-    src.has_alias = true;
+    std::vector<std::string> names;
+    std::vector<SqlType> types;
     for (size_t i = 0; i < u.derived->columns.size(); ++i) {
       std::string cn = i < column_aliases.size() ? column_aliases[i] : u.derived->columns[i].name;
       if (cn.empty()) throw errors::NoColumnNameForDerived(static_cast<int>(i) + 1, alias);
-      src.column_names.push_back(cn);
-      src.column_types.push_back(u.derived->columns[i].type);
+      names.push_back(std::move(cn));
+      types.push_back(u.derived->columns[i].type);
     }
+    AddUnit(std::move(u), alias, true, std::move(names), std::move(types));
+  }
+
+  // Adds `u`, read from rows (a CTE, view, derived table, system view, table function, a
+  // trigger's rows), as the source `name` with the columns given, in the scope's next slots. A
+  // query read as a view or derived table is told which of its columns this block reads (the
+  // mask fills as the block's expressions bind), so that it computes no other.
+  void AddUnit(FromUnit u, std::string name, bool has_alias, std::vector<std::string> names,
+               std::vector<SqlType> types) {
+    ScopeSource src;
+    src.name = std::move(name);
+    src.has_alias = has_alias;
+    src.column_names = std::move(names);
+    src.column_types = std::move(types);
     src.first_slot = scope->next_slot;
     u.ncols = static_cast<int>(src.column_names.size());
     scope->next_slot += u.ncols;
     u.first_slot = src.first_slot;
     u.last_slot = scope->next_slot;
+    if (u.derived) {
+      src.used = std::make_shared<std::vector<bool>>(src.column_names.size(), false);
+      u.derived->SetColumnsRead(src.used);
+    }
     u.source = static_cast<int>(scope->sources.size());
     scope->sources.push_back(std::move(src));
     units.push_back(std::move(u));
@@ -229,6 +221,12 @@ struct FromBuilder {
     }
   }
 
+  void AddNullSide(const ast::TableRef& r) {
+    null_side = true;
+    AddLeaf(r);
+    null_side = false;
+  }
+
   void Flatten(const ast::TableRef& r) {
     if (IsLeaf(r)) {
       AddLeaf(r);
@@ -245,14 +243,14 @@ struct FromBuilder {
       case ast::JoinType::kLeft:
         Flatten(*j.left);
         if (!IsLeaf(*j.right)) throw errors::NotSupported("a LEFT JOIN with a joined right side");
-        AddLeaf(*j.right);
+        AddNullSide(*j.right);
         units.back().left_outer = true;
         SplitConjuncts(j.on.get(), &units.back().on);
         break;
       case ast::JoinType::kRight:
         if (!IsLeaf(*j.left)) throw errors::NotSupported("a RIGHT JOIN with a joined left side");
         Flatten(*j.right);
-        AddLeaf(*j.left);
+        AddNullSide(*j.left);
         units.back().left_outer = true;
         SplitConjuncts(j.on.get(), &units.back().on);
         break;
@@ -363,8 +361,56 @@ struct FromBuilder {
     });
   }
 
+  // Where a subquery's block is bound: records a WHERE (or inner ON) equality between an
+  // expression of this block's rows and one of the outer rows as a link to the outer row
+  // (planning/decorrelate.h). `refs`: the references to outer blocks binding it made.
+  void RecordLink(const ast::Expr& written, const BoundExpr& e, int refs) {
+    if (written.kind() != ast::ExprKind::kBinary ||
+        written.As<ast::BinaryExpr>().op != ast::BinaryOp::kEq || e.kind != BoundKind::kCompare) {
+      return;
+    }
+    const auto& cmp = static_cast<const CompareExpr&>(e);
+    if (cmp.op != CompareOp::kEq || cmp.null_equals_null) return;
+    struct Reads {
+      bool inner = false, outer = false, other = false;
+    };
+    auto reads = [&](const BoundExpr& x) {
+      Reads r;
+      VisitExpr(x, [&](const BoundExpr& y) {
+        if (y.kind == BoundKind::kColumn) {
+          int level = static_cast<const ColumnExpr&>(y).level;
+          (level == scope->level ? r.inner : level < scope->level ? r.outer : r.other) = true;
+        } else if (y.kind == BoundKind::kScalarSubquery || y.kind == BoundKind::kExists ||
+                   y.kind == BoundKind::kInSubquery) {
+          r.other = true;
+        }
+      });
+      return r;
+    };
+    const auto& w = written.As<ast::BinaryExpr>();
+    for (int side = 0; side < 2; ++side) {
+      const BoundExpr& in = *e.args[static_cast<size_t>(side)];
+      const BoundExpr& out = *e.args[static_cast<size_t>(1 - side)];
+      Reads ri = reads(in), ro = reads(out);
+      if (!ri.inner || ri.outer || ri.other || ro.inner || !ro.outer || ro.other) continue;
+      if (!KeyableEquality(in.type, out.type)) return;
+      CorrelationLink link;
+      link.conjunct = &written;
+      link.inner = side == 0 ? w.left.get() : w.right.get();
+      link.outer = side == 0 ? w.right.get() : w.left.get();
+      link.inner_type = in.type;
+      link.outer_refs = refs;
+      scope->shape->links.push_back(link);
+      return;
+    }
+  }
+
   void AddCond(const ast::Expr& written, int on_unit) {
+    const int refs_before = scope->outer_refs;
     BoundExprPtr e = BindCondition(written);
+    if (scope->shape && on_unit < 0 && scope->outer_refs > refs_before) {
+      RecordLink(written, *e, scope->outer_refs - refs_before);
+    }
     Cond c;
     c.on_unit = on_unit;
     c.text = written.ToString();
@@ -556,6 +602,7 @@ struct FromBuilder {
   // their own bound copy: bind the same AST again. Kept simple by re-binding from the recorded AST.
   BoundExprPtr CloneForSeek(const BoundExpr& e) {
     auto it = ast_of.find(&e);
+    OuterRefsGuard counted_once(scope);
     return b.BindExpr(*it->second, scope);
   }
   std::map<const BoundExpr*, const ast::Expr*> ast_of;
@@ -618,14 +665,24 @@ struct FromBuilder {
     }
   }
 
-  PlanNodePtr Build(const std::vector<ast::TableRefPtr>& from, const ast::Expr* where) {
+  PlanNodePtr Build(const std::vector<ast::TableRefPtr>& from, const ast::Expr* where,
+                    std::vector<const ast::Expr*> pushed) {
+    SplitConjuncts(where, &where_conjuncts);
+    where_conjuncts.insert(where_conjuncts.end(), pushed.begin(), pushed.end());
+    only_source = from.size() == 1 && from[0]->kind() == ast::TableRefKind::kNamed;
     for (const auto& r : from) Flatten(*r);
-    return Finish(where);
+    return Finish();
   }
 
-  PlanNodePtr Finish(const ast::Expr* where) {
-    SplitConjuncts(where, &pool);
-    for (const ast::Expr* e : pool) AddCond(*e, -1);
+  PlanNodePtr Finish() {
+    pool.insert(pool.end(), where_conjuncts.begin(), where_conjuncts.end());
+    for (const ast::Expr* e : pool) {
+      if (scope->left_out && std::find(scope->left_out->begin(), scope->left_out->end(), e) !=
+                                 scope->left_out->end()) {
+        continue;  // a linking equality: the subquery is read for all keys
+      }
+      AddCond(*e, -1);
+    }
     for (size_t k = 0; k < units.size(); ++k) {
       for (const ast::Expr* e : units[k].on) AddCond(*e, static_cast<int>(k));
     }
@@ -661,6 +718,10 @@ struct FromBuilder {
       const int u = order[p];
       FromUnit& fu = units[static_cast<size_t>(u)];
       PlanNodePtr leaf = MakeLeaf(fu, u, static_cast<int>(p), at[p]);
+      if (scope->shape) {
+        const auto* scan = dynamic_cast<const TableScanNode*>(leaf.get());
+        if (!scan || scan->seek_keys.empty()) scope->shape->all_seeks = false;
+      }
       std::string text = AndText(at[p]);
       BoundExprPtr cond = AndAll(at[p]);
       if (!node) {
@@ -697,15 +758,29 @@ ScopeSource& Binder::AddTableSource(Scope* scope, const TableDef* t, const std::
 }
 
 PlanNodePtr Binder::BindFrom(const std::vector<ast::TableRefPtr>& from, const ast::Expr* where,
-                             Scope* scope) {
+                             Scope* scope, const ast::QuerySpec* block) {
   FromBuilder fb(*this, scope);
-  return fb.Build(from, where);
+  std::vector<const ast::Expr*> pushed;
+  if (block) {
+    for (auto& c : pushed_) {
+      for (auto& [to, e] : c->by_block) {
+        if (to != block) continue;
+        pushed.push_back(e);
+        to = nullptr;  // taken
+      }
+    }
+  }
+  return fb.Build(from, where, std::move(pushed));
+}
+
+void Binder::PushConditions(std::unique_ptr<PushedConditions> c) {
+  pushed_.push_back(std::move(c));
 }
 
 PlanNodePtr Binder::BindFromSource(const ast::TableRef& source, Scope* scope) {
   FromBuilder fb(*this, scope);
   fb.Flatten(source);
-  return fb.Finish(nullptr);
+  return fb.Finish();
 }
 
 }  // namespace engine

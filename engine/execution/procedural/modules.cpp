@@ -275,6 +275,10 @@ void CheckInsteadOf(Context& ctx, const ast::CreateTriggerStmt& t, const TableDe
 
 }  // namespace
 
+const ast::QueryExpr& ViewQuery(Context& ctx, const ObjectInfo& o) {
+  return *ctx.db().Module(o).batch->statements.at(0)->As<ast::CreateViewStmt>().query;
+}
+
 std::unique_ptr<RowSource> BindView(Binder& binder, const ObjectInfo& o,
                                     std::vector<std::string>* names) {
   ModuleEntry& m = binder.ctx().db().Module(o);

@@ -24,6 +24,10 @@ SqlType ParamType(const ast::ParameterDef& p) {
   return *t;
 }
 
+// A call of a scalar user function. A function changes nothing and, within one statement run,
+// reads one state of the database, so calls with the same argument values give the same result:
+// the first few distinct argument lists of a run keep their results (a function of a constant,
+// such as a date conversion of GETDATE(), then runs once, not once per row).
 class UserFunctionExpr : public BoundExpr {
  public:
   UserFunctionExpr(SqlType t, int id, std::string n)
@@ -33,6 +37,25 @@ class UserFunctionExpr : public BoundExpr {
     std::vector<Value> vals;
     vals.reserve(args.size());
     for (const auto& a : args) vals.push_back(a->Eval(ctx));
+    if (results_epoch_ != ctx.epoch) {
+      results_epoch_ = ctx.epoch;
+      results_.clear();
+    }
+    for (const auto& [given, result] : results_) {
+      if (given == vals) return result;  // the same values of the same types
+    }
+    Value r = Call(ctx, vals);
+    if (results_.size() < kResultsKept) results_.emplace_back(std::move(vals), r);
+    return r;
+  }
+
+  int object_id;
+  std::string name;
+
+ private:
+  static constexpr size_t kResultsKept = 8;
+
+  Value Call(Context& ctx, const std::vector<Value>& vals) const {
     const ObjectInfo* o = ctx.catalog().ObjectById(object_id);
     if (!o) throw errors::InvalidObjectName(name);
     SessionState& s = *ctx.session;
@@ -56,8 +79,8 @@ class UserFunctionExpr : public BoundExpr {
     return ConvertValue(r, type);
   }
 
-  int object_id;
-  std::string name;
+  mutable uint64_t results_epoch_ = 0;  // the statement run results_ belongs to
+  mutable std::vector<std::pair<std::vector<Value>, Value>> results_;
 };
 
 }  // namespace

@@ -19,8 +19,9 @@ Value ToDateTime(const Value& v) {
   return ConvertValue(v, SqlType::DateTime());
 }
 
+// The same moment for every row and reference of one statement run.
 Value Now(Context& ctx, const FunctionExpr&) {
-  return Value::DateTime(ctx.session->Now());
+  return Value::DateTime(ctx.StatementNow());
 }
 
 // YEAR(d), MONTH(d), DAY(d): DATEPART of that part.
