@@ -76,7 +76,9 @@ struct FromBuilder {
       if (query->columns.size() > m.names.size()) query->columns.resize(m.names.size());
       b.modified_source_index_ = static_cast<int>(scope->sources.size());
       AddRows(std::move(query), name, m.names);
-      scope->sources.back().has_alias = !n.alias.empty();
+      ScopeSource& src = scope->sources.back();
+      src.has_alias = !n.alias.empty();
+      src.used->assign(src.used->size(), true);  // the modification reads every column's slot
       return;
     }
     Binder::CteSource cte;
