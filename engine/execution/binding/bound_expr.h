@@ -90,6 +90,7 @@ enum class GlobalVar {
   kTranCount,
   kIdentity,
   kFetchStatus,
+  kCursorRows,
   kVersion,
   kSpid,
   kServerName,

@@ -131,10 +131,20 @@ class Interpreter {
   void ExecPrint(const ast::PrintStmt& s);
   void ExecRaiserror(const ast::RaiserrorStmt& s);
   void ExecThrow(const ast::ThrowStmt& s);
+  // Cursors (cursors.cpp).
   void ExecDeclareCursor(const ast::DeclareCursorStmt& s);
+  // SET @c = CURSOR ..., SET @c = @other, SET @c = cursor_name.
+  void ExecSetCursor(const ast::SetVariableStmt& s);
   void ExecCursorOp(const ast::CursorOpStmt& s);
   void ExecFetch(const ast::FetchStmt& s);
-  Cursor& FindCursor(const std::string& name);
+  // Reads an open cursor's rows again when the data changed since the last read: a KEYSET
+  // cursor's rows keep their places (gone ones are marked), a DYNAMIC cursor's current row is
+  // found again. Returns true when a dynamic cursor's current row is gone (its position then
+  // holds the row that followed it).
+  bool RereadCursor(Cursor& c);
+  // Runs the cursor's query: its rows and, over one table, their row ids.
+  void ReadCursorRows(Cursor& c, std::vector<std::vector<Value>>* rows,
+                      std::vector<int64_t>* rowids);
 
   SessionState& s_;
   Mode mode_;
@@ -150,6 +160,7 @@ class Interpreter {
   std::string goto_label_;  // the label of the GOTO being followed
   Value return_value_;
   std::vector<std::string> savepoints_;
+  CursorMap local_cursors_;  // LOCAL cursors: they end with the batch or routine
   std::optional<int64_t> outer_scope_identity_;  // the caller's SCOPE_IDENTITY(), given back
   SessionOptions outer_options_;                 // the caller's SET options, given back
 };

@@ -1,10 +1,12 @@
 // UPDATE and DELETE: the target rows are found first (through the FROM clause when there is one),
 // then changed, then checked, so a statement sees the table as it was when it began.
 #include <functional>
+#include <optional>
 #include <unordered_set>
 
 #include "engine/catalog/table_storage.h"
 #include "engine/execution/exec_errors.h"
+#include "engine/execution/procedural/cursors.h"
 #include "engine/execution/procedural/interpreter.h"
 #include "engine/execution/procedural/prepared.h"
 #include "engine/execution/procedural/triggers.h"
@@ -22,6 +24,10 @@ struct TargetPlan {
   int target = -1;  // index into scope.sources
   std::vector<Value> frame;
   BoundExprPtr top;
+  // WHERE CURRENT OF: the cursor whose current row is the one target row, and the columns the
+  // UPDATE sets.
+  std::string current_of;
+  std::vector<std::string> current_of_columns;
 
   const ScopeSource& source() const { return scope.sources[static_cast<size_t>(target)]; }
   const TableDef& table() const { return *source().table; }
@@ -80,6 +86,10 @@ void ForEachTargetRow(Context& ctx, TargetPlan& tp,
   int64_t top = TopLimit(ctx, tp);
   int64_t taken = 0;
   std::unordered_set<int64_t> seen;
+  std::optional<int64_t> only;
+  if (!tp.current_of.empty()) {
+    only = PositionedRow(ctx, tp.current_of, tp.table(), tp.current_of_columns);
+  }
   OpenFrame(ctx, &tp);
   const ScopeSource& src = tp.source();
   tp.plan->Open(ctx);
@@ -87,6 +97,7 @@ void ForEachTargetRow(Context& ctx, TargetPlan& tp,
     Value* f = ctx.frames[static_cast<size_t>(tp.scope.level)];
     if (f == nullptr) break;  // OpenFrame set it; never null while the plan runs
     int64_t rowid = f[src.rowid_slot].int_value();
+    if (only && rowid != *only) continue;
     if (!seen.insert(rowid).second) continue;
     ++taken;
     const Value* first = f + src.first_slot;
@@ -137,6 +148,9 @@ void PreparedUpdate::Run(Context& ctx) {
     CheckChecks(ctx, t, ch.new_row, "UPDATE");
   }
   StoreUpdatedRows(ctx, t, changes);
+  if (!tp.current_of.empty() && !changes.empty()) {
+    PositionedRowMoved(ctx, tp.current_of, changes[0].rowid);
+  }
   for (const auto& ch : changes) CheckForeignKeys(ctx, t, ch.new_row, "UPDATE");
   ReferentialActions actions(ctx, "UPDATE");
   actions.RowsUpdated(t, changes);
@@ -181,6 +195,7 @@ void PreparedDelete::Run(Context& ctx) {
     DeleteRow(ctx.file(), t, rowid);
     del.push_back(std::move(row));
   }
+  if (!tp.current_of.empty() && !del.empty()) PositionedRowMoved(ctx, tp.current_of, -1);
   ReferentialActions actions(ctx, "DELETE");
   actions.RowsDeleted(t, del);
   actions.Verify();
@@ -200,11 +215,14 @@ void PreparedDelete::Run(Context& ctx) {
 
 std::unique_ptr<Prepared> PrepareUpdate(Context& ctx, VariableTable& vars,
                                         const ast::UpdateStmt& s) {
-  if (!s.current_of.empty()) throw errors::NotSupported("WHERE CURRENT OF");
   Binder binder(ctx, vars);
   Binder::CteScope ctes(binder, s.with.get());
   binder.set_max_recursion(s.max_recursion);
   auto p = std::make_unique<PreparedUpdate>();
+  p->tp.current_of = s.current_of;
+  for (const auto& c : s.sets) {
+    if (!c.column.empty()) p->tp.current_of_columns.push_back(c.column.back());
+  }
   BindTarget(binder, s.target, s.from, s.where.get(), s.top.get(), &p->tp);
   const TableDef& t = p->tp.table();
   for (const auto& c : s.sets) {
@@ -229,11 +247,11 @@ std::unique_ptr<Prepared> PrepareUpdate(Context& ctx, VariableTable& vars,
 
 std::unique_ptr<Prepared> PrepareDelete(Context& ctx, VariableTable& vars,
                                         const ast::DeleteStmt& s) {
-  if (!s.current_of.empty()) throw errors::NotSupported("WHERE CURRENT OF");
   Binder binder(ctx, vars);
   Binder::CteScope ctes(binder, s.with.get());
   binder.set_max_recursion(s.max_recursion);
   auto p = std::make_unique<PreparedDelete>();
+  p->tp.current_of = s.current_of;
   BindTarget(binder, s.target, s.from, s.where.get(), s.top.get(), &p->tp);
   p->output.Bind(binder, s.output, p->tp.table(), OutputPlan::kDeleted, &p->tp.scope);
   return p;
