@@ -112,6 +112,9 @@ struct Cursor {
   // The variables as OPEN found them: the query reads them whenever it reads the rows again.
   std::shared_ptr<VariableTable> vars;
   std::vector<bool> present;  // KEYSET: whether each row is still there (-2 when not)
+  // DYNAMIC: the rows held are only those read on from the cursor's row since the data changed
+  // (FETCH NEXT); any other orientation reads all rows again first.
+  bool partial = false;
 
   // What the cursor behaves as: a cursor over no single table is static.
   Kind effective_kind() const { return base_table ? kind : Kind::kStatic; }

@@ -34,7 +34,11 @@ void TableScanNode::Open(Context& ctx) {
     if (used) reader_->SetColumns(*used);
   }
   if (seek_keys.empty()) {
-    reader_->OpenScan();
+    if (rowid_after) {
+      reader_->OpenScanAfter(*rowid_after);
+    } else {
+      reader_->OpenScan();
+    }
     return;
   }
   std::vector<Value> keys;

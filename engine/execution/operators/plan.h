@@ -77,6 +77,9 @@ class TableScanNode : public PlanNode {
   std::vector<std::string> seek_texts;   // the keys as written (shown in plans)
   // The columns any expression reads (the others are not fetched); null: all of them.
   std::shared_ptr<std::vector<bool>> used;
+  // A full scan reads only the rows whose row id is above this one (a dynamic cursor going on
+  // from the row it is on); unset: all of them.
+  std::optional<int64_t> rowid_after;
 
  private:
   std::unique_ptr<RowReader> reader_;

@@ -11,9 +11,11 @@
 #include "engine/execution/procedural/cursors.h"
 
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 
 #include "engine/execution/exec_errors.h"
+#include "engine/execution/operators/plan.h"
 #include "engine/execution/procedural/interpreter.h"
 #include "engine/parser/parser.h"
 
@@ -122,7 +124,8 @@ int64_t PositionedRow(Context& ctx, const std::string& cursor, const TableDef& t
 void PositionedRowMoved(Context& ctx, const std::string& cursor, int64_t rowid) {
   Cursor& c = *FindCursor(ctx, cursor, false);
   if (c.position >= 0 && c.position < static_cast<int64_t>(c.rowids.size())) {
-    c.rowids[static_cast<size_t>(c.position)] = rowid;
+    // A deleted row keeps its id: a dynamic cursor reads on from it.
+    if (rowid >= 0) c.rowids[static_cast<size_t>(c.position)] = rowid;
     if (rowid < 0 && !c.present.empty()) c.present[static_cast<size_t>(c.position)] = false;
   }
   c.current_rowid = rowid;
@@ -168,8 +171,9 @@ void Interpreter::ExecSetCursor(const ast::SetVariableStmt& s) {
   s_.rowcount = 1;
 }
 
-void Interpreter::ReadCursorRows(Cursor& c, std::vector<std::vector<Value>>* rows,
-                                 std::vector<int64_t>* rowids) {
+bool Interpreter::ReadCursorRows(Cursor& c, std::vector<std::vector<Value>>* rows,
+                                 std::vector<int64_t>* rowids, bool read_on,
+                                 std::optional<int64_t> after) {
   const auto& sel = c.query->statements.at(0)->As<ast::SelectStmt>();
   // The query reads the variables as OPEN found them.
   std::vector<Variable>* own_vars = std::exchange(ctx_.vars, &c.vars->vars);
@@ -183,6 +187,7 @@ void Interpreter::ReadCursorRows(Cursor& c, std::vector<std::vector<Value>>* row
       ctx.variables = table;
     }
   } restore{ctx_, own_vars, own_table};
+  bool read = true;
   Atomic(Access::kRead, [&] {
     rows->clear();
     rowids->clear();
@@ -190,9 +195,21 @@ void Interpreter::ReadCursorRows(Cursor& c, std::vector<std::vector<Value>>* row
     if (c.kind != Cursor::Kind::kStatic) binder.set_cursor_rowid();
     std::unique_ptr<RowSource> src = binder.BindQuery(*sel.query, nullptr);
     const int table = binder.cursor_table();
+    if (read_on) {
+      // Rows in row-id order: one block scanning its one table whole, nothing that sorts, counts
+      // or looks at other rows.
+      auto* spec = dynamic_cast<SpecSource*>(src.get());
+      auto* scan = spec ? dynamic_cast<TableScanNode*>(spec->from.get()) : nullptr;
+      if (!table || !scan || table != c.base_table || !scan->seek_keys.empty() || spec->aggregate ||
+          spec->distinct || !spec->windows.empty() || !spec->order.empty() || spec->top) {
+        read = false;
+        return;
+      }
+      scan->rowid_after = after;
+    }
     std::vector<Value> row;
     src->Open(ctx_);
-    while (src->Next(ctx_, &row)) {
+    while ((!read_on || rows->empty()) && src->Next(ctx_, &row)) {
       if (table) {
         rowids->push_back(row.back().int_value());
         row.pop_back();
@@ -204,12 +221,28 @@ void Interpreter::ReadCursorRows(Cursor& c, std::vector<std::vector<Value>>* row
     if (table) c.columns.pop_back();
     c.base_table = table;
     c.read_at = ctx_.file().ChangeCount();
+    c.partial = read_on;
   });
+  return read;
+}
+
+bool Interpreter::ReadCursorOn(Cursor& c) {
+  std::optional<int64_t> after;
+  if (c.position >= 0) after = c.rowids.at(static_cast<size_t>(c.position));
+  std::vector<std::vector<Value>> rows;
+  std::vector<int64_t> ids;
+  if (!ReadCursorRows(c, &rows, &ids, true, after)) return false;
+  c.rows = std::move(rows);
+  c.rowids = std::move(ids);
+  c.position = -1;  // NEXT moves onto the row read, or past the end when there is none
+  return true;
 }
 
 bool Interpreter::RereadCursor(Cursor& c) {
   const Cursor::Kind kind = KindOf(c);
-  if (kind == Cursor::Kind::kStatic || c.read_at == ctx_.file().ChangeCount()) return false;
+  if (kind == Cursor::Kind::kStatic || (c.read_at == ctx_.file().ChangeCount() && !c.partial)) {
+    return false;
+  }
   std::vector<std::vector<Value>> rows;
   std::vector<int64_t> ids;
   const int table = c.base_table;
@@ -309,7 +342,16 @@ void Interpreter::ExecFetch(const ast::FetchStmt& s) {
     Value v = EvalScalar(*s.offset);
     k = v.is_null() ? 0 : ConvertValue(v, SqlType::Int()).int_value();
   }
-  const bool lost = RereadCursor(c);
+  // A dynamic cursor moving NEXT after a change (or past the rows it read on) reads just the next
+  // row when its query allows, so that a loop changing the rows it fetches stays linear.
+  bool read_on = false;
+  if (dir == "NEXT" && KindOf(c) == Cursor::Kind::kDynamic &&
+      c.position < static_cast<int64_t>(c.rows.size()) &&
+      (c.read_at != ctx_.file().ChangeCount() ||
+       (c.partial && c.position + 1 >= static_cast<int64_t>(c.rows.size())))) {
+    read_on = ReadCursorOn(c);
+  }
+  const bool lost = !read_on && RereadCursor(c);
   const auto n = static_cast<int64_t>(c.rows.size());
   int64_t& pos = c.position;
   auto clamp = [n](int64_t p) { return std::clamp<int64_t>(p, -1, n); };

@@ -12,6 +12,7 @@
 #include <span>
 
 #include <functional>
+#include <optional>
 #include <unordered_map>
 
 #include "engine/execution/binding/binder.h"
@@ -142,9 +143,18 @@ class Interpreter {
   // found again. Returns true when a dynamic cursor's current row is gone (its position then
   // holds the row that followed it).
   bool RereadCursor(Cursor& c);
-  // Runs the cursor's query: its rows and, over one table, their row ids.
-  void ReadCursorRows(Cursor& c, std::vector<std::vector<Value>>* rows,
-                      std::vector<int64_t>* rowids);
+  // Runs the cursor's query: its rows and, over one table, their row ids. With `read_on`, only
+  // the first row whose row id is above `after` (any row when unset), and only when the query reads
+  // its table's rows in row-id order (see ReadCursorOn); returns false when it does not (nothing
+  // read).
+  bool ReadCursorRows(Cursor& c, std::vector<std::vector<Value>>* rows,
+                      std::vector<int64_t>* rowids, bool read_on = false,
+                      std::optional<int64_t> after = std::nullopt);
+  // FETCH NEXT on a DYNAMIC cursor whose query reads its table's rows in row-id order (one table
+  // scanned whole, no ORDER BY, TOP, grouping, DISTINCT or window function): reads only the next
+  // row after the one the cursor is on (or the first one), which becomes the cursor's rows, found
+  // by a seek on the row id. False when the query is not of that form (nothing read).
+  bool ReadCursorOn(Cursor& c);
 
   SessionState& s_;
   Mode mode_;
