@@ -2,7 +2,8 @@
 # The classic cursor loop: a default (dynamic, forward-only) cursor over a table with an int
 # primary key, updating each row it fetches by its key, in one transaction. Prints the time of the
 # loop for each row count given (default 20000 and 100000) and checks that every row was updated
-# once. Reports only; needs GNU time.
+# once; then the same loop over a sorted cursor (ORDER BY, a keyset one). Reports only; needs GNU
+# time.
 #
 #   bash bench/cursor_loop_bench.sh [--sqlshell PATH] [ROWS...]
 set -euo pipefail
@@ -58,18 +59,36 @@ BEGIN
   CLOSE c
   DEALLOCATE c
 END
+GO
+CREATE PROCEDURE bench_loop_sorted AS
+BEGIN
+  DECLARE @id int, @v int
+  DECLARE c CURSOR FOR SELECT id, v FROM t2 ORDER BY id DESC
+  OPEN c
+  FETCH NEXT FROM c INTO @id, @v
+  WHILE @@FETCH_STATUS = 0
+  BEGIN
+    UPDATE t2 SET v = @v + 1 WHERE id = @id
+    FETCH NEXT FROM c INTO @id, @v
+  END
+  CLOSE c
+  DEALLOCATE c
+END
 SQL
 ours -d bench -i "$work/setup.tsql" >/dev/null
 
-for n in "${counts[@]}"; do
-  ours -d bench -Q "TRUNCATE TABLE t2; EXEC fill $n" >/dev/null
-  before=$(ours -d bench --tsv -Q "SELECT SUM(CAST(v AS bigint)) FROM t2" | grep -E '^[0-9]+$')
-  /usr/bin/time -f '%e %U' -o "$work/time" "$sqlshell" --data-root "$work/root" -d bench \
-    -Q "SET NOCOUNT ON; BEGIN TRAN; EXEC bench_loop; COMMIT" >"$work/out" 2>&1
-  if grep -q '^Msg [0-9]' "$work/out"; then cat "$work/out" >&2; exit 1; fi
-  after=$(ours -d bench --tsv -Q "SELECT SUM(CAST(v AS bigint)) FROM t2" | grep -E '^[0-9]+$')
-  read -r wall user <"$work/time"
-  check=ok
-  [[ $((after - before)) == "$n" ]] || check="WRONG (sum grew by $((after - before)))"
-  printf '%7d rows: %6.2f s wall, %6.2f s user, updates %s\n' "$n" "$wall" "$user" "$check"
+for proc in bench_loop bench_loop_sorted; do
+  for n in "${counts[@]}"; do
+    ours -d bench -Q "TRUNCATE TABLE t2; EXEC fill $n" >/dev/null
+    before=$(ours -d bench --tsv -Q "SELECT SUM(CAST(v AS bigint)) FROM t2" | grep -E '^[0-9]+$')
+    /usr/bin/time -f '%e %U' -o "$work/time" "$sqlshell" --data-root "$work/root" -d bench \
+      -Q "SET NOCOUNT ON; BEGIN TRAN; EXEC $proc; COMMIT" >"$work/out" 2>&1
+    if grep -q '^Msg [0-9]' "$work/out"; then cat "$work/out" >&2; exit 1; fi
+    after=$(ours -d bench --tsv -Q "SELECT SUM(CAST(v AS bigint)) FROM t2" | grep -E '^[0-9]+$')
+    read -r wall user <"$work/time"
+    check=ok
+    [[ $((after - before)) == "$n" ]] || check="WRONG (sum grew by $((after - before)))"
+    printf '%-17s %7d rows: %6.2f s wall, %6.2f s user, updates %s\n' "$proc" "$n" "$wall" \
+      "$user" "$check"
+  done
 done

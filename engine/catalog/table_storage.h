@@ -59,8 +59,9 @@ class RowReader {
   const std::vector<int>& columns() const { return cols_; }
   // Every row, in row-id order.
   void OpenScan();
-  // The rows whose row id is above `after`, in row-id order (found without reading the others).
-  void OpenScanAfter(int64_t after);
+  // The rows whose row id is above `after` and at most `last`, in row-id order (found without
+  // reading the others).
+  void OpenScanAfter(int64_t after, int64_t last);
   // Rows whose columns (positions in def.columns) equal the keys; REQUIRES: each key already of its
   // column's type. With null_matches, a NULL key matches NULL (uniqueness checks); otherwise a
   // NULL key matches nothing (query seeks).

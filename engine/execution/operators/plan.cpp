@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -34,8 +35,9 @@ void TableScanNode::Open(Context& ctx) {
     if (used) reader_->SetColumns(*used);
   }
   if (seek_keys.empty()) {
-    if (rowid_after) {
-      reader_->OpenScanAfter(*rowid_after);
+    if (rowid_after || rowid_last) {
+      reader_->OpenScanAfter(rowid_after.value_or(std::numeric_limits<int64_t>::min()),
+                             rowid_last.value_or(std::numeric_limits<int64_t>::max()));
     } else {
       reader_->OpenScan();
     }

@@ -6,11 +6,15 @@
 // cursor keeps those rows. A KEYSET cursor keeps their membership and order and reads their values
 // again at each FETCH (a row gone gives @@FETCH_STATUS -2). A DYNAMIC cursor reads its rows again
 // at each FETCH and goes on from the row it is on. Rows are read again only when the data changed
-// through this session since the last read. A DYNAMIC cursor whose query sorts (ORDER BY) is a
-// KEYSET one, so that a row the loop changes does not move under it.
+// through this session since the last read, and then, when the query scans its table in row-id
+// order, only what the FETCH needs: a KEYSET cursor the row it fetches, a DYNAMIC one moving NEXT
+// the row after the one it is on (both found by a seek on the row id), so that a loop changing the
+// rows it fetches costs no more per row as the table grows. A DYNAMIC cursor whose query sorts
+// (ORDER BY) is a KEYSET one, so that a row the loop changes does not move under it.
 #include "engine/execution/procedural/cursors.h"
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 #include <unordered_map>
 
@@ -173,7 +177,7 @@ void Interpreter::ExecSetCursor(const ast::SetVariableStmt& s) {
 
 bool Interpreter::ReadCursorRows(Cursor& c, std::vector<std::vector<Value>>* rows,
                                  std::vector<int64_t>* rowids, bool read_on,
-                                 std::optional<int64_t> after) {
+                                 std::optional<int64_t> after, std::optional<int64_t> last) {
   const auto& sel = c.query->statements.at(0)->As<ast::SelectStmt>();
   // The query reads the variables as OPEN found them.
   std::vector<Variable>* own_vars = std::exchange(ctx_.vars, &c.vars->vars);
@@ -196,16 +200,18 @@ bool Interpreter::ReadCursorRows(Cursor& c, std::vector<std::vector<Value>>* row
     std::unique_ptr<RowSource> src = binder.BindQuery(*sel.query, nullptr);
     const int table = binder.cursor_table();
     if (read_on) {
-      // Rows in row-id order: one block scanning its one table whole, nothing that sorts, counts
-      // or looks at other rows.
+      // Rows in row-id order: one block scanning its one table whole, nothing that counts or looks
+      // at other rows; nothing that sorts either, unless one row alone is read.
       auto* spec = dynamic_cast<SpecSource*>(src.get());
       auto* scan = spec ? dynamic_cast<TableScanNode*>(spec->from.get()) : nullptr;
       if (!table || !scan || table != c.base_table || !scan->seek_keys.empty() || spec->aggregate ||
-          spec->distinct || !spec->windows.empty() || !spec->order.empty() || spec->top) {
+          spec->distinct || !spec->windows.empty() ||
+          (!last && (!spec->order.empty() || spec->top))) {
         read = false;
         return;
       }
       scan->rowid_after = after;
+      scan->rowid_last = last;
     }
     std::vector<Value> row;
     src->Open(ctx_);
@@ -217,6 +223,7 @@ bool Interpreter::ReadCursorRows(Cursor& c, std::vector<std::vector<Value>>* row
       rows->push_back(row);
     }
     src->Close(ctx_);
+    if (last) return;  // one row read again: the others are as they were
     c.columns = src->columns;
     if (table) c.columns.pop_back();
     c.base_table = table;
@@ -235,6 +242,17 @@ bool Interpreter::ReadCursorOn(Cursor& c) {
   c.rows = std::move(rows);
   c.rowids = std::move(ids);
   c.position = -1;  // NEXT moves onto the row read, or past the end when there is none
+  return true;
+}
+
+bool Interpreter::ReadKeysetRow(Cursor& c, size_t at) {
+  const int64_t id = c.rowids.at(at);
+  if (id == std::numeric_limits<int64_t>::min()) return false;
+  std::vector<std::vector<Value>> rows;
+  std::vector<int64_t> ids;
+  if (!ReadCursorRows(c, &rows, &ids, true, id - 1, id)) return false;
+  c.present[at] = !rows.empty();
+  if (!rows.empty()) c.rows[at] = std::move(rows[0]);
   return true;
 }
 
@@ -351,7 +369,9 @@ void Interpreter::ExecFetch(const ast::FetchStmt& s) {
        (c.partial && c.position + 1 >= static_cast<int64_t>(c.rows.size())))) {
     read_on = ReadCursorOn(c);
   }
-  const bool lost = !read_on && RereadCursor(c);
+  // A KEYSET cursor reads again only the row it fetches (below).
+  const bool keyset = KindOf(c) == Cursor::Kind::kKeyset;
+  const bool lost = !read_on && !keyset && RereadCursor(c);
   const auto n = static_cast<int64_t>(c.rows.size());
   int64_t& pos = c.position;
   auto clamp = [n](int64_t p) { return std::clamp<int64_t>(p, -1, n); };
@@ -376,7 +396,8 @@ void Interpreter::ExecFetch(const ast::FetchStmt& s) {
     return;
   }
   const auto at = static_cast<size_t>(pos);
-  if (!c.present.empty() && KindOf(c) == Cursor::Kind::kKeyset && !c.present[at]) {
+  if (keyset && c.read_at != ctx_.file().ChangeCount() && !ReadKeysetRow(c, at)) RereadCursor(c);
+  if (!c.present.empty() && keyset && !c.present[at]) {
     s_.fetch_status = -2;  // the row is gone since OPEN
     s_.rowcount = 0;
     c.current_rowid = -1;

@@ -144,17 +144,22 @@ class Interpreter {
   // holds the row that followed it).
   bool RereadCursor(Cursor& c);
   // Runs the cursor's query: its rows and, over one table, their row ids. With `read_on`, only
-  // the first row whose row id is above `after` (any row when unset), and only when the query reads
-  // its table's rows in row-id order (see ReadCursorOn); returns false when it does not (nothing
-  // read).
+  // the first row whose row id is above `after` (any row when unset) and at most `last`, and only
+  // when the query reads its table's rows in row-id order (see ReadCursorOn; with `last`, a query
+  // that sorts or takes TOP rows qualifies too); returns false when it does not (nothing read).
+  // With `last`, the cursor is left as it was.
   bool ReadCursorRows(Cursor& c, std::vector<std::vector<Value>>* rows,
                       std::vector<int64_t>* rowids, bool read_on = false,
-                      std::optional<int64_t> after = std::nullopt);
+                      std::optional<int64_t> after = std::nullopt,
+                      std::optional<int64_t> last = std::nullopt);
   // FETCH NEXT on a DYNAMIC cursor whose query reads its table's rows in row-id order (one table
   // scanned whole, no ORDER BY, TOP, grouping, DISTINCT or window function): reads only the next
   // row after the one the cursor is on (or the first one), which becomes the cursor's rows, found
   // by a seek on the row id. False when the query is not of that form (nothing read).
   bool ReadCursorOn(Cursor& c);
+  // A KEYSET cursor's row `at` read again alone (by a seek on its row id): its values, or marked
+  // gone. False when the query does not allow it (see ReadCursorRows; nothing read).
+  bool ReadKeysetRow(Cursor& c, size_t at);
 
   SessionState& s_;
   Mode mode_;
