@@ -181,6 +181,19 @@ void RowReader::OpenScan() {
   Acquire(scan_sql_);
 }
 
+void RowReader::OpenScanAfter(int64_t after, int64_t last) {
+  Close();
+  by_row_id_ = false;
+  empty_ = false;
+  if (after_sql_.empty()) {
+    after_sql_ = "SELECT rid" + col_sql_ + " FROM " + def_.StorageTable() +
+                 " WHERE rid > ?1 AND rid <= ?2 ORDER BY rid";
+  }
+  Acquire(after_sql_);
+  BindValue(*stmt_, 1, Value::BigInt(after));
+  BindValue(*stmt_, 2, Value::BigInt(last));
+}
+
 void RowReader::OpenSeek(const std::vector<int>& positions, const std::vector<Value>& keys,
                          bool null_matches) {
   Close();

@@ -59,6 +59,9 @@ class RowReader {
   const std::vector<int>& columns() const { return cols_; }
   // Every row, in row-id order.
   void OpenScan();
+  // The rows whose row id is above `after` and at most `last`, in row-id order (found without
+  // reading the others).
+  void OpenScanAfter(int64_t after, int64_t last);
   // Rows whose columns (positions in def.columns) equal the keys; REQUIRES: each key already of its
   // column's type. With null_matches, a NULL key matches NULL (uniqueness checks); otherwise a
   // NULL key matches nothing (query seeks).
@@ -78,6 +81,7 @@ class RowReader {
   std::vector<int> cols_;  // positions read, in result order after the row id
   std::string col_sql_;    // ", c1, c4" for cols_
   std::string scan_sql_;   // built on first use
+  std::string after_sql_;  // OpenScanAfter's, built on first use
   std::vector<int> seek_positions_;
   bool seek_null_matches_ = false;
   std::string seek_sql_;  // for seek_positions_ / seek_null_matches_

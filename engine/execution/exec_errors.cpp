@@ -842,6 +842,38 @@ SqlError FetchIntoCountMismatch() {
            "Cursorfetch: The number of variables declared in the INTO list must match that of "
            "selected columns.");
 }
+SqlError FetchTypeForwardOnly(std::string_view type) {
+  return E(16911,
+           "fetch: The fetch type " + S(type) + " cannot be used with forward only cursors.");
+}
+SqlError FetchTypeDynamic(std::string_view type) {
+  return E(16925, "The fetch type " + S(type) + " cannot be used with dynamic cursors.");
+}
+SqlError CursorReadOnly() {
+  return E(16929, "The cursor is READ ONLY.");
+}
+SqlError NoRowsInFetchBuffer() {
+  return E(16931, "There are no rows in the current fetch buffer.");
+}
+SqlError ColumnNotInForUpdate() {
+  return E(16932,
+           "The cursor has a FOR UPDATE list and the requested column to be updated is not in "
+           "this list.");
+}
+SqlError CursorTableNotIncluded() {
+  return E(16933,
+           "The cursor does not include the table being modified or the table is not updatable "
+           "through the cursor.");
+}
+SqlError NotACursorVariable(std::string_view name) {
+  return E(16948, "The variable '" + S(name) +
+                      "' is not a cursor variable, but it is used in a place where a cursor "
+                      "variable is expected.");
+}
+SqlError NoCursorAllocated(std::string_view name) {
+  return E(16950,
+           "The variable '" + S(name) + "' does not currently have a cursor allocated to it.");
+}
 
 SqlError NotSupported(std::string_view what) {
   return Batch(E(40001, "The engine does not support " + S(what) + "."));

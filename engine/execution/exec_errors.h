@@ -212,6 +212,14 @@ SqlError CursorAlreadyExists(std::string_view name);               // 16915
 SqlError CursorAlreadyOpen();                                      // 16905
 SqlError CursorNotOpen();                                          // 16917
 SqlError FetchIntoCountMismatch();                                 // 16924
+SqlError FetchTypeForwardOnly(std::string_view type);              // 16911
+SqlError FetchTypeDynamic(std::string_view type);                  // 16925
+SqlError CursorReadOnly();                                         // 16929
+SqlError NoRowsInFetchBuffer();                                    // 16931
+SqlError ColumnNotInForUpdate();                                   // 16932
+SqlError CursorTableNotIncluded();                                 // 16933
+SqlError NotACursorVariable(std::string_view name);                // 16948
+SqlError NoCursorAllocated(std::string_view name);                 // 16950
 
 // ---- Sessions sharing a database ----
 SqlError LockRequestTimeout();            // 1222

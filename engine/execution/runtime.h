@@ -24,6 +24,7 @@ namespace engine {
 namespace ast {
 struct Batch;
 }
+struct VariableTable;
 
 // A module's definition parsed once, kept while its text is unchanged.
 struct ModuleEntry {
@@ -84,16 +85,43 @@ struct Variable {
   Value value;
 };
 
-// A cursor: its query's text (bound when opened) and, while open, its rows.
+// A cursor (DECLARE CURSOR, SET @c = CURSOR): its definition and, while open, its rows.
+// procedural/cursors.cpp runs them.
 struct Cursor {
-  std::string name;
-  std::string query;  // the SELECT, as text
+  // What the cursor sees of changes after OPEN: none (STATIC, INSENSITIVE), the values of the rows
+  // it has but not new rows (KEYSET), all of them (DYNAMIC).
+  enum class Kind { kDynamic, kKeyset, kStatic };
+  std::string name;  // empty for a cursor made by SET @c = CURSOR
+  bool global = true;
+  std::shared_ptr<ast::Batch> query;  // the SELECT (bound when read)
+  Kind kind = Kind::kDynamic;
+  bool scroll = false;                      // every FETCH orientation; otherwise NEXT alone
+  bool read_only = false;                   // no WHERE CURRENT OF
+  std::vector<std::string> update_columns;  // FOR UPDATE OF
+
   bool open = false;
-  bool scroll = false;
+  // While open. The rows as last read and, when they come from one table (base_table its object
+  // id), the row id of each; a cursor over anything else is a static one.
+  int base_table = 0;
   std::vector<std::vector<Value>> rows;
+  std::vector<int64_t> rowids;
   std::vector<ColumnInfo> columns;
-  int64_t position = -1;  // index of the current row; -1 before the first
+  int64_t position = -1;       // index of the current row; -1 before the first, rows.size() after
+  int64_t current_rowid = -1;  // the base row the cursor is on; -1 when on none
+  int64_t read_at = -1;        // the connection's change count when the rows were read
+  // The variables as OPEN found them: the query reads them whenever it reads the rows again.
+  std::shared_ptr<VariableTable> vars;
+  std::vector<bool> present;  // KEYSET: whether each row is still there (-2 when not)
+  // DYNAMIC: the rows held are only those read on from the cursor's row since the data changed
+  // (FETCH NEXT); any other orientation reads all rows again first.
+  bool partial = false;
+
+  // What the cursor behaves as: a cursor over no single table is static.
+  Kind effective_kind() const { return base_table ? kind : Kind::kStatic; }
 };
+using CursorPtr = std::shared_ptr<Cursor>;
+// Cursors by the collation key of their names.
+using CursorMap = std::map<std::string, CursorPtr>;
 
 // A session's SET options (procedural/set_options.cpp sets them). The on/off ones are bits of
 // `flags`, valued as @@OPTIONS reports them; a new session starts as SQL Server's ODBC and OLE DB
@@ -152,8 +180,10 @@ struct SessionState {
 
   int64_t errors_reported = 0;        // errors sent to the sink so far
   std::vector<SqlError> catch_stack;  // errors being handled by CATCH blocks, innermost last
-  std::map<std::string, std::unique_ptr<Cursor>> cursors;  // global cursors by collation key
-  int nest_level = 0;                                      // routine nesting (@@NESTLEVEL)
+  CursorMap cursors;                  // global cursors
+  std::weak_ptr<Cursor> last_opened;  // @@CURSOR_ROWS
+  std::vector<std::weak_ptr<Cursor>> opened;  // cursors opened so far (CURSOR_CLOSE_ON_COMMIT)
+  int nest_level = 0;                         // routine nesting (@@NESTLEVEL)
   // The routine nesting level (@@NESTLEVEL) at which each #table was created, by object id: a
   // procedure may create a #table of the name of one its caller created (its own hides the
   // caller's), not of one created at its own level.
@@ -208,6 +238,8 @@ struct Context {
   std::vector<Variable>* vars = nullptr;
   std::vector<Value*> frames;
   const TriggerRows* trigger = nullptr;  // set inside a trigger's body
+  CursorMap* local_cursors = nullptr;    // the LOCAL cursors of the running batch or routine
+  VariableTable* variables = nullptr;    // the table `vars` belongs to (cursor variables)
   uint64_t epoch = 0;  // bumped per statement run: subquery results cached within one run only
 
   // GETDATE() and its synonyms: the session clock read once per statement run, so that every

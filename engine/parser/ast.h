@@ -751,6 +751,9 @@ struct SetVariableStmt : Stmt {
   std::string name;
   std::optional<BinaryOp> compound;  // += -= *= /= %= &= |= ^=
   ExprPtr value;
+  // SET @c = CURSOR ... FOR query: the cursor's definition (a DeclareCursorStmt without a name);
+  // `value` is then null.
+  StmtPtr cursor;
   std::string ToString() const override;
 };
 
@@ -935,7 +938,8 @@ struct CursorOpStmt : Stmt {
 struct FetchStmt : Stmt {
   static constexpr StmtKind kKind = StmtKind::kFetch;
   FetchStmt() : Stmt(kKind) {}
-  std::string direction = "NEXT";  // NEXT, PRIOR, FIRST, LAST
+  std::string direction = "NEXT";  // NEXT, PRIOR, FIRST, LAST, ABSOLUTE, RELATIVE
+  ExprPtr offset;                  // n of ABSOLUTE n and RELATIVE n
   std::string cursor;
   bool global = false;
   std::vector<std::string> into;  // variables with @

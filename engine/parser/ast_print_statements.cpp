@@ -202,6 +202,11 @@ std::string DeclareStmt::ToString() const {
 }
 
 std::string SetVariableStmt::ToString() const {
+  if (cursor) {
+    // The definition prints as DECLARE [name] CURSOR ...: the part from CURSOR on.
+    const std::string def = cursor->ToString();
+    return "SET " + name + " = " + def.substr(def.find("CURSOR"));
+  }
   return "SET " + name + (compound ? " " + print::BinaryOpText(*compound) + "= " : " = ") +
          value->ToString();
 }
@@ -350,8 +355,8 @@ std::string CursorOpStmt::ToString() const {
 }
 
 std::string FetchStmt::ToString() const {
-  return "FETCH " + direction + " FROM " + (global ? "GLOBAL " : "") +
-         print::NameOrVariable(cursor) + PrintWords(" INTO ", into);
+  return "FETCH " + direction + (offset ? " " + offset->ToString() : "") + " FROM " +
+         (global ? "GLOBAL " : "") + print::NameOrVariable(cursor) + PrintWords(" INTO ", into);
 }
 
 // ---- administration ----

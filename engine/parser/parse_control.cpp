@@ -51,6 +51,12 @@ ast::StmtPtr Parser::ParseSet() {
   } else {
     ExpectOp("=");
   }
+  if (!s->compound && AcceptWord("CURSOR")) {
+    auto def = std::make_unique<ast::DeclareCursorStmt>();
+    ParseCursorDefinition(*def);
+    s->cursor = std::move(def);
+    return s;
+  }
   s->value = ParseExpr();
   return s;
 }

@@ -27,6 +27,12 @@ ast::StmtPtr Parser::ParseDeclareCursor() {
   s->name = ParseIdentifier();
   while (IsWord("INSENSITIVE") || IsWord("SCROLL")) s->options.push_back(Next().Upper());
   ExpectWord("CURSOR");
+  ParseCursorDefinition(*s);
+  return s;
+}
+
+void Parser::ParseCursorDefinition(ast::DeclareCursorStmt& def) {
+  ast::DeclareCursorStmt* s = &def;
   while (!IsWord("FOR")) {
     const Token& t = Peek();
     if (t.kind != TokenKind::kWord || t.reserved) Fail();
@@ -53,7 +59,6 @@ ast::StmtPtr Parser::ParseDeclareCursor() {
     ExpectWord("ONLY");
     s->options.push_back("READ_ONLY");
   }
-  return s;
 }
 
 ast::StmtPtr Parser::ParseCursorOp() {
@@ -73,6 +78,15 @@ ast::StmtPtr Parser::ParseFetch() {
     if (IsWord(d) &&
         (IsWord("FROM", 1) || IsIdentifier(1) || Peek(1).kind == TokenKind::kVariable)) {
       s->direction = Next().Upper();
+      break;
+    }
+  }
+  // ABSOLUTE n / RELATIVE n: n an integer (negative with a minus) or a @variable.
+  for (std::string_view d : {"ABSOLUTE", "RELATIVE"}) {
+    if (IsWord(d) && (Peek(1).kind == TokenKind::kNumber || IsOp("-", 1) || IsOp("(", 1) ||
+                      Peek(1).kind == TokenKind::kVariable)) {
+      s->direction = Next().Upper();
+      s->offset = ParseExpr();
       break;
     }
   }

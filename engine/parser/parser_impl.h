@@ -197,6 +197,9 @@ class Parser {
   ast::StmtPtr ParseRestore();                   // parse_admin.cpp
   ast::StmtPtr ParseCreateLogin();               // parse_admin.cpp
   ast::StmtPtr ParseSetOption();                 // parse_admin.cpp
+  // After CURSOR: [options] FOR query [FOR READ ONLY | FOR UPDATE [OF columns]] (parse_cursor.cpp;
+  // DECLARE c CURSOR and SET @c = CURSOR).
+  void ParseCursorDefinition(ast::DeclareCursorStmt& def);
 
  private:
   // The token at index i of the batch, lexing further as needed; the kEnd token past the end.

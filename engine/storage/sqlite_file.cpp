@@ -260,6 +260,7 @@ void SqliteFile::Rollback() {
   // Statements still stepping would keep the rollback from completing cleanly.
   for (auto& [sql, stmt] : cache_) stmt->Reset();
   for (auto& [sql, stmt] : pool_) stmt->Reset();
+  ++rollbacks_;
   if (!sqlite3_get_autocommit(db_)) Exec("ROLLBACK");
   in_transaction_ = false;
 }
@@ -273,6 +274,7 @@ void SqliteFile::Release(const std::string& name) {
 void SqliteFile::RollbackTo(const std::string& name) {
   for (auto& [sql, stmt] : cache_) stmt->Reset();
   for (auto& [sql, stmt] : pool_) stmt->Reset();
+  ++rollbacks_;
   Exec("ROLLBACK TO " + name);
   Exec("RELEASE " + name);
 }

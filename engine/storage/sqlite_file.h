@@ -79,6 +79,9 @@ class SqliteFile {
 
   const std::string& path() const { return path_; }
   sqlite3* handle() { return db_; }
+  // Moves on whenever this connection changes rows (INSERT, UPDATE, DELETE, in any of its
+  // schemas) or rolls changes back: equal values mean the data read through it is unchanged.
+  int64_t ChangeCount() { return sqlite3_total_changes64(db_) + rollbacks_; }
 
   // Runs statements that return nothing.
   void Exec(const std::string& sql);
@@ -119,6 +122,7 @@ class SqliteFile {
   sqlite3* db_ = nullptr;
   bool in_transaction_ = false;
   int lock_timeout_ms_ = -1;
+  int64_t rollbacks_ = 0;        // rollbacks so far (ChangeCount)
   int64_t wait_started_ms_ = 0;  // when the current wait for the write lock began
   std::unordered_map<std::string, std::unique_ptr<SqliteStatement>> cache_;
   std::unordered_multimap<std::string, std::unique_ptr<SqliteStatement>> pool_;

@@ -339,6 +339,8 @@ BoundExprPtr Binder::BindExpr(const ast::Expr& e, Scope* scope) {
           g = GlobalVar::kIdentity, t = SqlType::Decimal(38, 0);
         else if (u == "@@FETCH_STATUS")
           g = GlobalVar::kFetchStatus;
+        else if (u == "@@CURSOR_ROWS")
+          g = GlobalVar::kCursorRows;
         else if (u == "@@VERSION")
           g = GlobalVar::kVersion, t = SqlType::NVarChar(300);
         else if (u == "@@SPID")
@@ -864,6 +866,7 @@ std::unique_ptr<RowSource> Binder::BindQueryExpr(const ast::QueryExpr& q, Scope*
     correlated = last_query_correlated_;
     result = std::move(block);
   } else {
+    cursor_rowid_ = false;  // the rows of a set operation are no table's
     // The left spine of set operations is bound in a loop from its innermost operand up; a run of
     // UNION ALLs becomes one source with all its inputs side by side.
     std::vector<const ast::QueryExpr*> run{&q};
@@ -940,6 +943,7 @@ std::unique_ptr<SpecSource> Binder::BindSpec(const ast::QuerySpec& s,
                                              const ast::TableRef* source,
                                              const SpecRewrite* rewrite) {
   auto src = std::make_unique<SpecSource>();
+  const bool want_rowid = std::exchange(cursor_rowid_, false);
   Scope scope;
   scope.parent = outer;
   scope.shape = std::exchange(next_shape_, nullptr);
@@ -1018,6 +1022,15 @@ std::unique_ptr<SpecSource> Binder::BindSpec(const ast::QuerySpec& s,
     src->columns.push_back({name, b->type});
     texts.push_back(item.expr->ToString());
     src->outputs.push_back(std::move(b));
+  }
+  if (want_rowid && !agg && !s.distinct && !source && scope.sources.size() == 1 &&
+      scope.sources[0].table && scope.sources[0].rowid_slot >= 0) {
+    const ScopeSource& so = scope.sources[0];
+    src->outputs.push_back(
+        std::make_unique<ColumnExpr>(SqlType::BigInt(), scope.level, so.rowid_slot));
+    src->columns.push_back({"", SqlType::BigInt()});
+    texts.emplace_back();
+    cursor_table_ = so.table->object_id;
   }
   scope.window_block = nullptr;
   if (rewrite) {

@@ -31,6 +31,9 @@ struct VariableTable {
   // that holds their rows in the session's temporary store (0 while a routine body is checked
   // as it is created: the table exists only when the body runs).
   std::unordered_map<std::string, int> tables;
+  // Cursor variables (DECLARE @c CURSOR): collation key of the name -> the cursor it holds (null
+  // while it holds none).
+  std::unordered_map<std::string, CursorPtr> cursors;
 
   int Find(std::string_view name) const;
   // Declares a variable; returns its position. REQUIRES: not declared yet.
@@ -101,6 +104,11 @@ class Binder {
   BoundExprPtr BindPredicate(const ast::Expr& e, Scope* scope) { return BindExpr(e, scope); }
   // A query expression at nesting level outer->level + 1 (0 when outer is null).
   std::unique_ptr<RowSource> BindQuery(const ast::QueryExpr& q, Scope* outer);
+  // The next query bound is a cursor's: when its outermost block reads one table and neither
+  // groups nor takes DISTINCT rows (and is no set operation), its select list gets a last column,
+  // that table's row id, and cursor_table() is the table's object id (0 otherwise).
+  void set_cursor_rowid() { cursor_rowid_ = true; }
+  int cursor_table() const { return cursor_table_; }
 
   // FROM clause of UPDATE/DELETE and of a query block: binds the sources into `scope` and returns
   // the plan that yields their rows with `where` applied (where may be null). `block`: the query
@@ -223,6 +231,8 @@ class Binder {
   VariableTable& vars_;
   int max_level_ = 0;
   int next_level_ = 0;
+  bool cursor_rowid_ = false;
+  int cursor_table_ = 0;
   bool last_query_correlated_ = false;      // set by BindQuery/BindSpec for the query just bound
   CorrelationShape* next_shape_ = nullptr;  // taken by the next BindSpec (BindSubquery)
   int variable_refs_ = 0;                   // variables bound so far

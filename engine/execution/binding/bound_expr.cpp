@@ -65,6 +65,14 @@ Value GlobalExpr::Eval(Context& ctx) const {
       return Value::Decimal(*s.last_identity, 38, 0);
     case GlobalVar::kFetchStatus:
       return Value::Int(s.fetch_status);
+    case GlobalVar::kCursorRows: {
+      // -1 for a dynamic cursor, the number of rows for one read whole at OPEN, 0 without an
+      // open cursor.
+      CursorPtr c = s.last_opened.lock();
+      if (!c || !c->open) return Value::Int(0);
+      if (c->effective_kind() == Cursor::Kind::kDynamic) return Value::Int(-1);
+      return Value::Int(static_cast<int64_t>(c->rows.size()));
+    }
     case GlobalVar::kVersion:
       return Value::NVarChar(std::string(server_identity::kVersionText));
     case GlobalVar::kSpid:

@@ -91,6 +91,7 @@ enum class GlobalVar {
   kTranCount,
   kIdentity,
   kFetchStatus,
+  kCursorRows,
   kVersion,
   kSpid,
   kServerName,

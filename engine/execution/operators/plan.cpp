@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -34,7 +35,12 @@ void TableScanNode::Open(Context& ctx) {
     if (used) reader_->SetColumns(*used);
   }
   if (seek_keys.empty()) {
-    reader_->OpenScan();
+    if (rowid_after || rowid_last) {
+      reader_->OpenScanAfter(rowid_after.value_or(std::numeric_limits<int64_t>::min()),
+                             rowid_last.value_or(std::numeric_limits<int64_t>::max()));
+    } else {
+      reader_->OpenScan();
+    }
     return;
   }
   std::vector<Value> keys;

@@ -77,6 +77,9 @@ class TableScanNode : public PlanNode {
   std::vector<std::string> seek_texts;   // the keys as written (shown in plans)
   // The columns any expression reads (the others are not fetched); null: all of them.
   std::shared_ptr<std::vector<bool>> used;
+  // A full scan reads only the rows whose row id is above rowid_after and at most rowid_last (a
+  // cursor reading on from the row it is on, or one row again); unset: no bound.
+  std::optional<int64_t> rowid_after, rowid_last;
 
  private:
   std::unique_ptr<RowReader> reader_;

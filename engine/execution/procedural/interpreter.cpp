@@ -94,6 +94,8 @@ Interpreter::Interpreter(SessionState& session, Mode mode, bool in_try, PlanCach
     : s_(session), mode_(mode), plans_(plans ? plans : &own_plans_) {
   ctx_.session = &s_;
   ctx_.vars = &vars_.vars;
+  ctx_.variables = &vars_;
+  ctx_.local_cursors = &local_cursors_;
   if (in_try) try_depth_ = 1;
   // A routine, trigger or dynamic batch is a scope of its own for SCOPE_IDENTITY(), and the SET
   // options it changes go back to the caller's when it returns.
@@ -185,14 +187,6 @@ void Interpreter::RollbackTransaction() {
   if (had_transaction) s_.sink->Transaction(ResultSink::TransactionChange::kRolledBack);
 }
 
-void Interpreter::CloseCursorsAtTransactionEnd() {
-  if (!s_.options.Has(SessionOptions::kCursorCloseOnCommit)) return;
-  for (auto& [key, c] : s_.cursors) {
-    c->open = false;
-    c->rows.clear();
-  }
-}
-
 void Interpreter::DeclareParameter(const std::string& name, const Value& value) {
   SqlType t = value.type();
   if (t.id == TypeId::kNull) t = SqlType::NVarChar(4000);
@@ -210,6 +204,7 @@ void Interpreter::PredeclareOne(const ast::Stmt* st) {
   switch (st->kind()) {
     case ast::StmtKind::kDeclare:
       for (const auto& d : st->As<ast::DeclareStmt>().vars) {
+        if (d.is_cursor) vars_.cursors.emplace(CollationKey(d.name), nullptr);
         if (d.is_cursor || d.is_table) continue;
         if (vars_.Find(d.name) >= 0) {
           SqlError e = errors::VariableAlreadyDeclared(d.name);
@@ -801,7 +796,10 @@ Value Interpreter::EvalScalar(const ast::Expr& e) {
 
 void Interpreter::ExecDeclare(const ast::DeclareStmt& s) {
   for (const auto& d : s.vars) {
-    if (d.is_cursor) throw errors::NotSupported("cursor variables");
+    if (d.is_cursor) {
+      vars_.cursors.try_emplace(CollationKey(d.name));
+      continue;
+    }
     if (d.is_table) {
       // Declared once, however often its DECLARE runs (in a loop, say).
       if (vars_.FindTable(d.name)) continue;
@@ -828,6 +826,10 @@ void Interpreter::ExecDeclare(const ast::DeclareStmt& s) {
 }
 
 void Interpreter::ExecSetVariable(const ast::SetVariableStmt& s) {
+  if (s.cursor || vars_.cursors.count(CollationKey(s.name))) {
+    ExecSetCursor(s);
+    return;
+  }
   int idx = vars_.Find(s.name);
   if (idx < 0) throw errors::MustDeclareScalarVariable(s.name);
   Value v = EvalScalar(*s.value);
@@ -1007,102 +1009,6 @@ void Interpreter::ExecThrow(const ast::ThrowStmt& s) {
   std::string message = PrintText(vals.at(1));
   int state = static_cast<int>(ConvertValue(vals.at(2), SqlType::Int()).int_value());
   throw errors::Thrown(number, state, message);
-}
-
-// ---- Cursors ----------------------------------------------------------------------------------
-
-Cursor& Interpreter::FindCursor(const std::string& name) {
-  auto it = s_.cursors.find(CollationKey(name));
-  if (it == s_.cursors.end()) {
-    throw errors::CursorDoesNotExist(name);
-  }
-  return *it->second;
-}
-
-void Interpreter::ExecDeclareCursor(const ast::DeclareCursorStmt& s) {
-  std::string key = CollationKey(s.name);
-  if (s_.cursors.count(key)) {
-    throw errors::CursorAlreadyExists(s.name);
-  }
-  auto c = std::make_unique<Cursor>();
-  c->name = s.name;
-  c->query = s.query->ToString();
-  for (const auto& o : s.options) c->scroll |= UpperAscii(o) == "SCROLL";
-  s_.cursors.emplace(key, std::move(c));
-}
-
-void Interpreter::ExecCursorOp(const ast::CursorOpStmt& s) {
-  Cursor& c = FindCursor(s.cursor);
-  switch (s.op) {
-    case ast::CursorOp::kOpen: {
-      if (c.open) throw errors::CursorAlreadyOpen();
-      ast::Batch q = ParseBatch(c.query);
-      const auto& sel = q.statements.at(0)->As<ast::SelectStmt>();
-      Binder binder(ctx_, vars_);
-      std::unique_ptr<RowSource> src;
-      Atomic(Access::kRead, [&] {
-        src = binder.BindQuery(*sel.query, nullptr);
-        c.rows.clear();
-        std::vector<Value> row;
-        src->Open(ctx_);
-        while (src->Next(ctx_, &row)) c.rows.push_back(row);
-        src->Close(ctx_);
-        c.columns = src->columns;
-      });
-      c.open = true;
-      c.position = -1;
-      s_.rowcount = 0;
-      break;
-    }
-    case ast::CursorOp::kClose:
-      if (!c.open) throw errors::CursorNotOpen();
-      c.open = false;
-      c.rows.clear();
-      break;
-    case ast::CursorOp::kDeallocate:
-      s_.cursors.erase(CollationKey(s.cursor));
-      break;
-  }
-  if (s.op != ast::CursorOp::kOpen) s_.rowcount = 0;  // CLOSE and DEALLOCATE reset @@ROWCOUNT
-}
-
-void Interpreter::ExecFetch(const ast::FetchStmt& s) {
-  Cursor& c = FindCursor(s.cursor);
-  if (!c.open) throw errors::CursorNotOpen();
-  std::string dir = UpperAscii(s.direction);
-  int64_t n = static_cast<int64_t>(c.rows.size());
-  if (dir == "NEXT") {
-    c.position = std::min(c.position + 1, n);
-  } else if (dir == "PRIOR") {
-    c.position = std::max<int64_t>(c.position - 1, -1);
-  } else if (dir == "FIRST") {
-    c.position = n > 0 ? 0 : n;
-  } else if (dir == "LAST") {
-    c.position = n - 1;
-  }
-  if (c.position < 0 || c.position >= n) {
-    s_.fetch_status = -1;
-    s_.rowcount = 0;
-    return;
-  }
-  s_.fetch_status = 0;
-  s_.rowcount = 1;
-  const auto& row = c.rows[static_cast<size_t>(c.position)];
-  if (s.into.empty()) {
-    s_.sink->BeginResultSet(c.columns);
-    s_.sink->Row(row);
-    s_.sink->EndResultSet();
-    return;
-  }
-  if (s.into.size() != row.size()) {
-    throw errors::FetchIntoCountMismatch();
-  }
-  for (size_t i = 0; i < row.size(); ++i) {
-    int idx = vars_.Find(s.into[i]);
-    if (idx < 0) throw errors::MustDeclareScalarVariable(s.into[i]);
-    Variable& v = vars_.vars[static_cast<size_t>(idx)];
-    v.value = ConvertValue(row[i], v.type);
-  }
 }
 
 }  // namespace engine

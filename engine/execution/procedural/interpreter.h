@@ -12,6 +12,7 @@
 #include <span>
 
 #include <functional>
+#include <optional>
 #include <unordered_map>
 
 #include "engine/execution/binding/binder.h"
@@ -131,10 +132,34 @@ class Interpreter {
   void ExecPrint(const ast::PrintStmt& s);
   void ExecRaiserror(const ast::RaiserrorStmt& s);
   void ExecThrow(const ast::ThrowStmt& s);
+  // Cursors (cursors.cpp).
   void ExecDeclareCursor(const ast::DeclareCursorStmt& s);
+  // SET @c = CURSOR ..., SET @c = @other, SET @c = cursor_name.
+  void ExecSetCursor(const ast::SetVariableStmt& s);
   void ExecCursorOp(const ast::CursorOpStmt& s);
   void ExecFetch(const ast::FetchStmt& s);
-  Cursor& FindCursor(const std::string& name);
+  // Reads an open cursor's rows again when the data changed since the last read: a KEYSET
+  // cursor's rows keep their places (gone ones are marked), a DYNAMIC cursor's current row is
+  // found again. Returns true when a dynamic cursor's current row is gone (its position then
+  // holds the row that followed it).
+  bool RereadCursor(Cursor& c);
+  // Runs the cursor's query: its rows and, over one table, their row ids. With `read_on`, only
+  // the first row whose row id is above `after` (any row when unset) and at most `last`, and only
+  // when the query reads its table's rows in row-id order (see ReadCursorOn; with `last`, a query
+  // that sorts or takes TOP rows qualifies too); returns false when it does not (nothing read).
+  // With `last`, the cursor is left as it was.
+  bool ReadCursorRows(Cursor& c, std::vector<std::vector<Value>>* rows,
+                      std::vector<int64_t>* rowids, bool read_on = false,
+                      std::optional<int64_t> after = std::nullopt,
+                      std::optional<int64_t> last = std::nullopt);
+  // FETCH NEXT on a DYNAMIC cursor whose query reads its table's rows in row-id order (one table
+  // scanned whole, no ORDER BY, TOP, grouping, DISTINCT or window function): reads only the next
+  // row after the one the cursor is on (or the first one), which becomes the cursor's rows, found
+  // by a seek on the row id. False when the query is not of that form (nothing read).
+  bool ReadCursorOn(Cursor& c);
+  // A KEYSET cursor's row `at` read again alone (by a seek on its row id): its values, or marked
+  // gone. False when the query does not allow it (see ReadCursorRows; nothing read).
+  bool ReadKeysetRow(Cursor& c, size_t at);
 
   SessionState& s_;
   Mode mode_;
@@ -151,6 +176,7 @@ class Interpreter {
   std::string module_;      // the routine or trigger being run (EnterModule); empty for a batch
   Value return_value_;
   std::vector<std::string> savepoints_;
+  CursorMap local_cursors_;  // LOCAL cursors: they end with the batch or routine
   std::optional<int64_t> outer_scope_identity_;  // the caller's SCOPE_IDENTITY(), given back
   SessionOptions outer_options_;                 // the caller's SET options, given back
 };

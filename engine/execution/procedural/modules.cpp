@@ -99,9 +99,12 @@ void Validate(Context& ctx, VariableTable& vars, const ast::Stmt* st) {
       ValidateList(ctx, vars, st->As<ast::TryCatchStmt>().try_body);
       ValidateList(ctx, vars, st->As<ast::TryCatchStmt>().catch_body);
       break;
-    case ast::StmtKind::kSetVariable:
-      ValidateExpr(ctx, vars, st->As<ast::SetVariableStmt>().value.get());
+    case ast::StmtKind::kSetVariable: {
+      // A cursor variable's value is a cursor (a definition, a name or another variable).
+      const auto& set = st->As<ast::SetVariableStmt>();
+      if (!vars.cursors.count(CollationKey(set.name))) ValidateExpr(ctx, vars, set.value.get());
       break;
+    }
     case ast::StmtKind::kReturn:
       ValidateExpr(ctx, vars, st->As<ast::ReturnStmt>().value.get());
       break;
@@ -125,6 +128,7 @@ void DeclareOne(VariableTable& vars, const ast::Stmt* st) {
       for (const auto& d : st->As<ast::DeclareStmt>().vars) {
         // A table variable is known by name; its table exists only when the body runs.
         if (d.is_table) vars.tables.emplace(CollationKey(d.name), 0);
+        if (d.is_cursor) vars.cursors.emplace(CollationKey(d.name), nullptr);
         if (d.is_cursor || d.is_table) continue;
         if (vars.Find(d.name) >= 0) throw errors::VariableAlreadyDeclared(d.name);
         std::optional<SqlType> t = SqlType::FromName(d.type.name, d.type.args);

@@ -3,10 +3,12 @@
 // may be a view or common table expression (view_dml.h), or have an INSTEAD OF trigger that runs
 // in place of the change.
 #include <functional>
+#include <optional>
 #include <unordered_set>
 
 #include "engine/catalog/table_storage.h"
 #include "engine/execution/exec_errors.h"
+#include "engine/execution/procedural/cursors.h"
 #include "engine/execution/procedural/interpreter.h"
 #include "engine/execution/procedural/prepared.h"
 #include "engine/execution/procedural/triggers.h"
@@ -35,6 +37,10 @@ struct TargetPlan {
   ViewCheck check;
   const ObjectInfo* instead = nullptr;  // the INSTEAD OF trigger run in place of the statement
   TableDef shape;                       // a view's columns as a table's, for that trigger
+  // WHERE CURRENT OF: the cursor whose current row is the one target row, and the columns the
+  // UPDATE sets.
+  std::string current_of;
+  std::vector<std::string> current_of_columns;
 
   // The position in `table` of the column the statement names; 207 when there is none.
   int ColumnPos(const std::string& name) const {
@@ -183,6 +189,10 @@ void ForEachTargetRow(Context& ctx, TargetPlan& tp,
   int64_t top = TopLimit(ctx, tp);
   int64_t taken = 0;
   std::unordered_set<int64_t> seen;
+  std::optional<int64_t> only;
+  if (!tp.current_of.empty()) {
+    only = PositionedRow(ctx, tp.current_of, *tp.table, tp.current_of_columns);
+  }
   OpenFrame(ctx, &tp);
   tp.plan->Open(ctx);
   while ((top < 0 || taken < top) && tp.plan->Next(ctx)) {
@@ -191,6 +201,7 @@ void ForEachTargetRow(Context& ctx, TargetPlan& tp,
     int64_t rowid = 0;
     if (tp.rowid_slot >= 0) {
       rowid = f[tp.rowid_slot].int_value();
+      if (only && rowid != *only) continue;
       if (!seen.insert(rowid).second) continue;
     }
     ++taken;
@@ -274,6 +285,9 @@ void PreparedUpdate::Run(Context& ctx) {
     for (const auto& ch : changes) rowids.push_back(ch.rowid);
     tp.check.Verify(ctx, rowids);
   }
+  if (!tp.current_of.empty() && !changes.empty()) {
+    PositionedRowMoved(ctx, tp.current_of, changes[0].rowid);
+  }
   for (const auto& ch : changes) CheckForeignKeys(ctx, t, ch.new_row, "UPDATE");
   ReferentialActions actions(ctx, "UPDATE");
   actions.RowsUpdated(t, changes);
@@ -326,6 +340,7 @@ void PreparedDelete::Run(Context& ctx) {
     DeleteRow(ctx.file(), t, rowid);
     del.push_back(std::move(row));
   }
+  if (!tp.current_of.empty() && !del.empty()) PositionedRowMoved(ctx, tp.current_of, -1);
   ReferentialActions actions(ctx, "DELETE");
   actions.RowsDeleted(t, del);
   actions.Verify();
@@ -344,7 +359,6 @@ void PreparedDelete::Run(Context& ctx) {
 
 std::unique_ptr<Prepared> PrepareUpdate(Context& ctx, VariableTable& vars,
                                         const ast::UpdateStmt& s) {
-  if (!s.current_of.empty()) throw errors::NotSupported("WHERE CURRENT OF");
   Binder binder(ctx, vars);
   Binder::CteScope ctes(binder, s.with.get());
   binder.set_max_recursion(s.max_recursion);
@@ -355,6 +369,8 @@ std::unique_ptr<Prepared> PrepareUpdate(Context& ctx, VariableTable& vars,
   }
   BindTarget(binder, ast::TriggerEvent::kUpdate, s.target, s.from, s.where.get(), s.top.get(),
              s.with.get(), set_columns, &p->tp);
+  p->tp.current_of = s.current_of;
+  p->tp.current_of_columns = set_columns;
   const TableDef& t = *p->tp.table;
   for (const auto& c : s.sets) {
     PreparedUpdate::Set set;
@@ -377,13 +393,13 @@ std::unique_ptr<Prepared> PrepareUpdate(Context& ctx, VariableTable& vars,
 
 std::unique_ptr<Prepared> PrepareDelete(Context& ctx, VariableTable& vars,
                                         const ast::DeleteStmt& s) {
-  if (!s.current_of.empty()) throw errors::NotSupported("WHERE CURRENT OF");
   Binder binder(ctx, vars);
   Binder::CteScope ctes(binder, s.with.get());
   binder.set_max_recursion(s.max_recursion);
   auto p = std::make_unique<PreparedDelete>();
   BindTarget(binder, ast::TriggerEvent::kDelete, s.target, s.from, s.where.get(), s.top.get(),
              s.with.get(), {}, &p->tp);
+  p->tp.current_of = s.current_of;
   p->output.Bind(binder, s.output, *p->tp.table, OutputPlan::kDeleted, &p->tp.scope);
   return p;
 }

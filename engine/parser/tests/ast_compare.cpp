@@ -237,7 +237,7 @@ auto Fields(const DeclareStmt& x) {
   return std::tuple{AST_FIELD(vars)};
 }
 auto Fields(const SetVariableStmt& x) {
-  return std::tuple{AST_FIELD(name), AST_FIELD(compound), AST_FIELD(value)};
+  return std::tuple{AST_FIELD(name), AST_FIELD(compound), AST_FIELD(value), AST_FIELD(cursor)};
 }
 auto Fields(const SetOptionStmt& x) {
   return std::tuple{AST_FIELD(options), AST_FIELD(value), AST_FIELD(table)};
@@ -308,7 +308,8 @@ auto Fields(const CursorOpStmt& x) {
   return std::tuple{AST_FIELD(op), AST_FIELD(cursor), AST_FIELD(global)};
 }
 auto Fields(const FetchStmt& x) {
-  return std::tuple{AST_FIELD(direction), AST_FIELD(cursor), AST_FIELD(global), AST_FIELD(into)};
+  return std::tuple{AST_FIELD(direction), AST_FIELD(offset), AST_FIELD(cursor), AST_FIELD(global),
+                    AST_FIELD(into)};
 }
 auto Fields(const BackupStmt& x) {
   return std::tuple{AST_FIELD(database), AST_FIELD(disk), AST_FIELD(options)};

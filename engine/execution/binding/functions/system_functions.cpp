@@ -47,9 +47,10 @@ Value NewId(Context&, const FunctionExpr& f) {
   return Value::String(buf, f.type);
 }
 
-// CURSOR_STATUS(scope, name): 1 open with rows, 0 open and empty, -1 closed, -3 no such cursor.
-// Cursors are kept per session whatever their declared scope, so 'local' and 'global' look in
-// the same place; there are no cursor variables.
+// CURSOR_STATUS(scope, name): 1 open (a static or keyset cursor with rows; a dynamic cursor
+// whatever it holds), 0 open and empty, -1 closed, -2 a cursor variable holding no cursor, -3 no
+// such cursor. 'local' looks among the LOCAL cursors of the running batch or routine, 'global'
+// among the session's, 'variable' among its cursor variables.
 Value CursorStatus(Context& ctx, const FunctionExpr& f) {
   Value scope = Arg(ctx, f, 0);
   Value name = Arg(ctx, f, 1);
@@ -58,12 +59,27 @@ Value CursorStatus(Context& ctx, const FunctionExpr& f) {
   if (s != "LOCAL" && s != "GLOBAL" && s != "VARIABLE") {
     throw errors::InvalidCursorScope(Text(scope));
   }
-  int status = -3;
-  if (s != "VARIABLE") {
-    auto it = ctx.session->cursors.find(CollationKey(Text(name)));
-    if (it != ctx.session->cursors.end()) {
-      status = !it->second->open ? -1 : it->second->rows.empty() ? 0 : 1;
+  const std::string key = CollationKey(TrimRight(Text(name)));
+  const Cursor* c = nullptr;
+  if (s == "VARIABLE") {
+    if (!ctx.variables) return Value::Integer(TypeId::kSmallInt, -3);
+    auto it = ctx.variables->cursors.find(key);
+    if (it == ctx.variables->cursors.end()) return Value::Integer(TypeId::kSmallInt, -3);
+    if (!it->second) return Value::Integer(TypeId::kSmallInt, -2);
+    c = it->second.get();
+  } else {
+    const CursorMap* map = s == "LOCAL" ? ctx.local_cursors : &ctx.session->cursors;
+    if (map) {
+      auto it = map->find(key);
+      if (it != map->end()) c = it->second.get();
     }
+  }
+  int status = -3;
+  if (c) {
+    status = !c->open                                        ? -1
+             : c->effective_kind() == Cursor::Kind::kDynamic ? 1
+             : c->rows.empty()                               ? 0
+                                                             : 1;
   }
   return Value::Integer(TypeId::kSmallInt, status);
 }
