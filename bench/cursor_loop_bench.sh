@@ -45,10 +45,14 @@ BEGIN
   COMMIT
 END
 GO
-CREATE PROCEDURE bench_loop AS
+SQL
+# The loop, over the cursor as declared (bench_loop) and sorted (bench_loop_sorted).
+for proc in "bench_loop:" "bench_loop_sorted: ORDER BY id DESC"; do
+  cat >>"$work/setup.tsql" <<SQL
+CREATE PROCEDURE ${proc%%:*} AS
 BEGIN
   DECLARE @id int, @v int
-  DECLARE c CURSOR FOR SELECT id, v FROM t2
+  DECLARE c CURSOR FOR SELECT id, v FROM t2${proc#*:}
   OPEN c
   FETCH NEXT FROM c INTO @id, @v
   WHILE @@FETCH_STATUS = 0
@@ -60,21 +64,8 @@ BEGIN
   DEALLOCATE c
 END
 GO
-CREATE PROCEDURE bench_loop_sorted AS
-BEGIN
-  DECLARE @id int, @v int
-  DECLARE c CURSOR FOR SELECT id, v FROM t2 ORDER BY id DESC
-  OPEN c
-  FETCH NEXT FROM c INTO @id, @v
-  WHILE @@FETCH_STATUS = 0
-  BEGIN
-    UPDATE t2 SET v = @v + 1 WHERE id = @id
-    FETCH NEXT FROM c INTO @id, @v
-  END
-  CLOSE c
-  DEALLOCATE c
-END
 SQL
+done
 ours -d bench -i "$work/setup.tsql" >/dev/null
 
 for proc in bench_loop bench_loop_sorted; do

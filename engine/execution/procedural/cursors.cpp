@@ -202,11 +202,11 @@ bool Interpreter::ReadCursorRows(Cursor& c, std::vector<std::vector<Value>>* row
     if (read_on) {
       // Rows in row-id order: one block scanning its one table whole, nothing that counts or looks
       // at other rows; nothing that sorts either, unless one row alone is read.
-      auto* spec = dynamic_cast<SpecSource*>(src.get());
-      auto* scan = spec ? dynamic_cast<TableScanNode*>(spec->from.get()) : nullptr;
-      if (!table || !scan || table != c.base_table || !scan->seek_keys.empty() || spec->aggregate ||
-          spec->distinct || !spec->windows.empty() ||
-          (!last && (!spec->order.empty() || spec->top))) {
+      auto* block = dynamic_cast<SpecSource*>(src.get());
+      auto* scan = block ? dynamic_cast<TableScanNode*>(block->from.get()) : nullptr;
+      if (!table || !scan || table != c.base_table || !scan->seek_keys.empty() ||
+          block->aggregate || block->distinct || !block->windows.empty() ||
+          (!last && (!block->order.empty() || block->top))) {
         read = false;
         return;
       }
