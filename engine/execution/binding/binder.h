@@ -115,8 +115,9 @@ class Binder {
   // block whose clauses these are, with the conditions moved into it from a reader of its view.
   PlanNodePtr BindFrom(const std::vector<ast::TableRefPtr>& from, const ast::Expr* where,
                        Scope* scope, const ast::QuerySpec* block = nullptr);
-  // Conditions to move into the blocks of the view about to be bound (planning/pushdown.h).
-  void PushConditions(std::unique_ptr<PushedConditions> c);
+  // Conditions to move into the blocks of the view about to be bound (planning/pushdown.h);
+  // false, and nothing moves, once a statement has moved conditions into enough views.
+  bool PushConditions(std::unique_ptr<PushedConditions> c);
   // One table source (a table, a derived table, a join) as the whole FROM clause of `scope`.
   PlanNodePtr BindFromSource(const ast::TableRef& source, Scope* scope);
   // PIVOT and UNPIVOT as row sources over their source, at nesting level outer->level + 1

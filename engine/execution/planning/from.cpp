@@ -134,10 +134,7 @@ struct FromBuilder {
         auto pushed = std::make_unique<PushedConditions>();
         PushIntoView(ViewQuery(b.ctx(), *obj), name, only_source, names, types, where_conjuncts,
                      pushed.get());
-        if (!pushed->by_block.empty()) {
-          b.PushConditions(std::move(pushed));
-          u.derived = bind();
-        }
+        if (!pushed->by_block.empty() && b.PushConditions(std::move(pushed))) u.derived = bind();
       }
       AddUnit(std::move(u), name, !n.alias.empty(), std::move(names), std::move(types));
       return;
@@ -775,8 +772,14 @@ PlanNodePtr Binder::BindFrom(const std::vector<ast::TableRefPtr>& from, const as
   return fb.Build(from, where, std::move(pushed));
 }
 
-void Binder::PushConditions(std::unique_ptr<PushedConditions> c) {
+bool Binder::PushConditions(std::unique_ptr<PushedConditions> c) {
+  // Each view taking conditions is bound a second time, and so are the views under it: a cap
+  // keeps a deep nest of views, each with conditions for the next, from binding exponentially
+  // often.
+  constexpr size_t kMaxViewsTakingConditions = 16;
+  if (pushed_.size() >= kMaxViewsTakingConditions) return false;
   pushed_.push_back(std::move(c));
+  return true;
 }
 
 PlanNodePtr Binder::BindFromSource(const ast::TableRef& source, Scope* scope) {
