@@ -110,10 +110,10 @@ void CollectSources(Context& ctx, ast::TableRefPtr& r, const std::string& displa
 }
 
 // The view columns of the select list, each a plain column of a source or derived.
-std::vector<ItemColumn> ItemColumns(const ast::QuerySpec& spec, const std::vector<Source>& sources,
+std::vector<ItemColumn> ItemColumns(const ast::QuerySpec& block, const std::vector<Source>& sources,
                                     const std::string& display) {
   std::vector<ItemColumn> out;
-  for (const auto& item : spec.items) {
+  for (const auto& item : block.items) {
     const ast::Expr& e = *item.expr;
     if (e.kind() == ast::ExprKind::kStar) {
       const auto& star = e.As<ast::StarExpr>();
@@ -167,17 +167,17 @@ Level Analyze(Context& ctx, std::unique_ptr<ast::QueryExpr> q, size_t visible,
               const std::string& display, ViewAction action, const std::vector<int>& modified,
               std::vector<ChainLevel>* chain) {
   if (q->op != ast::SetOp::kNone) throw errors::ViewHasUnion(display);
-  ast::QuerySpec& spec = *q->block;
-  bool aggregate = spec.distinct || !spec.group_by.empty() || spec.having;
-  for (const auto& item : spec.items) {
+  ast::QuerySpec& block = *q->block;
+  bool aggregate = block.distinct || !block.group_by.empty() || block.having;
+  for (const auto& item : block.items) {
     aggregate = aggregate || (item.expr && ContainsAggregate(*item.expr));
   }
   if (aggregate) throw errors::ViewHasAggregates(display);
-  if (!chain->empty() && spec.top) chain->back().top = true;
+  if (!chain->empty() && block.top) chain->back().top = true;
 
   std::vector<Source> sources;
-  for (auto& r : spec.from) CollectSources(ctx, r, display, &sources);
-  std::vector<ItemColumn> items = ItemColumns(spec, sources, display);
+  for (auto& r : block.from) CollectSources(ctx, r, display, &sources);
+  std::vector<ItemColumn> items = ItemColumns(block, sources, display);
   if (items.size() > visible) items.resize(visible);
 
   // The one source the statement changes.
@@ -234,8 +234,8 @@ Level Analyze(Context& ctx, std::unique_ptr<ast::QueryExpr> q, size_t visible,
     item.alias = hidden[i];
     all.push_back(std::move(item));
   }
-  for (auto& item : spec.items) all.push_back(std::move(item));
-  spec.items = std::move(all);
+  for (auto& item : block.items) all.push_back(std::move(item));
+  block.items = std::move(all);
   out.query = std::move(q);
   return out;
 }
