@@ -165,8 +165,9 @@ class UncommittedChanges(unittest.TestCase):
                 self.assertGreaterEqual(time.monotonic() - started, 0.4)
                 self.assertEqual(cur.execute("SELECT @@TRANCOUNT").fetchval(), 0)
 
-            # Clients without a lock timeout: a reader sees the committed 1 or waits for 3; a
-            # writer waits for the commit and then adds to the committed value.
+            # Clients without a lock timeout: a reader sees a committed value (1; or 3, or 13
+            # once the waiting writer has added to it, when the reader starts late); a writer
+            # waits for the commit and then adds to the committed value.
             def read():
                 with connect() as conn:
                     return conn.cursor().execute("SELECT v FROM acct WHERE id = 1").fetchval()
@@ -184,7 +185,7 @@ class UncommittedChanges(unittest.TestCase):
             self.assertTrue(adder.is_alive(), "a writer did not wait for an open transaction")
             writer.cursor().execute("UPDATE acct SET v = 3 WHERE id = 1")
             writer.commit()
-            self.assertIn(reader.result(self), (1, 3))
+            self.assertIn(reader.result(self), (1, 3, 13))
             self.assertEqual(adder.result(self), 1)
         self.assertEqual(run("SELECT v FROM acct WHERE id = 1")[0][0], 13)
 
