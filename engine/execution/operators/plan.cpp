@@ -298,14 +298,23 @@ void SpecSource::Aggregate(Context& ctx) {
   }
 }
 
+namespace {
+
+// Empties `frame` to `slots` NULLs and makes it the frame of `level`.
+void FreshFrame(Context& ctx, int level, int slots, std::vector<Value>* frame) {
+  if (ctx.frames.size() <= static_cast<size_t>(level))
+    ctx.frames.resize(static_cast<size_t>(level) + 1);
+  frame->assign(static_cast<size_t>(slots), Value());
+  ctx.frames[static_cast<size_t>(level)] = frame->data();
+}
+
+}  // namespace
+
 SpecSource::SpecSource() = default;
 SpecSource::~SpecSource() = default;
 
 std::vector<Value> SpecSource::EmptyGroupRow(Context& ctx) {
-  if (ctx.frames.size() <= static_cast<size_t>(level))
-    ctx.frames.resize(static_cast<size_t>(level) + 1);
-  frame_.assign(static_cast<size_t>(num_slots), Value());
-  ctx.frames[static_cast<size_t>(level)] = frame_.data();
+  FreshFrame(ctx, level, num_slots, &frame_);
   for (size_t i = 0; i < group_slots.size(); ++i) {
     frame_[static_cast<size_t>(group_slots[i])] = Value::Null(group_keys[i]->type);
   }
@@ -370,10 +379,7 @@ bool SpecSource::Produce(Context& ctx, std::vector<Value>* row) {
 }
 
 void SpecSource::Open(Context& ctx) {
-  if (ctx.frames.size() <= static_cast<size_t>(level))
-    ctx.frames.resize(static_cast<size_t>(level) + 1);
-  frame_.assign(static_cast<size_t>(num_slots), Value());
-  ctx.frames[static_cast<size_t>(level)] = frame_.data();
+  FreshFrame(ctx, level, num_slots, &frame_);
   limit_ = -1;
   produced_ = 0;
   pos_ = 0;
