@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "engine/common/ascii.h"
 #include "engine/execution/binding/bound_expr.h"
+#include "engine/execution/operators/hashed_reread.h"
 #include "engine/execution/operators/keyed_subquery.h"
 #include "engine/execution/operators/plan.h"
 #include "engine/execution/planning/decorrelate.h"
@@ -189,6 +191,13 @@ class Binder {
   // when it qualifies (planning/decorrelate.h); null when it does not.
   std::unique_ptr<KeyedSubquery> Decorrelate(const ast::QueryExpr& q, Scope* outer,
                                              const CorrelationShape& shape, KeyedTable::Kind kind);
+  // The shared hash of `table` on the columns at `positions`, in the order given.
+  std::shared_ptr<RereadHash> RereadHashFor(const TableDef* table,
+                                            const std::vector<int>& positions) {
+    std::shared_ptr<RereadHash>& h = reread_hashes_[{table, positions}];
+    if (!h) h = std::make_shared<RereadHash>(table, positions);
+    return h;
+  }
 
  private:
   struct CteEntry {
@@ -239,6 +248,10 @@ class Binder {
   int variable_refs_ = 0;                   // variables bound so far
   // Subqueries read for all keys, by their text: identical subqueries share one read.
   std::unordered_map<std::string, std::shared_ptr<KeyedTable>> keyed_tables_;
+  // The hashes of tables re-read by equality columns (operators/hashed_reread.h), by table and
+  // columns: every node hashing a table on the same columns shares one.
+  std::map<std::pair<const TableDef*, std::vector<int>>, std::shared_ptr<RereadHash>>
+      reread_hashes_;
   // Conditions moved into views' blocks (planning/pushdown.h), each taken by the FROM clause of
   // its block when that binds; kept while the binder lives.
   std::vector<std::unique_ptr<PushedConditions>> pushed_;

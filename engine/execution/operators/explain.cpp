@@ -126,7 +126,7 @@ void TableScanNode::Explain(PlanText& out, int depth) const {
 
 std::string HashedRereadNode::HashText() const {
   std::vector<std::string> build;
-  for (int pos : positions_) build.push_back(ColumnName(*scan_.table, pos));
+  for (int pos : hash_->positions()) build.push_back(ColumnName(*scan_.table, pos));
   return "HASH:(" + Join(build) + ")=(" + Join(key_texts) + ")";
 }
 

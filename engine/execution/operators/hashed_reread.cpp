@@ -2,50 +2,48 @@
 
 namespace engine {
 
-HashedRereadNode::HashedRereadNode(const TableDef* table, int level, int first_slot,
-                                   std::shared_ptr<std::vector<bool>> used,
-                                   std::vector<int> positions, std::vector<BoundExprPtr> keys)
-    : scan_(table, level, first_slot), positions_(std::move(positions)), keys_(std::move(keys)) {
-  scan_.used = std::move(used);
-}
+// ---- RereadHash -------------------------------------------------------------------------------
 
-void HashedRereadNode::Open(Context& ctx) {
-  if (epoch_ != ctx.epoch) {
-    epoch_ = ctx.epoch;
-    opens_in_epoch_ = 0;
-    built_ = false;
-    hash_.clear();
-    ids_.clear();
-    cells_.clear();
-    same_key_.clear();
-  }
-  hashed_ = ++opens_in_epoch_ >= 2 || hash_first_open;
-  if (!hashed_) {
-    scan_.Open(ctx);
+RereadHash::RereadHash(const TableDef* table, std::vector<int> positions)
+    : table_(table), positions_(std::move(positions)) {}
+
+void RereadHash::AddReader(std::shared_ptr<std::vector<bool>> used) {
+  if (!used) {
+    all_columns_ = true;
     return;
   }
-  if (!built_) {
-    if (!reader_) {
-      reader_ = std::make_unique<RowReader>(ctx.file(), *scan_.table);
-      if (scan_.used) reader_->SetColumns(*scan_.used);
-    }
-    BuildHash();
-    built_ = true;
-  }
-  Lookup(ctx);
+  readers_.push_back(std::move(used));
 }
 
-void HashedRereadNode::BuildHash() {
-  const std::vector<bool>* used = scan_.used.get();
-  columns_.clear();
-  for (size_t i = 0; i < scan_.table->columns.size(); ++i) {
-    if (!used || (*used)[i]) columns_.push_back(static_cast<int>(i));
+int RereadHash::CountOpen(uint64_t epoch) {
+  if (epoch_ != epoch) {
+    epoch_ = epoch;
+    opens_in_epoch_ = 0;
+    rows_.reset();
   }
-  reader_->OpenScan();
+  return ++opens_in_epoch_;
+}
+
+std::shared_ptr<const RereadHash::Rows> RereadHash::Build(Context& ctx) {
+  if (rows_) return rows_;
+  auto rows = std::make_shared<Rows>();
+  const size_t ncols = table_->columns.size();
+  std::vector<bool> used(ncols, all_columns_);
+  for (const auto& r : readers_) {
+    for (size_t i = 0; i < ncols && i < r->size(); ++i) used[i] = used[i] || (*r)[i];
+  }
+  for (int pos : positions_) used[static_cast<size_t>(pos)] = true;
+  for (size_t i = 0; i < ncols; ++i) {
+    if (used[i]) rows->columns.push_back(static_cast<int>(i));
+  }
+  const size_t width = rows->columns.size();
+  RowReader reader(ctx.file(), *table_);
+  reader.SetColumns(used);
+  reader.OpenScan();
   int64_t rowid;
   std::vector<Value> row;
   std::string key;
-  while (reader_->Next(&rowid, &row)) {
+  while (reader.Next(&rowid, &row)) {
     key.clear();
     bool null_key = false;
     for (int pos : positions_) {
@@ -54,42 +52,72 @@ void HashedRereadNode::BuildHash() {
       AppendGroupKey(v, &key);
     }
     if (null_key) continue;  // equals no key
-    const size_t n = ids_.size();
-    auto [it, added] = hash_.try_emplace(key, Chain{n, n});
+    const size_t n = rows->ids.size();
+    auto [it, added] = rows->hash.try_emplace(key, Rows::Chain{n, n});
     if (!added) {
-      same_key_[it->second.last] = n;
+      rows->same_key[it->second.last] = n;
       it->second.last = n;
     }
-    ids_.push_back(rowid);
-    same_key_.push_back(kNone);
-    for (int c : columns_) cells_.push_back(std::move(row[static_cast<size_t>(c)]));
+    rows->ids.push_back(rowid);
+    rows->same_key.push_back(kNone);
+    if (n % kChunkRows == 0) rows->chunks.emplace_back().reserve(kChunkRows * width);
+    std::vector<Value>& chunk = rows->chunks.back();
+    for (int c : rows->columns) chunk.push_back(std::move(row[static_cast<size_t>(c)]));
   }
-  reader_->Close();
+  reader.Close();
+  rows_ = std::move(rows);
+  return rows_;
+}
+
+size_t RereadHash::Rows::Find(const std::string& key) const {
+  auto it = hash.find(key);
+  return it == hash.end() ? kNone : it->second.first;
+}
+
+// ---- HashedRereadNode -------------------------------------------------------------------------
+
+HashedRereadNode::HashedRereadNode(std::shared_ptr<RereadHash> hash, int level, int first_slot,
+                                   std::shared_ptr<std::vector<bool>> used,
+                                   std::vector<BoundExprPtr> keys)
+    : scan_(hash->table(), level, first_slot), hash_(std::move(hash)), keys_(std::move(keys)) {
+  hash_->AddReader(used);
+  scan_.used = std::move(used);
+}
+
+void HashedRereadNode::Open(Context& ctx) {
+  hashed_ = hash_->CountOpen(ctx.epoch) >= 2 || hash_first_open;
+  if (!hashed_) {
+    scan_.Open(ctx);
+    return;
+  }
+  rows_ = hash_->Build(ctx);
+  Lookup(ctx);
 }
 
 void HashedRereadNode::Lookup(Context& ctx) {
-  next_hit_ = kNone;
+  next_hit_ = RereadHash::kNone;
   std::string key;
+  const std::vector<int>& positions = hash_->positions();
   for (size_t i = 0; i < keys_.size(); ++i) {
-    const SqlType& ct = scan_.table->columns[static_cast<size_t>(positions_[i])].type;
+    const SqlType& ct = scan_.table->columns[static_cast<size_t>(positions[i])].type;
     std::optional<Value> k = KeyForColumn(keys_[i]->Eval(ctx), ct);
     if (!k) return;  // matches no row
     AppendGroupKey(*k, &key);
   }
-  auto it = hash_.find(key);
-  if (it != hash_.end()) next_hit_ = it->second.first;
+  next_hit_ = rows_->Find(key);
 }
 
 bool HashedRereadNode::Next(Context& ctx) {
   if (!hashed_) return scan_.Next(ctx);
-  if (next_hit_ == kNone) return false;
+  if (next_hit_ == RereadHash::kNone) return false;
   const size_t r = next_hit_;
-  next_hit_ = same_key_[r];
-  const size_t width = columns_.size();
-  const Value* values = cells_.data() + r * width;
+  next_hit_ = rows_->same_key[r];
+  const std::vector<int>& columns = rows_->columns;
+  const Value* values = rows_->Cells(r);
   Value* f = Frame(ctx, scan_.level);
-  for (size_t i = 0; i < width; ++i) f[scan_.first_slot + columns_[i]] = values[i];
-  f[scan_.first_slot + static_cast<int>(scan_.table->columns.size())] = Value::BigInt(ids_[r]);
+  for (size_t i = 0; i < columns.size(); ++i) f[scan_.first_slot + columns[i]] = values[i];
+  f[scan_.first_slot + static_cast<int>(scan_.table->columns.size())] =
+      Value::BigInt(rows_->ids[r]);
   return true;
 }
 

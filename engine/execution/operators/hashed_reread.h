@@ -2,14 +2,18 @@
 // some of its columns whose other sides are known before the table is read (the inner side of a
 // join, a table of a correlated subquery). Such a table is read again for every outer row.
 //
-// The first open in a statement run scans the table (unless hash_first_open). An open after that
-// reads the table once into a hash of the equality columns' values, and from then on every open
-// visits only the rows whose values equal the keys (evaluated at Open, made of the column's type:
-// case and trailing blanks compare as the collation says; NULL equals nothing). The conditions
-// themselves still filter every row the node yields. The rows are those the table held when the
-// hash was built: one statement run reads one state of the table.
+// The nodes of one bound statement that hash the same table on the same columns share one
+// RereadHash (the binder hands it out): the table is read into it once per statement run, with
+// every column any of them reads, however many subqueries and joins read the table by those
+// columns. The first open of the group in a statement run scans the table (unless that node is
+// hash_first_open); an open after that, by any node of the group, reads the table once into the
+// hash of the equality columns' values, and from then on every open visits only the rows whose
+// values equal its keys (evaluated at Open, made of the column's type: case and trailing blanks
+// compare as the collation says; NULL equals nothing). The conditions themselves still filter
+// every row the node yields. The rows are those the table held when the hash was built: one
+// statement run reads one state of the table.
 //
-// Writes the same slots as a TableScanNode of the table.
+// Writes the same slots as a TableScanNode of the table (and the group's other columns too).
 #pragma once
 
 #include <memory>
@@ -22,13 +26,62 @@
 
 namespace engine {
 
+// One table's rows hashed on some of its columns, shared by the HashedRereadNodes of a statement
+// that hash it on those columns.
+class RereadHash {
+ public:
+  static constexpr size_t kNone = static_cast<size_t>(-1);
+  // The rows read in one statement run, in the order read: row ids, and their kept columns one
+  // row after another (columns.size() values a row) in chunks of kChunkRows rows, which never
+  // move once filled; rows of equal keys chained by same_key in that order. A node keeps the rows
+  // it reads alive, so another statement run starting over frees nothing under it.
+  static constexpr size_t kChunkRows = 4096;
+  struct Rows {
+    std::vector<int> columns;  // the columns kept: those any reader reads
+    std::vector<int64_t> ids;
+    std::vector<std::vector<Value>> chunks;
+    std::vector<size_t> same_key;  // per row: the next row with its key, or kNone
+    struct Chain {
+      size_t first, last;
+    };
+    std::unordered_map<std::string, Chain> hash;  // key -> its first and last row
+    // The first row whose equality columns make `key` (AppendGroupKey of a value of each
+    // position's column type, in the order of the positions); kNone when none.
+    size_t Find(const std::string& key) const;
+    const Value* Cells(size_t row) const {
+      return chunks[row / kChunkRows].data() + (row % kChunkRows) * columns.size();
+    }
+  };
+
+  RereadHash(const TableDef* table, std::vector<int> positions);
+  // A node's columns read (null: all of them); taken when the hash is built, by which time every
+  // expression of the statement is bound.
+  void AddReader(std::shared_ptr<std::vector<bool>> used);
+  // Counts an open in the statement run `epoch` (starting over in a new run); returns how many
+  // opens the group has had in it, this one included.
+  int CountOpen(uint64_t epoch);
+  // The rows of the current statement run, read into the hash at the first call in it.
+  std::shared_ptr<const Rows> Build(Context& ctx);
+
+  const TableDef* table() const { return table_; }
+  const std::vector<int>& positions() const { return positions_; }
+
+ private:
+  const TableDef* table_;
+  std::vector<int> positions_;
+  std::vector<std::shared_ptr<std::vector<bool>>> readers_;
+  bool all_columns_ = false;  // a reader reads every column
+  uint64_t epoch_ = 0;        // the statement run the opens and the rows belong to
+  int opens_in_epoch_ = 0;
+  std::shared_ptr<const Rows> rows_;  // null until built in the statement run
+};
+
 class HashedRereadNode : public PlanNode {
  public:
-  // `positions`: the equality columns (positions in table->columns); `keys`: one key expression
-  // per position. `used`: the columns any expression reads (null: all of them).
-  HashedRereadNode(const TableDef* table, int level, int first_slot,
-                   std::shared_ptr<std::vector<bool>> used, std::vector<int> positions,
-                   std::vector<BoundExprPtr> keys);
+  // `hash`: the group's shared hash (its table and equality positions); `keys`: one key
+  // expression per position. `used`: the columns any expression reads (null: all of them).
+  HashedRereadNode(std::shared_ptr<RereadHash> hash, int level, int first_slot,
+                   std::shared_ptr<std::vector<bool>> used, std::vector<BoundExprPtr> keys);
   void Open(Context& ctx) override;
   bool Next(Context& ctx) override;
   void Close(Context& ctx) override;
@@ -44,30 +97,16 @@ class HashedRereadNode : public PlanNode {
   bool hash_first_open = false;
 
  private:
-  void BuildHash();
   // Points next_hit_ at the first row whose equality columns equal the keys (kNone when no row
   // can).
   void Lookup(Context& ctx);
 
-  TableScanNode scan_;  // the first open of a statement run
-  std::vector<int> positions_;
+  TableScanNode scan_;  // the group's first open of a statement run
+  std::shared_ptr<RereadHash> hash_;
+  std::shared_ptr<const RereadHash::Rows> rows_;  // what the hash held at the last hashed open
   std::vector<BoundExprPtr> keys_;
-  std::unique_ptr<RowReader> reader_;  // reads the table into the hash
-  uint64_t epoch_ = 0;                 // the statement run the hash belongs to
-  int opens_in_epoch_ = 0;
-  bool built_ = false, hashed_ = false;
-  std::vector<int> columns_;  // the columns kept in the hash: those any expression reads
-  // The rows kept, in the order read: row ids, and their kept columns one row after another
-  // (columns_.size() values a row); rows of equal keys chained by same_key_ in that order.
-  static constexpr size_t kNone = static_cast<size_t>(-1);
-  std::vector<int64_t> ids_;
-  std::vector<Value> cells_;
-  std::vector<size_t> same_key_;  // per row: the next row with its key, or kNone
-  struct Chain {
-    size_t first, last;
-  };
-  std::unordered_map<std::string, Chain> hash_;  // key -> its first and last row
-  size_t next_hit_ = kNone;
+  bool hashed_ = false;
+  size_t next_hit_ = RereadHash::kNone;
 };
 
 }  // namespace engine

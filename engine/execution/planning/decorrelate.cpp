@@ -38,6 +38,9 @@ std::unique_ptr<KeyedSubquery> Binder::Decorrelate(const ast::QueryExpr& q, Scop
                                                    const CorrelationShape& shape,
                                                    KeyedTable::Kind kind) {
   if (!outer || !Qualifies(q, shape, kind)) return nullptr;
+  // Reached by hashes as written: answered per outer row from them (one seek-only subquery still
+  // reads for all keys after its first outer rows, where seeks per row cost more than a hash).
+  if (shape.all_keyed && !shape.all_seeks) return nullptr;
   OuterRefsGuard counted_once(outer);
   std::string text = std::to_string(static_cast<int>(kind)) + ":" + q.ToString();
   std::shared_ptr<KeyedTable>& table = keyed_tables_[text];

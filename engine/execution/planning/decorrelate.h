@@ -7,7 +7,9 @@
 // linking equalities, found by FROM planning, and every reference to an outer block the block
 // makes, counted by the binder). It qualifies when all its references to outer blocks are in
 // those equalities, it reads no variables, and it is one SELECT block with a FROM clause and no
-// GROUP BY, HAVING, TOP, DISTINCT or ORDER BY; EXISTS and IN also without aggregates. The block is
+// GROUP BY, HAVING, TOP, DISTINCT or ORDER BY; EXISTS and IN also without aggregates; and not when
+// its tables are all reached by their equalities and one of them by a hashed re-read (answered
+// per outer row from the shared hash, which costs less than grouping every row). The block is
 // then bound once more (SpecRewrite) without the equalities, their inner sides added after the
 // select list (grouped on when it aggregates), and must come out uncorrelated; their outer sides
 // are bound in the outer block as the keys of each outer row. The binder's Binder::Decorrelate does
@@ -42,6 +44,11 @@ struct CorrelationShape {
   // Each of its sources is a table reached by an index seek: read as written, one outer row
   // costs a few seeks, not a whole table.
   bool all_seeks = true;
+  // Each of its sources is reached by its equalities: an index seek or a hashed re-read (whose
+  // hash of the whole table is built once per statement run and shared, operators/
+  // hashed_reread.h). Then one outer row costs a few lookups as written, and the read for all
+  // keys would only add the grouping and joining of every row.
+  bool all_keyed = true;
 };
 
 // A subquery's block bound for all keys: the linking equalities left out of its conditions, their

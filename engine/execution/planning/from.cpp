@@ -566,17 +566,15 @@ struct FromBuilder {
     size_t cover = 0;
     const IndexDef* best = eq.empty() ? nullptr : BestIndex(t, eq_positions, &cover);
     if (!eq.empty() && !best) {
-      std::vector<int> positions;
       std::vector<BoundExprPtr> keys;
       std::vector<std::string> texts;
       for (const EqFact* f : eq) {
-        positions.push_back(f->pos);
         keys.push_back(CloneForSeek(*f->other));
         texts.push_back(ast_of.at(f->other)->ToString());
       }
       auto hashed =
-          std::make_unique<HashedRereadNode>(u.table, scope->level, u.first_slot, std::move(used),
-                                             std::move(positions), std::move(keys));
+          std::make_unique<HashedRereadNode>(b.RereadHashFor(u.table, eq_positions), scope->level,
+                                             u.first_slot, std::move(used), std::move(keys));
       hashed->key_texts = std::move(texts);
       hashed->hash_first_open = place > 0;  // a join's inner side: opened once per outer row
       return hashed;
@@ -719,7 +717,11 @@ struct FromBuilder {
       PlanNodePtr leaf = MakeLeaf(fu, u, static_cast<int>(p), at[p]);
       if (scope->shape) {
         const auto* scan = dynamic_cast<const TableScanNode*>(leaf.get());
-        if (!scan || scan->seek_keys.empty()) scope->shape->all_seeks = false;
+        const bool seek = scan && !scan->seek_keys.empty();
+        if (!seek) scope->shape->all_seeks = false;
+        if (!seek && !dynamic_cast<const HashedRereadNode*>(leaf.get())) {
+          scope->shape->all_keyed = false;
+        }
       }
       std::string text = AndText(at[p]);
       BoundExprPtr cond = AndAll(at[p]);
