@@ -213,8 +213,17 @@ Value ToInteger(const Value& v, const SqlType& to) {
   const SqlType& from = v.type();
   switch (convert::FamilyOf(from)) {
     case Family::kBit:
-    case Family::kInteger:
       return CheckedInteger(v.int_value(), to);
+    case Family::kInteger: {
+      // An integer too large for a tinyint or smallint names its value (220); for int and bigint
+      // it is the general overflow (8115).
+      int64_t i = v.int_value();
+      bool small = to.id == TypeId::kTinyInt || to.id == TypeId::kSmallInt;
+      if (small && (i < MinOf(to.id) || i > MaxOf(to.id))) {
+        throw errors::IntegerOverflowForDataType(to, i);
+      }
+      return CheckedInteger(i, to);
+    }
     case Family::kDecimal:
     case Family::kMoney: {
       dec::Decimal d = dec::FromExactValue(v);

@@ -115,11 +115,12 @@ bool Match(const std::vector<Element>& pattern, const std::u32string& t) {
 }  // namespace
 
 bool LikeMatch(std::string_view text_value, std::string_view pattern,
-               std::optional<char32_t> escape) {
+               std::optional<char32_t> escape, bool unicode) {
   auto compiled = Compile(text::Decode(pattern), escape);
   if (!compiled) return false;
   if (Match(*compiled, text::Decode(text_value))) return true;
-  // Trailing blanks of the matched text do not count against a pattern without them.
+  if (unicode) return false;
+  // Non-Unicode: trailing blanks of the matched text do not count against a pattern without them.
   std::string_view trimmed = text::TrimRightBlanks(text_value);
   return trimmed.size() != text_value.size() && Match(*compiled, text::Decode(trimmed));
 }

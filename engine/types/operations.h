@@ -99,11 +99,11 @@ int CompareForSort(const Value& a, const Value& b);
 // key exactly when CompareForSort says they are equal (NULLs equal one another).
 void AppendGroupKey(const Value& v, std::string* key);
 
-// LIKE with %, _, [abc], [a-z], [^a] and an optional escape character; case folding and trailing-
-// blank rules of the collation (trailing blanks of the text are ignored against a pattern
-// without them... as SQL Server does for varchar).
+// LIKE with %, _, [abc], [a-z], [^a] and an optional escape character, with the collation's case
+// folding. Non-Unicode matching ignores trailing blanks of the text against a pattern without
+// them; Unicode matching (any operand nchar or nvarchar) counts every blank.
 bool LikeMatch(std::string_view text, std::string_view pattern,
-               std::optional<char32_t> escape = std::nullopt);
+               std::optional<char32_t> escape = std::nullopt, bool unicode = false);
 
 // ---- Text forms --------------------------------------------------------------------------------
 

@@ -1,5 +1,7 @@
 #include "engine/types/type_errors.h"
 
+#include <cstdio>
+
 namespace engine::errors {
 namespace {
 
@@ -71,6 +73,18 @@ SqlError CannotConvertCharToMoney() {
 SqlError ArithmeticOverflow(std::string_view what, const SqlType& to) {
   return Error(8115, "Arithmetic overflow error converting " + Str(what) + " to data type " +
                          to.Name() + ".");
+}
+
+SqlError IntegerOverflowForDataType(const SqlType& to, int64_t value) {
+  return Error(220, "Arithmetic overflow error for data type " + to.Name() +
+                        ", value = " + std::to_string(value) + ".");
+}
+
+SqlError OverflowForType(const SqlType& to, double value) {
+  char digits[400];
+  std::snprintf(digits, sizeof digits, "%f", value);
+  return Error(232,
+               "Arithmetic overflow error for type " + to.Name() + ", value = " + digits + ".");
 }
 
 SqlError DateTimeFromStringFailed() {

@@ -42,6 +42,12 @@ SqlError CannotConvertCharToMoney();
 // 8115 Arithmetic overflow error converting expression to data type int.
 // `what` is "expression" or a source type name ("numeric", "float", "int", "varchar").
 SqlError ArithmeticOverflow(std::string_view what, const SqlType& to);
+// 220 Arithmetic overflow error for data type tinyint, value = 256.
+// An integer value that does not fit a tinyint or smallint target.
+SqlError IntegerOverflowForDataType(const SqlType& to, int64_t value);
+// 232 Arithmetic overflow error for type int, value = 2147483648.000000.
+// A function's floating result that does not fit its integer return type (POWER).
+SqlError OverflowForType(const SqlType& to, double value);
 // 241 Conversion failed when converting date and/or time from character string.
 SqlError DateTimeFromStringFailed();
 // 242 The conversion of a varchar data type to a datetime data type resulted in an out-of-range

@@ -97,12 +97,43 @@ Value GlobalExpr::Eval(Context& ctx) const {
 
 namespace {
 
+// With ANSI_WARNINGS and ARITHABORT both OFF, a divide by zero or an arithmetic overflow makes
+// the operation's result NULL rather than ending the statement.
+bool ArithmeticErrorsGiveNull(const Context& ctx) {
+  if (!ctx.session) return false;
+  const SessionOptions& o = ctx.session->options;
+  return !o.Has(SessionOptions::kAnsiWarnings) && !o.Has(SessionOptions::kArithAbort);
+}
+
+bool IsArithmeticError(const SqlError& e) {
+  switch (e.number()) {
+    case 8134:  // divide by zero
+    case 8115:  // arithmetic overflow converting to a type
+    case 220:   // overflow of a tinyint or smallint value
+    case 232:   // overflow of a function's integer result
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Runs `op`; under ArithmeticErrorsGiveNull an arithmetic error gives NULL of `type` instead.
+template <class Op>
+Value NullOnArithmeticError(Context& ctx, const SqlType& type, const Op& op) {
+  try {
+    return op();
+  } catch (const SqlError& e) {
+    if (!IsArithmeticError(e) || !ArithmeticErrorsGiveNull(ctx)) throw;
+    return Value::Null(type);
+  }
+}
+
 // One operation of an arithmetic node on its operands' values.
-Value Apply(const ArithmeticExpr& e, const Value& a, const Value& b) {
+Value Apply(Context& ctx, const ArithmeticExpr& e, const Value& a, const Value& b) {
   if (e.null_as_empty && a.is_null() != b.is_null()) {
     return ConvertValue(a.is_null() ? b : a, e.type);
   }
-  return Arithmetic(e.op, a, b);
+  return NullOnArithmeticError(ctx, e.type, [&] { return Arithmetic(e.op, a, b); });
 }
 
 }  // namespace
@@ -112,14 +143,14 @@ Value ArithmeticExpr::Eval(Context& ctx) const {
     CheckStack();
     Value a = args[0]->Eval(ctx);
     Value b = args[1]->Eval(ctx);
-    return Apply(*this, a, b);
+    return Apply(ctx, *this, a, b);
   }
   // a + b + c ...: from the innermost operation out, left operand before right.
   std::vector<const ArithmeticExpr*> run = LeftRun(*this, BoundKind::kArithmetic);
   Value acc = run.back()->args[0]->Eval(ctx);
   for (auto it = run.rbegin(); it != run.rend(); ++it) {
     Value b = (*it)->args[1]->Eval(ctx);
-    acc = Apply(**it, acc, b);
+    acc = Apply(ctx, **it, acc, b);
   }
   return acc;
 }
@@ -127,7 +158,8 @@ Value ArithmeticExpr::Eval(Context& ctx) const {
 Value NegateExpr::Eval(Context& ctx) const {
   CheckStack();
   Value a = args[0]->Eval(ctx);
-  return kind == BoundKind::kBitNot ? BitNot(a) : Negate(a);
+  if (kind == BoundKind::kBitNot) return BitNot(a);
+  return NullOnArithmeticError(ctx, type, [&] { return Negate(a); });
 }
 
 Value CompareExpr::Eval(Context& ctx) const {
@@ -191,9 +223,12 @@ Value LogicalExpr::Eval(Context& ctx) const {
       Value pattern = args[1]->Eval(ctx);
       if (text.is_null() || pattern.is_null()) return Value::Null(SqlType::Bit());
       std::optional<char32_t> esc;
+      // Any Unicode operand makes the match Unicode, where trailing blanks count.
+      bool unicode = text.type().IsUnicode() || pattern.type().IsUnicode();
       if (args.size() > 2) {
         Value e = args[2]->Eval(ctx);
         if (e.is_null()) return Value::Null(SqlType::Bit());
+        unicode = unicode || e.type().IsUnicode();
         std::string es = ConvertValue(e, SqlType::NVarChar(1)).str();
         if (!es.empty()) esc = static_cast<unsigned char>(es[0]);
       }
@@ -203,7 +238,7 @@ Value LogicalExpr::Eval(Context& ctx) const {
       std::string p = pattern.type().IsCharacter()
                           ? pattern.str()
                           : ConvertValue(pattern, SqlType::NVarChar(SqlType::kMax)).str();
-      bool m = LikeMatch(t, p, esc);
+      bool m = LikeMatch(t, p, esc, unicode);
       return Value::Bit(negated ? !m : m);
     }
     default:
@@ -423,12 +458,19 @@ Value CaseExpr::Eval(Context& ctx) const {
   return Value::Null(type);
 }
 
+Value FunctionExpr::Eval(Context& ctx) const {
+  return NullOnArithmeticError(ctx, type, [&] { return impl(ctx, *this); });
+}
+
 Value CastExpr::Eval(Context& ctx) const {
   CheckStack();
   const ConversionKind conversion =
       is_explicit ? ConversionKind::kExplicit : ConversionKind::kImplicit;
   Value v = args[0]->Eval(ctx);
-  if (!is_try) return ConvertValue(v, type, conversion, style);
+  if (!is_try) {
+    return NullOnArithmeticError(ctx, type,
+                                 [&] { return ConvertValue(v, type, conversion, style); });
+  }
   try {
     return ConvertValue(v, type, conversion, style);
   } catch (const SqlError&) {

@@ -202,7 +202,7 @@ class FunctionExpr : public BoundExpr {
   using Impl = std::function<Value(Context&, const FunctionExpr&)>;
   FunctionExpr(SqlType t, std::string n, Impl f)
       : BoundExpr(BoundKind::kFunction, t), name(std::move(n)), impl(std::move(f)) {}
-  Value Eval(Context& ctx) const override { return impl(ctx, *this); }
+  Value Eval(Context& ctx) const override;
   std::string name;
   Impl impl;
   DatePart date_part{};  // of the date-part functions (DATEADD, DATEDIFF, ...)

@@ -48,6 +48,8 @@ bool EndsWithStatementTerminated(int number) {
     case 512:
     case 8134:
     case 8115:
+    case 220:
+    case 232:
     case 544:
       return true;
     default:

@@ -95,13 +95,27 @@ TEST(NumberConversion, IntegersTruncateExceptFromMoney) {
   EXPECT_EQ(Cast(Dec("0.4", 3, 1), SqlType::Bit()), Value::Bit(true));
 }
 
+// An integer too large for a tinyint or smallint is 220, naming the value.
+TEST(NumberConversion, IntegerOverflowOfSmallIntegersNamesTheValue) {
+  ExpectSqlError([] { Cast(Value::Int(300), SqlType::Of(TypeId::kTinyInt)); }, 220,
+                 "Arithmetic overflow error for data type tinyint, value = 300.");
+  ExpectSqlError([] { Cast(Value::Int(-1), SqlType::Of(TypeId::kTinyInt)); }, 220,
+                 "Arithmetic overflow error for data type tinyint, value = -1.");
+  ExpectSqlError([] { Cast(Value::BigInt(-40000), SqlType::Of(TypeId::kSmallInt)); }, 220,
+                 "Arithmetic overflow error for data type smallint, value = -40000.");
+  EXPECT_EQ(Cast(Value::Int(255), SqlType::Of(TypeId::kTinyInt)),
+            Value::Integer(TypeId::kTinyInt, 255));
+}
+
 TEST(NumberConversion, OverflowNamesTheSourceTheWayTheServerDoes) {
   ExpectSqlError([] { Cast(NumericLiteral("3000000000"), SqlType::Int()); }, 8115,
                  "Arithmetic overflow error converting expression to data type int.");
   ExpectSqlError([] { Cast(Value::Float(1e10), SqlType::Int()); }, 8115,
                  "Arithmetic overflow error converting expression to data type int.");
-  ExpectSqlError([] { Cast(Value::Int(300), SqlType::Of(TypeId::kTinyInt)); }, 8115,
+  ExpectSqlError([] { Cast(Value::Float(300), SqlType::Of(TypeId::kTinyInt)); }, 8115,
                  "Arithmetic overflow error converting expression to data type tinyint.");
+  ExpectSqlError([] { Cast(Value::BigInt(3000000000), SqlType::Int()); }, 8115,
+                 "Arithmetic overflow error converting expression to data type int.");
   ExpectSqlError([] { Cast(Dec("123.45", 5, 2), SqlType::Decimal(4, 2)); }, 8115,
                  "Arithmetic overflow error converting numeric to data type numeric.");
   ExpectSqlError([] { Cast(Value::Int(100000), SqlType::Decimal(3, 0)); }, 8115,

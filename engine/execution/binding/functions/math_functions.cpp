@@ -4,6 +4,7 @@
 
 #include "engine/execution/binding/functions/function_registry.h"
 #include "engine/execution/exec_errors.h"
+#include "engine/types/type_errors.h"
 
 namespace engine {
 namespace {
@@ -107,10 +108,25 @@ Value Round(Context& ctx, const FunctionExpr& f) {
   return ConvertValue(Value::Decimal(m, 38, work.scale), f.type);
 }
 
-// POWER keeps a numeric first argument's type; the others give float.
+// POWER's return type follows its first argument: int for int, smallint and tinyint, bigint for
+// bigint, decimal(38, s) for decimal(p, s), money for money and smallmoney, float otherwise.
 SqlType PowerType(const BoundArgs& args) {
   const SqlType& t = args[0]->type;
-  return !t.IsCharacter() && t.id != TypeId::kNull ? t : SqlType::Float();
+  switch (t.id) {
+    case TypeId::kTinyInt:
+    case TypeId::kSmallInt:
+    case TypeId::kInt:
+      return SqlType::Int();
+    case TypeId::kBigInt:
+      return SqlType::BigInt();
+    case TypeId::kDecimal:
+      return SqlType::Decimal(38, t.scale);
+    case TypeId::kMoney:
+    case TypeId::kSmallMoney:
+      return SqlType::Money();
+    default:
+      return SqlType::Float();
+  }
 }
 SqlType Float(const BoundArgs&) {
   return SqlType::Float();
@@ -131,7 +147,13 @@ Value Power(Context& ctx, const FunctionExpr& f) {
   if (a.is_null()) return Value::Null(f.type);
   Value b = Arg(ctx, f, 1);
   if (b.is_null()) return Value::Null(f.type);
-  return FloatResult(std::pow(FloatArg(a), FloatArg(b)), f);
+  double r = std::pow(FloatArg(a), FloatArg(b));
+  if (f.type.IsInteger() && !std::isnan(r)) {
+    // An integer result that does not fit its type names the value (232).
+    double limit = f.type.id == TypeId::kInt ? 2147483648.0 : 9223372036854775808.0;
+    if (!(r < limit && r >= -limit)) throw errors::OverflowForType(f.type, r);
+  }
+  return FloatResult(r, f);
 }
 
 template <double (*kFn)(double)>
