@@ -121,6 +121,18 @@ SqlError NumberOutOfRange(std::string_view text) {
                       "' is out of the range for numeric representation (maximum precision 38).");
 }
 
+bool IsArithmeticError(const SqlError& e) {
+  switch (e.number()) {
+    case 8134:
+    case 8115:
+    case 220:
+    case 232:
+      return true;
+    default:
+      return false;
+  }
+}
+
 SqlError DivideByZero() {
   return Error(8134, "Divide by zero error encountered.");
 }

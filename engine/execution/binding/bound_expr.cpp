@@ -5,6 +5,7 @@
 #include "engine/execution/exec_errors.h"
 #include "engine/execution/operators/keyed_subquery.h"
 #include "engine/execution/operators/plan.h"
+#include "engine/types/type_errors.h"
 
 namespace engine {
 
@@ -105,25 +106,13 @@ bool ArithmeticErrorsGiveNull(const Context& ctx) {
   return !o.Has(SessionOptions::kAnsiWarnings) && !o.Has(SessionOptions::kArithAbort);
 }
 
-bool IsArithmeticError(const SqlError& e) {
-  switch (e.number()) {
-    case 8134:  // divide by zero
-    case 8115:  // arithmetic overflow converting to a type
-    case 220:   // overflow of a tinyint or smallint value
-    case 232:   // overflow of a function's integer result
-      return true;
-    default:
-      return false;
-  }
-}
-
 // Runs `op`; under ArithmeticErrorsGiveNull an arithmetic error gives NULL of `type` instead.
 template <class Op>
 Value NullOnArithmeticError(Context& ctx, const SqlType& type, const Op& op) {
   try {
     return op();
   } catch (const SqlError& e) {
-    if (!IsArithmeticError(e) || !ArithmeticErrorsGiveNull(ctx)) throw;
+    if (!errors::IsArithmeticError(e) || !ArithmeticErrorsGiveNull(ctx)) throw;
     return Value::Null(type);
   }
 }

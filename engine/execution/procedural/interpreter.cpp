@@ -10,6 +10,7 @@
 #include "engine/execution/procedural/temporary_tables.h"
 #include "engine/parser/parser.h"
 #include "engine/storage/sqlite_file.h"
+#include "engine/types/type_errors.h"
 
 namespace engine {
 
@@ -152,6 +153,7 @@ void Interpreter::Report(const SqlError& reported) {
 void Interpreter::ReportOrRethrow(SqlError& e, int line) {
   e.set_line_if_unset(line);
   ApplyXactAbort(e);
+  ApplyArithAbort(e);
   if (PropagatesAll() || e.aborts_batch()) throw;
   Report(e);
 }
@@ -162,6 +164,14 @@ void Interpreter::ApplyXactAbort(SqlError& e) {
     if (s_.trancount > 0) s_.doomed = true;
     return;
   }
+  if (s_.trancount > 0) RollbackTransaction();
+  e.set_aborts_batch(true);
+}
+
+void Interpreter::ApplyArithAbort(SqlError& e) {
+  const SessionOptions& o = s_.options;
+  if (!o.Has(SessionOptions::kArithAbort) || o.Has(SessionOptions::kAnsiWarnings)) return;
+  if (!errors::IsArithmeticError(e) || in_try() || e.aborts_batch()) return;
   if (s_.trancount > 0) RollbackTransaction();
   e.set_aborts_batch(true);
 }

@@ -117,6 +117,9 @@ class Interpreter {
   // Under SET XACT_ABORT ON a run-time error rolls the transaction back and ends the batch; inside
   // TRY it leaves the transaction uncommittable for the CATCH block instead.
   void ApplyXactAbort(SqlError& e);
+  // ARITHABORT ON with ANSI_WARNINGS OFF: an arithmetic error ends the batch and rolls back the
+  // open transaction (outside TRY; inside, CATCH takes it as any other error).
+  void ApplyArithAbort(SqlError& e);
   // BEGIN TRANSACTION: opens one when none is open, else nests (@@TRANCOUNT + 1).
   void BeginTransaction(const std::string& name);
   // Rolls the whole transaction back (ROLLBACK without a savepoint).
