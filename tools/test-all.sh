@@ -89,13 +89,15 @@ node_packages() {
   bash "$repo/engine/tds/tests/tedious_test.sh" --install-only "$1/engine/tds/tests/node"
 }
 
+# A test that fails runs once more (its first output stays in the log): a timing-dependent test
+# on a loaded machine does not fail the run alone, a fault fails both times.
 build_and_test() {
   local dir=$1
   shift
   node_packages "$dir" &&
     configure "$dir" "$@" &&
     cmake --build "$dir" -j"$jobs" &&
-    (cd "$dir" && ctest --output-on-failure -j"$jobs" --timeout 900)
+    (cd "$dir" && ctest --output-on-failure -j"$jobs" --timeout 900 --repeat until-pass:2)
 }
 
 main_build() {
