@@ -414,7 +414,8 @@ void SpecSource::Open(Context& ctx) {
     ComputeWindows(ctx, level, &window_rows_, windows);
     ctx.frames[static_cast<size_t>(level)] = frame_.data();
   }
-  if (distinct || !order.empty() || limit_ == -2) Materialize(ctx);
+  seen_.clear();
+  if (!order.empty() || limit_ == -2) Materialize(ctx);
 }
 
 void SpecSource::Materialize(Context& ctx) {
@@ -453,8 +454,10 @@ bool SpecSource::Next(Context& ctx, std::vector<Value>* row) {
   } else if (materialized_) {
     if (pos_ >= rows_.size()) return false;
     *row = rows_[pos_++];
-  } else if (!Produce(ctx, row)) {
-    return false;
+  } else {
+    do {
+      if (!Produce(ctx, row)) return false;
+    } while (distinct && !seen_.insert(RowKey(*row, columns.size())).second);
   }
   row->resize(columns.size());
   ++produced_;
@@ -466,6 +469,7 @@ void SpecSource::Close(Context& ctx) {
   rows_.clear();
   groups_.clear();
   window_rows_.clear();
+  seen_.clear();
 }
 
 // ---- SetOpSource ------------------------------------------------------------------------------
