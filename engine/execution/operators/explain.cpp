@@ -3,6 +3,7 @@
 // Loops, Hash Match, Filter, Sort, Top, Stream Aggregate, Sequence Project, Concatenation,
 // Constant Scan) and its arguments as the query wrote them.
 #include <algorithm>
+#include <utility>
 
 #include "engine/execution/operators/hashed_reread.h"
 #include "engine/execution/operators/keyed_subquery.h"
@@ -28,26 +29,31 @@ std::string ColumnName(const TableDef& t, int pos) {
   return Bracket(t.name) + "." + Bracket(t.columns[static_cast<size_t>(pos)].name);
 }
 
-// A subquery answered by key (keyed_subquery.h) where an expression uses it: as a filter of the
-// rows (EXISTS or IN, `anti` under NOT) or as a value joined to each row.
+// A correlated subquery where an expression uses it: as a filter of the rows (EXISTS or IN, `anti`
+// under NOT) or as a value joined to each row. Answered by key (keyed_subquery.h), or else per
+// outer row as written (`written`).
 struct KeyedUse {
   const KeyedSubquery* keyed;
   bool semi, anti;
+  const SubqueryExpr* written = nullptr;
 };
 
-// The keyed subqueries of an expression (not those inside its subqueries, which their own plans
-// hold). `filter`: the expression is a condition that keeps the rows it holds for; its AND-ed
+// The correlated subqueries of an expression (not those inside its subqueries, which their own
+// plans hold). `filter`: the expression is a condition that keeps the rows it holds for; its AND-ed
 // EXISTS and IN (under NOT or not) filter the rows.
 std::vector<KeyedUse> KeyedUses(const BoundExpr* e, bool filter) {
   std::vector<KeyedUse> uses;
   if (!e) return uses;
-  auto keyed = [](const BoundExpr& x) -> const SubqueryExpr* {
+  auto subquery = [](const BoundExpr& x) -> const SubqueryExpr* {
     if (x.kind != BoundKind::kScalarSubquery && x.kind != BoundKind::kExists &&
         x.kind != BoundKind::kInSubquery) {
       return nullptr;
     }
     const auto& s = static_cast<const SubqueryExpr&>(x);
-    return s.keyed ? &s : nullptr;
+    return s.keyed || s.correlated ? &s : nullptr;
+  };
+  auto use = [](const SubqueryExpr& s, bool semi, bool anti) {
+    return KeyedUse{s.keyed.get(), semi, anti, s.keyed ? nullptr : &s};
   };
   std::vector<const BoundExpr*> pending{e};  // conjuncts still to look at, left to right
   while (!pending.empty()) {
@@ -59,26 +65,47 @@ std::vector<KeyedUse> KeyedUses(const BoundExpr* e, bool filter) {
     }
     const bool negation = filter && x->kind == BoundKind::kNot;
     const BoundExpr* y = negation ? x->args[0].get() : x;
-    const SubqueryExpr* s = filter ? keyed(*y) : nullptr;
+    const SubqueryExpr* s = filter ? subquery(*y) : nullptr;
     if (s && s->kind != BoundKind::kScalarSubquery) {
-      uses.push_back({s->keyed.get(), true, negation != s->negated});
+      uses.push_back(use(*s, true, negation != s->negated));
       VisitExpr(*y, [&](const BoundExpr& z) {  // the IN operand's own
-        if (&z != y && keyed(z)) uses.push_back({keyed(z)->keyed.get(), false, false});
+        if (&z != y && subquery(z)) uses.push_back(use(*subquery(z), false, false));
       });
       continue;
     }
     VisitExpr(*x, [&](const BoundExpr& z) {
-      if (keyed(z)) uses.push_back({keyed(z)->keyed.get(), false, false});
+      if (subquery(z)) uses.push_back(use(*subquery(z), false, false));
     });
   }
   return uses;
 }
 
-// Adds the hash joins of the keyed subqueries used, each below the one before; returns the depth
-// of the rows they are evaluated over.
-int ExplainKeyed(const std::vector<KeyedUse>& uses, PlanText& out, int depth) {
-  for (const KeyedUse& u : uses) u.keyed->Explain(out, depth++, u.semi, u.anti);
+// The plans of subqueries run per outer row, each at its depth: added after the rows they are
+// evaluated over (the nested loop's inner input comes second).
+using Trailers = std::vector<std::pair<int, const RowSource*>>;
+
+// Adds the joins of the subqueries used, each below the one before, and returns the depth of the
+// rows they are evaluated over: a hash join with the read for all keys as its build input, or a
+// nested loop whose inner input, the subquery as written, goes to `after`.
+int ExplainKeyed(const std::vector<KeyedUse>& uses, PlanText& out, int depth, Trailers* after) {
+  for (const KeyedUse& u : uses) {
+    if (u.keyed) {
+      u.keyed->Explain(out, depth++, u.semi, u.anti);
+      continue;
+    }
+    const std::string join = !u.semi  ? "Left Outer Join"
+                             : u.anti ? "Left Anti Semi Join"
+                                      : "Left Semi Join";
+    out.Add(depth, "Nested Loops(" + join + ")");
+    after->push_back({depth + 1, u.written->source.get()});
+    ++depth;
+  }
   return depth;
+}
+
+// Adds the subqueries' own plans after the rows they are evaluated over, innermost join first.
+void ExplainAfter(const Trailers& after, PlanText& out) {
+  for (auto it = after.rbegin(); it != after.rend(); ++it) it->second->Explain(out, it->first);
 }
 
 }  // namespace
@@ -144,12 +171,15 @@ void DerivedNode::Explain(PlanText& out, int depth) const {
 
 void FilterNode::Explain(PlanText& out, int depth) const {
   out.Add(depth, "Filter(WHERE:(" + text_ + "))");
-  child_->Explain(out, ExplainKeyed(KeyedUses(pred_.get(), true), out, depth + 1));
+  Trailers after;
+  child_->Explain(out, ExplainKeyed(KeyedUses(pred_.get(), true), out, depth + 1, &after));
+  ExplainAfter(after, out);
 }
 
 void NestedLoopNode::Explain(PlanText& out, int depth) const {
-  // Subqueries answered by key in the condition: joined to the rows of this join.
-  depth = ExplainKeyed(KeyedUses(cond_.get(), true), out, depth);
+  // Subqueries in the condition: joined to the rows of this join.
+  Trailers after;
+  depth = ExplainKeyed(KeyedUses(cond_.get(), true), out, depth, &after);
   const std::string join = left_outer_ ? "Left Outer Join" : "Inner Join";
   if (const auto* hashed = dynamic_cast<const HashedRereadNode*>(right_.get())) {
     // Built from the inner table once, probed by each outer row: the build input first.
@@ -157,11 +187,13 @@ void NestedLoopNode::Explain(PlanText& out, int depth) const {
     out.Add(depth, "Hash Match(" + join + ", " + hashed->HashText() + residual + ")");
     right_->Explain(out, depth + 1);
     left_->Explain(out, depth + 1);
+    ExplainAfter(after, out);
     return;
   }
   out.Add(depth, "Nested Loops(" + join + (text_.empty() ? "" : ", WHERE:(" + text_ + ")") + ")");
   left_->Explain(out, depth + 1);
   right_->Explain(out, depth + 1);
+  ExplainAfter(after, out);
 }
 
 void SpecSource::Explain(PlanText& out, int depth) const {
@@ -180,10 +212,11 @@ void SpecSource::Explain(PlanText& out, int depth) const {
   for (const auto& o : outputs) {
     for (const KeyedUse& u : KeyedUses(o.get(), false)) values.push_back(u);
   }
-  depth = ExplainKeyed(values, out, depth);
+  Trailers after;
+  depth = ExplainKeyed(values, out, depth, &after);
   if (having) {
     out.Add(depth++, "Filter(HAVING)");
-    depth = ExplainKeyed(KeyedUses(having.get(), true), out, depth);
+    depth = ExplainKeyed(KeyedUses(having.get(), true), out, depth, &after);
   }
   if (aggregate) {
     out.Add(depth++, group_keys.empty()
@@ -192,9 +225,10 @@ void SpecSource::Explain(PlanText& out, int depth) const {
   }
   if (where) {
     out.Add(depth++, "Filter(WHERE)");
-    depth = ExplainKeyed(KeyedUses(where.get(), true), out, depth);
+    depth = ExplainKeyed(KeyedUses(where.get(), true), out, depth, &after);
   }
   from->Explain(out, depth);
+  ExplainAfter(after, out);
 }
 
 void SetOpSource::Explain(PlanText& out, int depth) const {
