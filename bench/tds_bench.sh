@@ -17,15 +17,15 @@
 # Uses DIR/bin/sqlshell and DIR/bin/sqlserverd (default build/, building them when missing). Needs
 # python3-pyodbc and tdsodbc (tools/packages.sh).
 #
-# One run (RelWithDebInfo, 2 cores shared with other builds: load average 13.6, 2026-12-17):
-#   SELECT of 100000 rows in-process (sqlshell): 1.67 s, 59960 rows/s (process start and text
+# One run (RelWithDebInfo, the 2 cores otherwise idle, 2026-12-18):
+#   SELECT of 100000 rows in-process (sqlshell): 0.30 s, 329080 rows/s (process start and text
 #     output included)
-#   SELECT of 100000 rows over TDS (pyodbc):    1.02 s, 97567 rows/s
-#   sp_executesql round trips: 10000 in 5.77 s, 1734/s (target 5000/s: missed on this loaded
-#     machine; the client's side, pyodbc and FreeTDS, takes most of it)
-#     of which sqlserverd's CPU: 1.30 s, 7692 round trips per CPU second
-#   8 clients inserting: 1818 rows in 4.57 s, 398 rows/s (each row a commit, synced to disk)
-#   sqlserverd peak RSS: 14.6 MB
+#   SELECT of 100000 rows over TDS (pyodbc):    0.15 s, 654942 rows/s
+#   sp_executesql round trips: 10000 in 2.04 s, 4913/s (target 5000/s: missed; two more runs gave
+#     4808/s and 4879/s)
+#     of which sqlserverd's CPU: 1.37 s, 7299 round trips per CPU second
+#   8 clients inserting: 5206 rows in 3.20 s, 1627 rows/s (each row a commit, synced to disk)
+#   sqlserverd peak RSS: 15.3 MB
 set -euo pipefail
 
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
