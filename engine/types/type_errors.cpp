@@ -121,8 +121,8 @@ SqlError NumberOutOfRange(std::string_view text) {
                       "' is out of the range for numeric representation (maximum precision 38).");
 }
 
-bool IsArithmeticError(const SqlError& e) {
-  switch (e.number()) {
+bool IsArithmeticError(int number) {
+  switch (number) {
     case 8134:
     case 8115:
     case 220:

@@ -66,9 +66,9 @@ SqlError ExplicitConversionNotAllowed(const SqlType& from, const SqlType& to);
 // Severity 15.
 SqlError NumberOutOfRange(std::string_view text);
 
-// Whether the error is an arithmetic one that ANSI_WARNINGS and ARITHABORT govern: divide by zero
-// (8134) or an overflow (8115, 220, 232).
-bool IsArithmeticError(const SqlError& e);
+// Whether the error number is an arithmetic one that ANSI_WARNINGS and ARITHABORT govern: divide by
+// zero (8134) or an overflow (8115, 220, 232).
+bool IsArithmeticError(int number);
 
 // ---- Operators ----
 // 8134 Divide by zero error encountered.

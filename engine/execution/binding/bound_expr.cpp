@@ -112,7 +112,7 @@ Value NullOnArithmeticError(Context& ctx, const SqlType& type, const Op& op) {
   try {
     return op();
   } catch (const SqlError& e) {
-    if (!errors::IsArithmeticError(e) || !ArithmeticErrorsGiveNull(ctx)) throw;
+    if (!errors::IsArithmeticError(e.number()) || !ArithmeticErrorsGiveNull(ctx)) throw;
     return Value::Null(type);
   }
 }

@@ -30,12 +30,11 @@ std::string ColumnName(const TableDef& t, int pos) {
 }
 
 // A correlated subquery where an expression uses it: as a filter of the rows (EXISTS or IN, `anti`
-// under NOT) or as a value joined to each row. Answered by key (keyed_subquery.h), or else per
-// outer row as written (`written`).
+// under NOT) or as a value joined to each row. Answered by key (its `keyed`, keyed_subquery.h), or
+// else per outer row as written.
 struct KeyedUse {
-  const KeyedSubquery* keyed;
+  const SubqueryExpr* subquery;
   bool semi, anti;
-  const SubqueryExpr* written = nullptr;
 };
 
 // The correlated subqueries of an expression (not those inside its subqueries, which their own
@@ -52,9 +51,6 @@ std::vector<KeyedUse> KeyedUses(const BoundExpr* e, bool filter) {
     const auto& s = static_cast<const SubqueryExpr&>(x);
     return s.keyed || s.correlated ? &s : nullptr;
   };
-  auto use = [](const SubqueryExpr& s, bool semi, bool anti) {
-    return KeyedUse{s.keyed.get(), semi, anti, s.keyed ? nullptr : &s};
-  };
   std::vector<const BoundExpr*> pending{e};  // conjuncts still to look at, left to right
   while (!pending.empty()) {
     const BoundExpr* x = pending.back();
@@ -67,14 +63,14 @@ std::vector<KeyedUse> KeyedUses(const BoundExpr* e, bool filter) {
     const BoundExpr* y = negation ? x->args[0].get() : x;
     const SubqueryExpr* s = filter ? subquery(*y) : nullptr;
     if (s && s->kind != BoundKind::kScalarSubquery) {
-      uses.push_back(use(*s, true, negation != s->negated));
+      uses.push_back({s, true, negation != s->negated});
       VisitExpr(*y, [&](const BoundExpr& z) {  // the IN operand's own
-        if (&z != y && subquery(z)) uses.push_back(use(*subquery(z), false, false));
+        if (&z != y && subquery(z)) uses.push_back({subquery(z), false, false});
       });
       continue;
     }
     VisitExpr(*x, [&](const BoundExpr& z) {
-      if (subquery(z)) uses.push_back(use(*subquery(z), false, false));
+      if (subquery(z)) uses.push_back({subquery(z), false, false});
     });
   }
   return uses;
@@ -89,15 +85,15 @@ using Trailers = std::vector<std::pair<int, const RowSource*>>;
 // nested loop whose inner input, the subquery as written, goes to `after`.
 int ExplainKeyed(const std::vector<KeyedUse>& uses, PlanText& out, int depth, Trailers* after) {
   for (const KeyedUse& u : uses) {
-    if (u.keyed) {
-      u.keyed->Explain(out, depth++, u.semi, u.anti);
+    if (u.subquery->keyed) {
+      u.subquery->keyed->Explain(out, depth++, u.semi, u.anti);
       continue;
     }
     const std::string join = !u.semi  ? "Left Outer Join"
                              : u.anti ? "Left Anti Semi Join"
                                       : "Left Semi Join";
     out.Add(depth, "Nested Loops(" + join + ")");
-    after->push_back({depth + 1, u.written->source.get()});
+    after->push_back({depth + 1, u.subquery->source.get()});
     ++depth;
   }
   return depth;

@@ -47,14 +47,10 @@ bool EndsWithStatementTerminated(int number) {
     case 8152:
     case 1505:
     case 512:
-    case 8134:
-    case 8115:
-    case 220:
-    case 232:
     case 544:
       return true;
     default:
-      return false;
+      return errors::IsArithmeticError(number);  // divide by zero, overflows
   }
 }
 
@@ -171,7 +167,7 @@ void Interpreter::ApplyXactAbort(SqlError& e) {
 void Interpreter::ApplyArithAbort(SqlError& e) {
   const SessionOptions& o = s_.options;
   if (!o.Has(SessionOptions::kArithAbort) || o.Has(SessionOptions::kAnsiWarnings)) return;
-  if (!errors::IsArithmeticError(e) || in_try() || e.aborts_batch()) return;
+  if (!errors::IsArithmeticError(e.number()) || in_try() || e.aborts_batch()) return;
   if (s_.trancount > 0) RollbackTransaction();
   e.set_aborts_batch(true);
 }
