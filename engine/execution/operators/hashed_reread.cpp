@@ -1,5 +1,9 @@
 #include "engine/execution/operators/hashed_reread.h"
 
+#include <algorithm>
+
+#include "engine/types/value_pack.h"
+
 namespace engine {
 
 // ---- RereadHash -------------------------------------------------------------------------------
@@ -34,15 +38,16 @@ std::shared_ptr<const RereadHash::Rows> RereadHash::Build(Context& ctx) {
   }
   for (int pos : positions_) used[static_cast<size_t>(pos)] = true;
   for (size_t i = 0; i < ncols; ++i) {
-    if (used[i]) rows->columns.push_back(static_cast<int>(i));
+    if (!used[i]) continue;
+    rows->columns.push_back(static_cast<int>(i));
+    rows->types.push_back(table_->columns[i].type);
   }
-  const size_t width = rows->columns.size();
   RowReader reader(ctx.file(), *table_);
   reader.SetColumns(used);
   reader.OpenScan();
   int64_t rowid;
   std::vector<Value> row;
-  std::string key;
+  std::string key, packed;
   while (reader.Next(&rowid, &row)) {
     key.clear();
     bool null_key = false;
@@ -53,16 +58,26 @@ std::shared_ptr<const RereadHash::Rows> RereadHash::Build(Context& ctx) {
     }
     if (null_key) continue;  // equals no key
     const size_t n = rows->ids.size();
-    auto [it, added] = rows->hash.try_emplace(key, Rows::Chain{n, n});
-    if (!added) {
-      rows->same_key[it->second.last] = n;
-      it->second.last = n;
+    auto [k, added] = rows->keys.Insert(key);
+    if (added) {
+      rows->chains.push_back(Rows::Chain{n, n});
+    } else {
+      rows->same_key[rows->chains[k].last] = n;
+      rows->chains[k].last = n;
     }
     rows->ids.push_back(rowid);
     rows->same_key.push_back(kNone);
-    if (n % kChunkRows == 0) rows->chunks.emplace_back().reserve(kChunkRows * width);
-    std::vector<Value>& chunk = rows->chunks.back();
-    for (int c : rows->columns) chunk.push_back(std::move(row[static_cast<size_t>(c)]));
+    packed.clear();
+    for (size_t i = 0; i < rows->columns.size(); ++i) {
+      PackValue(row[static_cast<size_t>(rows->columns[i])], rows->types[i], &packed);
+    }
+    if (rows->chunks.empty() ||
+        rows->chunks.back().size() + packed.size() > rows->chunks.back().capacity()) {
+      rows->chunks.emplace_back().reserve(std::max(kChunkBytes, packed.size()));
+    }
+    std::string& chunk = rows->chunks.back();
+    rows->where.push_back((uint64_t{rows->chunks.size() - 1} << 32) | chunk.size());
+    chunk.append(packed);
   }
   reader.Close();
   rows_ = std::move(rows);
@@ -70,8 +85,8 @@ std::shared_ptr<const RereadHash::Rows> RereadHash::Build(Context& ctx) {
 }
 
 size_t RereadHash::Rows::Find(const std::string& key) const {
-  auto it = hash.find(key);
-  return it == hash.end() ? kNone : it->second.first;
+  const size_t k = keys.Find(key);
+  return k == KeyIndex::kNone ? kNone : chains[k].first;
 }
 
 // ---- HashedRereadNode -------------------------------------------------------------------------
@@ -113,9 +128,11 @@ bool HashedRereadNode::Next(Context& ctx) {
   const size_t r = next_hit_;
   next_hit_ = rows_->same_key[r];
   const std::vector<int>& columns = rows_->columns;
-  const Value* values = rows_->Cells(r);
+  std::string_view cells = rows_->Cells(r);
   Value* f = Frame(ctx, scan_.level);
-  for (size_t i = 0; i < columns.size(); ++i) f[scan_.first_slot + columns[i]] = values[i];
+  for (size_t i = 0; i < columns.size(); ++i) {
+    f[scan_.first_slot + columns[i]] = UnpackValue(&cells, rows_->types[i]);
+  }
   f[scan_.first_slot + static_cast<int>(scan_.table->columns.size())] =
       Value::BigInt(rows_->ids[r]);
   return true;

@@ -18,10 +18,11 @@
 
 #include <memory>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "engine/common/key_index.h"
 #include "engine/execution/operators/plan.h"
 
 namespace engine {
@@ -31,25 +32,30 @@ namespace engine {
 class RereadHash {
  public:
   static constexpr size_t kNone = static_cast<size_t>(-1);
-  // The rows read in one statement run, in the order read: row ids, and their kept columns one
-  // row after another (columns.size() values a row) in chunks of kChunkRows rows, which never
-  // move once filled; rows of equal keys chained by same_key in that order. A node keeps the rows
-  // it reads alive, so another statement run starting over frees nothing under it.
-  static constexpr size_t kChunkRows = 4096;
+  // The rows read in one statement run, in the order read: row ids, and their kept columns
+  // packed (value_pack.h) one row after another in chunks of about kChunkBytes, which never move
+  // once filled; rows of equal keys chained by same_key in that order. A node keeps the rows it
+  // reads alive, so another statement run starting over frees nothing under it.
+  static constexpr size_t kChunkBytes = size_t{1} << 20;
   struct Rows {
-    std::vector<int> columns;  // the columns kept: those any reader reads
+    std::vector<int> columns;    // the columns kept: those any reader reads
+    std::vector<SqlType> types;  // per kept column: its type
     std::vector<int64_t> ids;
-    std::vector<std::vector<Value>> chunks;
+    std::vector<std::string> chunks;
+    std::vector<uint64_t> where;   // per row: its chunk (high 32 bits) and offset in it
     std::vector<size_t> same_key;  // per row: the next row with its key, or kNone
     struct Chain {
       size_t first, last;
     };
-    std::unordered_map<std::string, Chain> hash;  // key -> its first and last row
+    KeyIndex keys;              // the distinct keys, numbered
+    std::vector<Chain> chains;  // per key number: its first and last row
     // The first row whose equality columns make `key` (AppendGroupKey of a value of each
     // position's column type, in the order of the positions); kNone when none.
     size_t Find(const std::string& key) const;
-    const Value* Cells(size_t row) const {
-      return chunks[row / kChunkRows].data() + (row % kChunkRows) * columns.size();
+    // The packed cells of `row`, from its first kept column on.
+    std::string_view Cells(size_t row) const {
+      const std::string& chunk = chunks[where[row] >> 32];
+      return std::string_view(chunk).substr(where[row] & 0xffffffffu);
     }
   };
 

@@ -55,7 +55,8 @@ void KeyedTable::Build(Context& ctx) {
   if (built_ && epoch_ == ctx.epoch) return;
   epoch_ = ctx.epoch;
   built_ = false;
-  index_.clear();
+  index_.Clear();
+  entries_.clear();
   values_.clear();
   next_.clear();
   const size_t nkeys = key_types_.size();
@@ -74,8 +75,9 @@ void KeyedTable::Build(Context& ctx) {
       }
     }
     if (null_key) continue;  // equals no outer key
-    auto [it, added] = index_.try_emplace(key, Entry{kNone, kNone, 0});
-    Entry& e = it->second;
+    auto [k, added] = index_.Insert(key);
+    if (added) entries_.push_back(Entry{kNone, kNone, 0});
+    Entry& e = entries_[k];
     ++e.rows;
     if (kind_ == Kind::kExists) continue;
     if (kind_ == Kind::kScalar && !added) continue;  // the first value is the one; rows count
@@ -97,9 +99,9 @@ void KeyedTable::Build(Context& ctx) {
 KeyedTable::Hit KeyedTable::Find(const std::vector<Value>& keys) const {
   std::string key;
   for (const Value& k : keys) AppendGroupKey(k, &key);
-  auto it = index_.find(key);
-  if (it == index_.end()) return {};
-  return {it->second.rows, it->second.first};
+  const size_t k = index_.Find(key);
+  if (k == KeyIndex::kNone) return {};
+  return {entries_[k].rows, entries_[k].first};
 }
 
 // ---- KeyedSubquery ----------------------------------------------------------------------------

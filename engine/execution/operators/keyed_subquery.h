@@ -24,9 +24,9 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
+#include "engine/common/key_index.h"
 #include "engine/execution/binding/bound_expr.h"
 #include "engine/execution/operators/plan.h"
 
@@ -64,7 +64,7 @@ class KeyedTable {
   const Value& ValueAt(size_t i) const { return values_[i]; }
   // The value after `i` among those of its key; kNone after the last.
   size_t NextValue(size_t i) const { return next_[i]; }
-  bool empty() const { return index_.empty(); }
+  bool empty() const { return (index_.size() == 0); }
 
   Kind kind() const { return kind_; }
   bool aggregate() const { return aggregate_; }
@@ -90,8 +90,9 @@ class KeyedTable {
   std::vector<std::string> key_texts_;  // the inner keys as written (shown in plans)
   uint64_t epoch_ = 0;
   bool built_ = false;
-  std::unordered_map<std::string, Entry> index_;
-  std::vector<Value> values_;  // scalar: one per key; IN: every value, chained by next_
+  KeyIndex index_;              // the distinct keys, numbered
+  std::vector<Entry> entries_;  // per key number
+  std::vector<Value> values_;   // scalar: one per key; IN: every value, chained by next_
   std::vector<size_t> next_;
 };
 

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <unordered_map>
-#include <unordered_set>
 
 #include "engine/execution/exec_errors.h"
 #include "engine/execution/operators/aggregate_state.h"
@@ -257,7 +255,7 @@ std::vector<std::vector<Value>> TopSorter::Take() {
 void SpecSource::Aggregate(Context& ctx) {
   groups_.clear();
   group_pos_ = 0;
-  std::unordered_map<std::string, size_t> index;
+  KeyIndex index;  // group key -> its number, which indexes keys and states
   std::vector<std::vector<Value>> keys;
   std::vector<std::vector<AggState>> states;
   from->Open(ctx);
@@ -273,15 +271,10 @@ void SpecSource::Aggregate(Context& ctx) {
       kv.push_back(g->Eval(ctx));
       AppendGroupKey(kv.back(), &k);
     }
-    auto it = index.find(k);
-    size_t gi;
-    if (it == index.end()) {
-      gi = keys.size();
-      index.emplace(std::move(k), gi);
+    auto [gi, added] = index.Insert(k);
+    if (added) {
       keys.push_back(std::move(kv));
       states.emplace_back(aggs.size());
-    } else {
-      gi = it->second;
     }
     for (size_t a = 0; a < aggs.size(); ++a) Accumulate(aggs[a], states[gi][a], ctx);
   }
@@ -414,13 +407,13 @@ void SpecSource::Open(Context& ctx) {
     ComputeWindows(ctx, level, &window_rows_, windows);
     ctx.frames[static_cast<size_t>(level)] = frame_.data();
   }
-  seen_.clear();
+  seen_.Clear();
   if (!order.empty() || limit_ == -2) Materialize(ctx);
 }
 
 void SpecSource::Materialize(Context& ctx) {
   std::vector<Value> row;
-  std::unordered_set<std::string> seen;
+  KeyIndex seen;
   size_t visible = columns.size();
   if (limit_ >= 0 && !order.empty() && !distinct) {
     // TOP n ... ORDER BY: only the n first rows are kept while reading.
@@ -431,7 +424,7 @@ void SpecSource::Materialize(Context& ctx) {
     return;
   }
   while (Produce(ctx, &row)) {
-    if (distinct && !seen.insert(RowKey(row, visible)).second) continue;
+    if (distinct && !seen.Insert(RowKey(row, visible)).second) continue;
     rows_.push_back(row);
   }
   if (!order.empty()) SortRows(&rows_, order);
@@ -457,7 +450,7 @@ bool SpecSource::Next(Context& ctx, std::vector<Value>* row) {
   } else {
     do {
       if (!Produce(ctx, row)) return false;
-    } while (distinct && !seen_.insert(RowKey(*row, columns.size())).second);
+    } while (distinct && !seen_.Insert(RowKey(*row, columns.size())).second);
   }
   row->resize(columns.size());
   ++produced_;
@@ -469,7 +462,7 @@ void SpecSource::Close(Context& ctx) {
   rows_.clear();
   groups_.clear();
   window_rows_.clear();
-  seen_.clear();
+  seen_.Clear();
 }
 
 // ---- SetOpSource ------------------------------------------------------------------------------
@@ -513,23 +506,23 @@ void SetOpSource::Open(Context& ctx) {
       for (size_t i = 2; i < InputCount(); ++i) read(Input(i), &rows_);
       break;
     case Op::kUnion: {
-      std::unordered_set<std::string> seen;
+      KeyIndex seen;
       for (auto* src : {&left_rows, &right_rows}) {
         for (auto& r : *src) {
-          if (seen.insert(RowKey(r, n)).second) rows_.push_back(std::move(r));
+          if (seen.Insert(RowKey(r, n)).second) rows_.push_back(std::move(r));
         }
       }
       break;
     }
     case Op::kExcept:
     case Op::kIntersect: {
-      std::unordered_set<std::string> right_keys, seen;
-      for (auto& r : right_rows) right_keys.insert(RowKey(r, n));
+      KeyIndex right_keys, seen;
+      for (auto& r : right_rows) right_keys.Insert(RowKey(r, n));
       for (auto& r : left_rows) {
         std::string k = RowKey(r, n);
-        bool in_right = right_keys.count(k) > 0;
+        bool in_right = right_keys.Find(k) != KeyIndex::kNone;
         if ((op == Op::kExcept) == in_right) continue;
-        if (seen.insert(k).second) rows_.push_back(std::move(r));
+        if (seen.Insert(k).second) rows_.push_back(std::move(r));
       }
       break;
     }

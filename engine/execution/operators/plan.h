@@ -10,10 +10,10 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "engine/catalog/table_storage.h"
+#include "engine/common/key_index.h"
 #include "engine/execution/binding/bound_expr.h"
 
 namespace engine {
@@ -282,7 +282,7 @@ class SpecSource : public RowSource {
   bool materialized_ = false;
   // DISTINCT without ORDER BY or TOP PERCENT streams: the keys of the rows given so far, each row
   // given when its key is new (the rows themselves are not kept).
-  std::unordered_set<std::string> seen_;
+  KeyIndex seen_;
   int64_t limit_ = -1, produced_ = 0;
   std::vector<std::vector<Value>> groups_;  // aggregate mode: per group, key+agg slot values
   size_t group_pos_ = 0;

@@ -3,7 +3,9 @@
 
 #include <functional>
 
+#include "engine/common/ascii.h"
 #include "engine/execution/binding/binder.h"
+#include "engine/parser/parser.h"
 #include "engine/types/operations.h"
 
 namespace engine {
@@ -165,6 +167,34 @@ bool FiltersThrough(const ast::QuerySpec& s, size_t columns) {
   return true;
 }
 
+// A block's select-list item that is a scalar subquery, copied (by printing and parsing it again)
+// for a condition moved into the block; null when the subquery may give another value each time
+// it runs (NEWID, RAND), so that evaluating it twice could disagree with itself.
+ast::ExprPtr CopySubqueryItem(const ast::Expr& item) {
+  std::string text = item.ToString();
+  const std::string upper = UpperAscii(text);
+  for (const char* changing : {"NEWID", "NEWSEQUENTIALID", "RAND", "CRYPT_GEN_RANDOM"}) {
+    if (upper.find(changing) != std::string::npos) return nullptr;
+  }
+  ast::Batch batch;
+  try {
+    batch = ParseBatch("SELECT " + text);
+  } catch (const SqlError&) {
+    return nullptr;
+  }
+  if (batch.statements.size() != 1 || batch.statements[0]->kind() != ast::StmtKind::kSelect) {
+    return nullptr;
+  }
+  auto& select = batch.statements[0]->As<ast::SelectStmt>();
+  if (!select.query || select.query->op != ast::SetOp::kNone || !select.query->block ||
+      select.query->block->items.size() != 1) {
+    return nullptr;
+  }
+  ast::ExprPtr copy = std::move(select.query->block->items[0].expr);
+  if (!copy || copy->kind() != ast::ExprKind::kSubquery) return nullptr;
+  return copy;
+}
+
 ast::TypeName TypeNameOf(const SqlType& t) {
   ast::TypeName n;
   std::string text = t.ToString();
@@ -197,9 +227,15 @@ void PushIntoView(const ast::QueryExpr& q, const std::string& exposed, bool only
     if (!FiltersThrough(*block, names.size())) continue;
     std::function<ast::ExprPtr(int)> column = [&](int i) -> ast::ExprPtr {
       const ast::Expr& item = *block->items[static_cast<size_t>(i)].expr;
-      if (item.kind() != ast::ExprKind::kColumn) return nullptr;
-      auto c = Node<ast::ColumnRef>(item);
-      c->parts = item.As<ast::ColumnRef>().parts;
+      ast::ExprPtr c;
+      if (item.kind() == ast::ExprKind::kColumn) {
+        auto ref = Node<ast::ColumnRef>(item);
+        ref->parts = item.As<ast::ColumnRef>().parts;
+        c = std::move(ref);
+      } else if (item.kind() == ast::ExprKind::kSubquery) {
+        c = CopySubqueryItem(item);
+      }
+      if (!c) return nullptr;
       if (!convert || types[static_cast<size_t>(i)].IsLob()) return c;
       auto cast = Node<ast::CastExpr>(item);
       cast->operand = std::move(c);

@@ -1,8 +1,9 @@
 // Conditions of a block moved into a view it reads. A condition of the reader's WHERE that reads
 // only the view's columns (and constants and variables) is also written into the WHERE of each of
-// the view's blocks where those columns are plain columns of the block's sources, so that the
-// block's planner can seek with it and its other columns are computed only for the rows that
-// qualify. The reader keeps the condition, so a block left out changes nothing but speed.
+// the view's blocks where those columns are plain columns of the block's sources or scalar
+// subqueries, so that the block's planner can seek with it and its other columns are computed
+// only for the rows that qualify. The reader keeps the condition, so a block left out changes
+// nothing but speed.
 //
 // A condition is not moved into a block that looks at its rows as a whole (grouping, aggregates,
 // window functions, TOP, OFFSET), nor into a view on the null-supplying side of an outer join or
