@@ -19,6 +19,12 @@ void RereadHash::AddReader(std::shared_ptr<std::vector<bool>> used) {
   readers_.push_back(std::move(used));
 }
 
+void RereadHash::SetFilter(BoundExprPtr filter, int level, int first_slot) {
+  filter_ = std::move(filter);
+  filter_level_ = level;
+  filter_first_slot_ = first_slot;
+}
+
 int RereadHash::CountOpen(uint64_t epoch) {
   if (epoch_ != epoch) {
     epoch_ = epoch;
@@ -26,6 +32,21 @@ int RereadHash::CountOpen(uint64_t epoch) {
     rows_.reset();
   }
   return ++opens_in_epoch_;
+}
+
+bool RereadHash::Passes(Context& ctx, const std::vector<bool>& used, int64_t rowid,
+                        std::vector<Value>* row) const {
+  Value* f = Frame(ctx, filter_level_) + filter_first_slot_;
+  const size_t ncols = used.size();
+  for (size_t i = 0; i < ncols; ++i) {
+    if (used[i]) f[i] = std::move((*row)[i]);
+  }
+  f[ncols] = Value::BigInt(rowid);
+  const std::optional<bool> pass = filter_->Test(ctx);
+  for (size_t i = 0; i < ncols; ++i) {
+    if (used[i]) (*row)[i] = std::move(f[i]);
+  }
+  return pass.value_or(false);
 }
 
 std::shared_ptr<const RereadHash::Rows> RereadHash::Build(Context& ctx) {
@@ -57,6 +78,7 @@ std::shared_ptr<const RereadHash::Rows> RereadHash::Build(Context& ctx) {
       AppendGroupKey(v, &key);
     }
     if (null_key) continue;  // equals no key
+    if (filter_ && !Passes(ctx, used, rowid, &row)) continue;
     const size_t n = rows->ids.size();
     auto [k, added] = rows->keys.Insert(key);
     if (added) {

@@ -5,13 +5,14 @@
 // The nodes of one bound statement that hash the same table on the same columns share one
 // RereadHash (the binder hands it out): the table is read into it once per statement run, with
 // every column any of them reads, however many subqueries and joins read the table by those
-// columns. The first open of the group in a statement run scans the table (unless that node is
-// hash_first_open); an open after that, by any node of the group, reads the table once into the
-// hash of the equality columns' values, and from then on every open visits only the rows whose
-// values equal its keys (evaluated at Open, made of the column's type: case and trailing blanks
-// compare as the collation says; NULL equals nothing). The conditions themselves still filter
-// every row the node yields. The rows are those the table held when the hash was built: one
-// statement run reads one state of the table.
+// columns. (A join's inner side whose conditions on its own columns can be tested on every row
+// has a hash of its own instead, holding only the rows that pass them.) The first open of the group
+// in a statement run scans the table (unless that node is hash_first_open); an open after that, by
+// any node of the group, reads the table once into the hash of the equality columns' values, and
+// from then on every open visits only the rows whose values equal its keys (evaluated at Open, made
+// of the column's type: case and trailing blanks compare as the collation says; NULL equals
+// nothing). The conditions themselves still filter every row the node yields. The rows are those
+// the table held when the hash was built: one statement run reads one state of the table.
 //
 // Writes the same slots as a TableScanNode of the table (and the group's other columns too).
 #pragma once
@@ -63,6 +64,11 @@ class RereadHash {
   // A node's columns read (null: all of them); taken when the hash is built, by which time every
   // expression of the statement is bound.
   void AddReader(std::shared_ptr<std::vector<bool>> used);
+  // Makes this a hash of one node alone whose rows must also pass `filter`: conditions on the
+  // table's own columns and constants only, which raise no error a row could cause (so reading
+  // them for every row, matched or not, changes no result). Each row read is placed in the slots
+  // from `first_slot` at `level` to be tested.
+  void SetFilter(BoundExprPtr filter, int level, int first_slot);
   // Counts an open in the statement run `epoch` (starting over in a new run); returns how many
   // opens the group has had in it, this one included.
   int CountOpen(uint64_t epoch);
@@ -73,6 +79,10 @@ class RereadHash {
   const std::vector<int>& positions() const { return positions_; }
 
  private:
+  // Whether the row read passes the filter (the row's values are put back after the test).
+  bool Passes(Context& ctx, const std::vector<bool>& used, int64_t rowid,
+              std::vector<Value>* row) const;
+
   const TableDef* table_;
   std::vector<int> positions_;
   std::vector<std::shared_ptr<std::vector<bool>>> readers_;
@@ -80,6 +90,8 @@ class RereadHash {
   uint64_t epoch_ = 0;        // the statement run the opens and the rows belong to
   int opens_in_epoch_ = 0;
   std::shared_ptr<const Rows> rows_;  // null until built in the statement run
+  BoundExprPtr filter_;               // null: every row with a key is kept
+  int filter_level_ = 0, filter_first_slot_ = 0;
 };
 
 class HashedRereadNode : public PlanNode {

@@ -276,6 +276,8 @@ struct FromBuilder {
     int on_unit = -1;           // the ON condition of this outer-joined unit; -1: WHERE or inner ON
     std::vector<size_t> facts;  // its equality facts (indexes into `facts`)
     std::string text;           // as written (shown in plans)
+    const ast::Expr* written = nullptr;
+    bool outer = false;  // reads a column of an enclosing query
   };
   // An equality between a column of a table unit and an expression that can serve as the key of
   // a seek or a hash on that column, once the units the expression reads are read.
@@ -413,6 +415,8 @@ struct FromBuilder {
     Cond c;
     c.on_unit = on_unit;
     c.text = written.ToString();
+    c.written = &written;
+    c.outer = scope->outer_refs > refs_before;
     ReadUnits(*e, &c.units, &c.reads_all);
     const size_t ci = conds.size();
     if (e->kind == BoundKind::kCompare &&
@@ -572,9 +576,13 @@ struct FromBuilder {
         keys.push_back(CloneForSeek(*f->other));
         texts.push_back(ast_of.at(f->other)->ToString());
       }
-      auto hashed =
-          std::make_unique<HashedRereadNode>(b.RereadHashFor(u.table, eq_positions), scope->level,
-                                             u.first_slot, std::move(used), std::move(keys));
+      // A join's inner side is hashed from its first open on: its conditions on its own columns
+      // alone then also filter the rows hashed, in a hash of its own.
+      std::shared_ptr<RereadHash> hash;
+      if (place > 0) hash = FilteredHash(u, unit, eq_positions, at);
+      if (!hash) hash = b.RereadHashFor(u.table, eq_positions);
+      auto hashed = std::make_unique<HashedRereadNode>(std::move(hash), scope->level, u.first_slot,
+                                                       std::move(used), std::move(keys));
       hashed->key_texts = std::move(texts);
       hashed->hash_first_open = place > 0;  // a join's inner side: opened once per outer row
       return hashed;
@@ -593,6 +601,90 @@ struct FromBuilder {
       }
     }
     return scan;
+  }
+
+  // A hash of unit `unit` alone, filtered by the conditions `at` holds on its own columns that can
+  // be tested on every row of the table (BuildFilterSafe); null when there are none. The
+  // conditions stay where they are too: the hash only leaves out rows they would reject.
+  std::shared_ptr<RereadHash> FilteredHash(const FromUnit& u, int unit,
+                                           const std::vector<int>& positions,
+                                           const std::vector<size_t>& at) {
+    BoundExprPtr filter;
+    for (size_t ci : at) {
+      const Cond& c = conds[ci];
+      if (c.reads_all || c.outer || !c.written || c.units != std::vector<int>{unit}) continue;
+      if (!c.expr || !BuildFilterSafe(*c.expr)) continue;
+      OuterRefsGuard counted_once(scope);
+      BoundExprPtr copy = b.BindPredicate(*c.written, scope);
+      if (!filter) {
+        filter = std::move(copy);
+      } else {
+        auto a = std::make_unique<LogicalExpr>(BoundKind::kAnd);
+        a->args.push_back(std::move(filter));
+        a->args.push_back(std::move(copy));
+        filter = std::move(a);
+      }
+    }
+    if (!filter) return nullptr;
+    auto hash = std::make_shared<RereadHash>(u.table, positions);
+    hash->SetFilter(std::move(filter), scope->level, u.first_slot);
+    return hash;
+  }
+
+  // Whether a condition can be tested on any row of its table without an error a row's values
+  // could cause: columns of this query, constants, comparisons and LIKE between values of one
+  // family (no conversion of a row's value that could fail), IS NULL, AND/OR/NOT, and CASTs
+  // between character types. No variable (a statement can assign one as it reads rows), no
+  // function, no subquery.
+  bool BuildFilterSafe(const BoundExpr& e) const {
+    auto family = [](const SqlType& t) {
+      if (t.IsCharacter()) return 1;
+      if (t.IsNumeric()) return 2;
+      if (t.IsDateTime()) return 3;
+      return 0;
+    };
+    auto same_family = [&](const BoundExpr& x, const BoundExpr& y) {
+      return x.type.id == TypeId::kNull || y.type.id == TypeId::kNull ||
+             (family(x.type) != 0 && family(x.type) == family(y.type));
+    };
+    bool safe = true;
+    VisitExpr(e, [&](const BoundExpr& x) {
+      switch (x.kind) {
+        case BoundKind::kConstant:
+        case BoundKind::kAnd:
+        case BoundKind::kOr:
+        case BoundKind::kNot:
+        case BoundKind::kIsNull:
+          return;
+        case BoundKind::kColumn:
+          if (static_cast<const ColumnExpr&>(x).level != scope->level) safe = false;
+          return;
+        case BoundKind::kCompare:
+          if (x.args.size() != 2 || !same_family(*x.args[0], *x.args[1])) safe = false;
+          return;
+        case BoundKind::kLike:
+          if (x.args.size() != 2) safe = false;  // an ESCAPE can be refused
+          for (const auto& a : x.args) {
+            if (a && a->type.id != TypeId::kNull && !a->type.IsCharacter()) safe = false;
+          }
+          return;
+        case BoundKind::kInList:
+          for (const auto& a : x.args) {
+            if (!same_family(*x.args[0], *a)) safe = false;
+          }
+          return;
+        case BoundKind::kCast:
+          if (x.args.size() != 1 || !x.type.IsCharacter() ||
+              (x.args[0]->type.id != TypeId::kNull && !x.args[0]->type.IsCharacter()) ||
+              x.type.IsLob() || x.args[0]->type.IsLob()) {
+            safe = false;
+          }
+          return;
+        default:
+          safe = false;
+      }
+    });
+    return safe;
   }
 
   // Seek keys are evaluated separately from the condition that stays as a filter, so they need
