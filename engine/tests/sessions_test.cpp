@@ -321,6 +321,27 @@ TEST_F(SessionsTest, TwoTransactionsThatReadThenWriteMakeOneADeadlockVictim) {
   EXPECT_EQ(Scalar(*first, "SELECT SUM(n) FROM t"), "111");
 }
 
+TEST_F(SessionsTest, ATransactionThatOnlyWorkedOnVariablesWritesAfterAnotherSessionsCommit) {
+  auto first = Open();
+  auto second = Open();
+  Ok(*first, "CREATE TABLE t (n int)");
+  // Variables set, tested, printed and passed to dynamic SQL read nothing of the database: the
+  // transaction holds no older view of it, so another session's commit is no conflict for it.
+  Ok(*second,
+     "BEGIN TRANSACTION; DECLARE @i int = 1, @s nvarchar(20) = N'x'; SET @i += 1;"
+     " WHILE @i < 5 SET @i = @i + 1; IF @i = 5 AND @s <> N'' SET @s = -@i; PRINT @s;"
+     " EXEC sp_executesql N'SET @o = @a * 2', N'@a int, @o int OUTPUT', @i, @i OUTPUT");
+  Ok(*first, "INSERT INTO t VALUES (1)");
+  Ok(*second, "INSERT INTO t VALUES (2); COMMIT");
+  EXPECT_EQ(Scalar(*first, "SELECT SUM(n) FROM t"), "3");
+  // A transaction that has read the table is the deadlock victim, as before.
+  Ok(*second, "BEGIN TRANSACTION; DECLARE @n int = (SELECT COUNT(*) FROM t)");
+  Ok(*first, "INSERT INTO t VALUES (4)");
+  EXPECT_EQ(Numbers(Run(*second, "INSERT INTO t VALUES (8)")), std::vector<int>{1205});
+  EXPECT_EQ(Scalar(*second, "SELECT @@TRANCOUNT"), "0");
+  EXPECT_EQ(Scalar(*second, "SELECT SUM(n) FROM t"), "7");
+}
+
 // ---- Application locks (sp_getapplock) ---------------------------------------------------------
 
 // The return code of sp_getapplock for a Session-owned lock, with a timeout in milliseconds.
