@@ -584,6 +584,20 @@ TEST_F(SessionsTest, EachSessionHasATemporaryTableOfItsOwnThatEndsWithIt) {
   EXPECT_EQ(FileCatalogue(file), before);
 }
 
+TEST_F(SessionsTest, TemporaryTablesFollowTheSessionFromDatabaseToDatabase) {
+  auto a = Open();
+  Ok(*a, "CREATE TABLE #t (v int)");
+  // USE of the database the session is in keeps its open transaction.
+  Ok(*a, "BEGIN TRANSACTION; INSERT INTO #t VALUES (1); USE shop; INSERT INTO #t VALUES (2)");
+  EXPECT_EQ(Scalar(*a, "SELECT @@TRANCOUNT"), "1");
+  Ok(*a, "ROLLBACK");
+  EXPECT_EQ(Scalar(*a, "SELECT COUNT(*) FROM #t"), "0");
+  // Written in one database, then in another, then read back in the first.
+  Ok(*a, "INSERT INTO #t VALUES (3); USE master; INSERT INTO #t VALUES (4); USE shop");
+  Ok(*a, "USE master; UPDATE #t SET v = v * 10; USE shop");
+  EXPECT_EQ(Scalar(*a, "SELECT SUM(v) FROM #t"), "70");
+}
+
 TEST_F(SessionsTest, WritingTemporaryTablesWaitsForNoOtherSessionsWriteLock) {
   auto a = Open();
   auto b = Open();
