@@ -26,6 +26,11 @@
 #     of which sqlserverd's CPU: 1.37 s, 7299 round trips per CPU second
 #   8 clients inserting: 5206 rows in 3.20 s, 1627 rows/s (each row a commit, synced to disk)
 #   sqlserverd peak RSS: 15.3 MB
+# Since a round trip's transactions no longer lock and stat the session's temporary store, EXEC's
+# variable arguments take no transaction and a request is read in one recv() (2026-12-18, the
+# 2 cores shared with other builds, load 2.4 to 3.8, each run beside one of the server before):
+#   sp_executesql round trips: 4853/s to 5723/s in six runs (the server before: 2463/s to 3462/s)
+#     of which sqlserverd's CPU: 11765 to 16667 round trips per CPU second (before: 4717 to 6993)
 set -euo pipefail
 
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -44,7 +49,7 @@ while [[ $# -gt 0 ]]; do
     --round-trips) trips=$2; shift 2 ;;
     --writers) writers=$2; shift 2 ;;
     --seconds) seconds=$2; shift 2 ;;
-    -h | --help) sed -n '2,27p' "${BASH_SOURCE[0]}"; exit 0 ;;
+    -h | --help) sed -n '2,33p' "${BASH_SOURCE[0]}"; exit 0 ;;
     *) echo "tds_bench: unknown argument '$1'" >&2; exit 2 ;;
   esac
 done

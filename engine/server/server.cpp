@@ -596,6 +596,9 @@ std::unique_ptr<DatabaseHandle> Session::OpenDatabase(const std::string& name) {
   lock_ = DatabaseLock::Shared(*file, h->name);
   h->file = std::make_unique<SqliteFile>(file->string(), false);
   h->catalog = std::make_unique<Catalog>(h->file.get());
+  // The store is held by one connection at a time: the current one lets it go for the next (and
+  // should the USE fail from here on, goes on without holding it, which costs it only time).
+  if (current_) temp_store_.Release(*current_);
   temp_store_.AttachTo(*h);
   instance_->AddUse(h->name, 1);
   return h;
@@ -687,6 +690,8 @@ void Session::DropDatabase(const std::string& name) {
 }
 
 void Session::UseDatabase(const std::string& name) {
+  // The current database again: its connection, with any open transaction, stays.
+  if (instance_ && CompareText(name, current_->name) == 0) return;
   if (state_.trancount > 0 && CompareText(name, current_->name) != 0) {
     throw errors::NotSupported("USE inside an open transaction");
   }

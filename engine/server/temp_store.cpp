@@ -11,6 +11,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "engine/common/scope_guard.h"
+
 namespace engine {
 
 namespace fs = std::filesystem;
@@ -68,9 +70,15 @@ void TemporaryStore::AttachTo(DatabaseHandle& h) {
   std::string quoted;
   for (char c : path_) quoted += c == '\'' ? std::string("''") : std::string(1, c);
   SqliteFile& f = *h.file;
+  // No other connection may be holding the store (see Release): a wait for it would never end.
+  const int lock_timeout = f.lock_timeout();
+  f.set_lock_timeout(0);
+  ScopeExit restore([&f, lock_timeout] { f.set_lock_timeout(lock_timeout); });
   f.Exec("ATTACH DATABASE '" + quoted + "' AS " + schema);
   f.Exec("PRAGMA " + schema + ".journal_mode=MEMORY");
   f.Exec("PRAGMA " + schema + ".synchronous=OFF");
+  // Held from the first transaction on; see Release.
+  f.Exec("PRAGMA " + schema + ".locking_mode=EXCLUSIVE");
   f.Begin();
   try {
     Catalog::Initialize(&f, schema, schema);
@@ -81,6 +89,14 @@ void TemporaryStore::AttachTo(DatabaseHandle& h) {
   }
   h.temp_catalog = std::make_unique<Catalog>(&f, schema);
   h.catalog->AttachTemporary(h.temp_catalog.get());
+}
+
+void TemporaryStore::Release(DatabaseHandle& h) {
+  const std::string schema = TableDef::kTempSchema;
+  SqliteFile& f = *h.file;
+  f.Exec("PRAGMA " + schema + ".locking_mode=NORMAL");
+  // The lock goes at the end of the next transaction that reads the file.
+  f.Exec("SELECT 1 FROM " + schema + ".sqlite_master LIMIT 1");
 }
 
 }  // namespace engine

@@ -10,6 +10,11 @@
 // nothing needs to survive a crash. The first store a process makes removes those that processes
 // no longer running left behind.
 //
+// The connection the store is attached to keeps the file locked from its first use on (no one
+// else ever opens it), so a transaction spends no system call on the store's locks, nor on
+// checking whether another connection changed it. Before another connection of the session
+// attaches it (USE), Release gives that hold up.
+//
 // Thread safety: belongs to one session.
 #pragma once
 
@@ -30,6 +35,10 @@ class TemporaryStore {
   // handle its temporary catalogue, attached to its database catalogue. REQUIRES: the handle's
   // connection has no open transaction.
   void AttachTo(DatabaseHandle& h);
+  // Lets another connection attach the store: the handle's connection stops holding the file
+  // locked between its transactions (from the end of its open one, if any). REQUIRES: the store
+  // is attached to the handle's connection.
+  void Release(DatabaseHandle& h);
 
   // The store's file; empty before the first AttachTo.
   const std::string& path() const { return path_; }

@@ -321,6 +321,27 @@ TEST_F(SessionsTest, TwoTransactionsThatReadThenWriteMakeOneADeadlockVictim) {
   EXPECT_EQ(Scalar(*first, "SELECT SUM(n) FROM t"), "111");
 }
 
+TEST_F(SessionsTest, ATransactionThatOnlyWorkedOnVariablesWritesAfterAnotherSessionsCommit) {
+  auto first = Open();
+  auto second = Open();
+  Ok(*first, "CREATE TABLE t (n int)");
+  // Variables set, tested, printed and passed to dynamic SQL read nothing of the database: the
+  // transaction holds no older view of it, so another session's commit is no conflict for it.
+  Ok(*second,
+     "BEGIN TRANSACTION; DECLARE @i int = 1, @s nvarchar(20) = N'x'; SET @i += 1;"
+     " WHILE @i < 5 SET @i = @i + 1; IF @i = 5 AND @s <> N'' SET @s = -@i; PRINT @s;"
+     " EXEC sp_executesql N'SET @o = @a * 2', N'@a int, @o int OUTPUT', @i, @i OUTPUT");
+  Ok(*first, "INSERT INTO t VALUES (1)");
+  Ok(*second, "INSERT INTO t VALUES (2); COMMIT");
+  EXPECT_EQ(Scalar(*first, "SELECT SUM(n) FROM t"), "3");
+  // A transaction that has read the table is the deadlock victim, as before.
+  Ok(*second, "BEGIN TRANSACTION; DECLARE @n int = (SELECT COUNT(*) FROM t)");
+  Ok(*first, "INSERT INTO t VALUES (4)");
+  EXPECT_EQ(Numbers(Run(*second, "INSERT INTO t VALUES (8)")), std::vector<int>{1205});
+  EXPECT_EQ(Scalar(*second, "SELECT @@TRANCOUNT"), "0");
+  EXPECT_EQ(Scalar(*second, "SELECT SUM(n) FROM t"), "7");
+}
+
 // ---- Application locks (sp_getapplock) ---------------------------------------------------------
 
 // The return code of sp_getapplock for a Session-owned lock, with a timeout in milliseconds.
@@ -561,6 +582,20 @@ TEST_F(SessionsTest, EachSessionHasATemporaryTableOfItsOwnThatEndsWithIt) {
   EXPECT_EQ(Numbers(Run(*c, "SELECT * FROM #t")), std::vector<int>{208});
   EXPECT_EQ(Scalar(*c, "SELECT CASE WHEN OBJECT_ID('tempdb..#t') IS NULL THEN 0 ELSE 1 END"), "0");
   EXPECT_EQ(FileCatalogue(file), before);
+}
+
+TEST_F(SessionsTest, TemporaryTablesFollowTheSessionFromDatabaseToDatabase) {
+  auto a = Open();
+  Ok(*a, "CREATE TABLE #t (v int)");
+  // USE of the database the session is in keeps its open transaction.
+  Ok(*a, "BEGIN TRANSACTION; INSERT INTO #t VALUES (1); USE shop; INSERT INTO #t VALUES (2)");
+  EXPECT_EQ(Scalar(*a, "SELECT @@TRANCOUNT"), "1");
+  Ok(*a, "ROLLBACK");
+  EXPECT_EQ(Scalar(*a, "SELECT COUNT(*) FROM #t"), "0");
+  // Written in one database, then in another, then read back in the first.
+  Ok(*a, "INSERT INTO #t VALUES (3); USE master; INSERT INTO #t VALUES (4); USE shop");
+  Ok(*a, "USE master; UPDATE #t SET v = v * 10; USE shop");
+  EXPECT_EQ(Scalar(*a, "SELECT SUM(v) FROM #t"), "70");
 }
 
 TEST_F(SessionsTest, WritingTemporaryTablesWaitsForNoOtherSessionsWriteLock) {

@@ -790,13 +790,49 @@ Interpreter::Flow Interpreter::ExecSimple(const ast::Stmt& s) {
   return Flow::kNormal;
 }
 
+namespace {
+
+// Whether an expression is made of literals and local variables alone, joined by operators: its
+// value reads nothing of the database (no table, no function, no @@ variable), so it needs no
+// transaction. EXEC's arguments, SET @i += 1 and WHILE @i < @n are such expressions.
+bool ReadsNoData(const ast::Expr& e) {
+  const ast::Expr* at = &e;
+  // A left-deep run (a + b + c ...) is walked in a loop, not a frame per term.
+  while (at->kind() == ast::ExprKind::kBinary) {
+    const auto& b = at->As<ast::BinaryExpr>();
+    if (!ReadsNoData(*b.right)) return false;
+    at = b.left.get();
+  }
+  switch (at->kind()) {
+    case ast::ExprKind::kLiteral:
+      return at->As<ast::Literal>().type != ast::Literal::Type::kDefault;
+    case ast::ExprKind::kVariable:
+      return !at->As<ast::VariableRef>().name.starts_with("@@");
+    case ast::ExprKind::kUnary:
+      return ReadsNoData(*at->As<ast::UnaryExpr>().operand);
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 bool Interpreter::EvalCondition(const ast::Expr& e) {
   std::optional<bool> t;
-  Atomic(Access::kRead, [&] { t = Bound(e).Test(ctx_); });
+  if (ReadsNoData(e)) {
+    ctx_.epoch = NextEpoch();
+    t = Bound(e).Test(ctx_);
+  } else {
+    Atomic(Access::kRead, [&] { t = Bound(e).Test(ctx_); });
+  }
   return t && *t;
 }
 
 Value Interpreter::EvalScalar(const ast::Expr& e) {
+  if (ReadsNoData(e)) {
+    ctx_.epoch = NextEpoch();
+    return Bound(e).Eval(ctx_);
+  }
   Value v;
   Atomic(Access::kRead, [&] { v = Bound(e).Eval(ctx_); });
   return v;

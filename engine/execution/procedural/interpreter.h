@@ -85,7 +85,8 @@ class Interpreter {
   // A bound expression of the batch, cached.
   const BoundExpr& Bound(const ast::Expr& e);
   bool in_try() const { return try_depth_ > 0; }
-  // Evaluates an expression of the batch (its own atomic read).
+  // Evaluates an expression of the batch: its own atomic read, or no transaction at all when it
+  // is made of literals and local variables alone.
   Value Evaluate(const ast::Expr& e) { return EvalScalar(e); }
 
  private:

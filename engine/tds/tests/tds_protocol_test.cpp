@@ -82,8 +82,9 @@ class Client {
 
   void SendRaw(const std::string& bytes) { ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
   // A message as packets of at most `packet_size` bytes; `status` on every packet.
-  void Send(uint8_t type, const std::string& payload, size_t packet_size = 4096,
-            uint8_t status = 0) {
+  static std::vector<std::string> Packets(uint8_t type, const std::string& payload,
+                                          size_t packet_size = 4096, uint8_t status = 0) {
+    std::vector<std::string> packets;
     size_t at = 0;
     uint8_t id = 1;
     do {
@@ -97,9 +98,15 @@ class Client {
                        0,
                        char(id++),
                        0};
-      SendRaw(h + payload.substr(at, n));
+      packets.push_back(h + payload.substr(at, n));
       at += n;
     } while (at < payload.size());
+    return packets;
+  }
+  // Sends a message a packet at a time.
+  void Send(uint8_t type, const std::string& payload, size_t packet_size = 4096,
+            uint8_t status = 0) {
+    for (const std::string& p : Packets(type, payload, packet_size, status)) SendRaw(p);
   }
   // The next message's payload, its packets' headers in `packets`; nullopt when the server
   // closed the connection.
@@ -534,6 +541,16 @@ TEST_F(TdsServer, AttentionStopsALongResultAndIsAnsweredWhenIdle) {
   std::optional<std::string> ack = c->Receive();
   ASSERT_TRUE(ack);
   std::vector<Token> acknowledged = Scan(*ack, kTds74);
+  ASSERT_EQ(acknowledged.size(), 1u);
+  EXPECT_EQ(acknowledged[0].status, 0x20);
+  // An attention that the server reads together with its batch, in one segment, stops the
+  // batch before its first row: the acknowledgment is the whole answer.
+  c->SendRaw(Client::Packets(1, c->BatchPayload("SELECT a.n FROM #att a, #att b, #att c, #att d,"
+                                                " #att e"))[0] +
+             Client::Packets(6, "")[0]);
+  std::optional<std::string> at_once = c->Receive();
+  ASSERT_TRUE(at_once);
+  acknowledged = Scan(*at_once, kTds74);
   ASSERT_EQ(acknowledged.size(), 1u);
   EXPECT_EQ(acknowledged[0].status, 0x20);
   // Idle: answered at once.
