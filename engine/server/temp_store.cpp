@@ -38,16 +38,49 @@ void RemoveStaleStores(const fs::path& dir) {
   }
 }
 
+// Attaches the store file at `path` under `schema`, with the catalogue tables it lacks, and
+// returns its catalogue. A store that sessions share keeps a write-ahead log, so that one
+// session's reading it never holds up another's writing it.
+std::unique_ptr<Catalog> AttachStore(SqliteFile& f, const std::string& path,
+                                     const std::string& schema, bool shared) {
+  std::string quoted;
+  for (char c : path) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+  f.Exec("ATTACH DATABASE '" + quoted + "' AS " + schema);
+  f.Exec("PRAGMA " + schema + (shared ? ".journal_mode=WAL" : ".journal_mode=MEMORY"));
+  f.Exec("PRAGMA " + schema + ".synchronous=OFF");
+  if (shared) {
+    // Written once, by the first session that attaches it; the others only read it.
+    auto& st = f.Prepare("SELECT count(*) FROM " + schema + ".sqlite_master WHERE name = '__meta'");
+    const bool ready = st.Step() && st.ColumnInt(0) > 0;
+    st.Reset();
+    if (ready) return std::make_unique<Catalog>(&f, schema);
+  }
+  // A shared store's first writer waits for the lock rather than upgrading a read.
+  if (shared) {
+    f.BeginWrite();
+  } else {
+    f.Begin();
+  }
+  try {
+    Catalog::Initialize(&f, schema, schema);
+    f.Commit();
+  } catch (...) {
+    f.Rollback();
+    throw;
+  }
+  return std::make_unique<Catalog>(&f, schema);
+}
+
 }  // namespace
 
 TemporaryStore::~TemporaryStore() {
   if (path_.empty()) return;
   std::error_code ignored;
   fs::remove(path_, ignored);
-  fs::remove(path_ + "-journal", ignored);
+  for (const char* extra : {"-journal", "-wal", "-shm"}) fs::remove(path_ + extra, ignored);
 }
 
-void TemporaryStore::AttachTo(DatabaseHandle& h) {
+const std::string& TemporaryStore::EnsureFile() {
   if (path_.empty()) {
     std::error_code ec;
     fs::path dir = fs::temp_directory_path(ec);
@@ -64,23 +97,16 @@ void TemporaryStore::AttachTo(DatabaseHandle& h) {
     ::close(fd);
     path_ = name;
   }
-  const std::string schema = TableDef::kTempSchema;
-  std::string quoted;
-  for (char c : path_) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+  return path_;
+}
+
+void TemporaryStore::AttachTo(DatabaseHandle& h, const std::string& global) {
   SqliteFile& f = *h.file;
-  f.Exec("ATTACH DATABASE '" + quoted + "' AS " + schema);
-  f.Exec("PRAGMA " + schema + ".journal_mode=MEMORY");
-  f.Exec("PRAGMA " + schema + ".synchronous=OFF");
-  f.Begin();
-  try {
-    Catalog::Initialize(&f, schema, schema);
-    f.Commit();
-  } catch (...) {
-    f.Rollback();
-    throw;
-  }
-  h.temp_catalog = std::make_unique<Catalog>(&f, schema);
+  h.temp_catalog = AttachStore(f, EnsureFile(), TableDef::kTempSchema, false);
   h.catalog->AttachTemporary(h.temp_catalog.get());
+  if (global.empty()) return;
+  h.global_temp_catalog = AttachStore(f, global, TableDef::kGlobalTempSchema, true);
+  h.temp_catalog->AttachTemporary(h.global_temp_catalog.get());
 }
 
 }  // namespace engine
