@@ -363,7 +363,9 @@ void Catalog::Initialize(SqliteFile* file, std::string_view database_name,
   st2.BindText(1, "next_object_id");
   // A temporary store's objects count up from far below zero: no id is both a database's and a
   // temporary object's.
-  st2.BindInt(2, schema.empty() ? kFirstObjectId : kFirstTemporaryObjectId);
+  st2.BindInt(2, schema.empty()                          ? kFirstObjectId
+                 : schema == TableDef::kGlobalTempSchema ? kFirstGlobalTemporaryObjectId
+                                                         : kFirstTemporaryObjectId);
   st2.Run();
   st2.BindText(1, "schema_version");
   st2.BindInt(2, 1);
@@ -433,7 +435,9 @@ void Catalog::UnindexObject(const ObjectInfo& o) {
 }
 
 Catalog* Catalog::TempForName(std::string_view name) const {
-  return temp_ && (IsTemporaryName(name) || IsTableVariableName(name)) ? temp_ : nullptr;
+  if (!temp_) return nullptr;
+  if (!schema_.empty()) return IsGlobalTemporaryName(name) ? temp_ : nullptr;
+  return IsTemporaryName(name) || IsTableVariableName(name) ? temp_ : nullptr;
 }
 
 const ObjectInfo* Catalog::FindObject(std::string_view name) const {
@@ -481,12 +485,12 @@ void Catalog::Changed() {
 }
 
 int Catalog::NewObjectIdFor(int table_id) {
-  if (Catalog* t = TempForId(table_id)) return t->NewObjectId();
+  if (Catalog* t = TempForId(table_id)) return t->NewObjectIdFor(table_id);
   return NewObjectId();
 }
 
 int Catalog::NewObjectIdNamed(std::string_view name) {
-  if (Catalog* t = TempForName(name)) return t->NewObjectId();
+  if (Catalog* t = TempForName(name)) return t->NewObjectIdNamed(name);
   return NewObjectId();
 }
 

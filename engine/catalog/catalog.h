@@ -29,6 +29,13 @@
 
 namespace engine {
 
+// An instance's global temporary tables (##name) live in a store its sessions share, under ids
+// from this one up to -1; a session's own temporary objects have ids below it.
+inline constexpr int kFirstGlobalTemporaryObjectId = -1000000000;
+inline bool IsGlobalTemporaryId(int object_id) {
+  return object_id < 0 && object_id >= kFirstGlobalTemporaryObjectId;
+}
+
 // Stored by ordinal in __objects.type (FORMAT.md): append-only, never reorder or reuse a value.
 enum class ObjectType {
   kTable,
@@ -124,6 +131,10 @@ struct TableDef {
   // A session's temporary table (#name, or a table variable): kept in the session's temporary
   // store, under a negative object id.
   bool temporary() const { return object_id < 0; }
+  // A global temporary table (##name), in the store the instance's sessions share.
+  bool global_temporary() const { return IsGlobalTemporaryId(object_id); }
+  // The schema a temporary table's store is attached under.
+  const char* TempSchema() const { return global_temporary() ? kGlobalTempSchema : kTempSchema; }
   // The storage table's and columns' names in the page store: "t<id>" in the database file;
   // "tempdb.x<-id>" in the session's temporary store. StorageTableBare is the name without its
   // schema (CREATE INDEX names the schema on the index only).
@@ -132,17 +143,19 @@ struct TableDef {
                        : "t" + std::to_string(object_id);
   }
   std::string StorageTable() const {
-    return temporary() ? std::string(kTempSchema) + "." + StorageTableBare() : StorageTableBare();
+    return temporary() ? std::string(TempSchema()) + "." + StorageTableBare() : StorageTableBare();
   }
   static std::string StorageColumn(int column_id) { return "c" + std::to_string(column_id); }
   std::string StorageIndex(int index_id) const {
-    return temporary() ? std::string(kTempSchema) + ".x" +
+    return temporary() ? std::string(TempSchema()) + ".x" +
                              std::to_string(-static_cast<int64_t>(object_id)) + "_" +
                              std::to_string(index_id)
                        : "i" + std::to_string(object_id) + "_" + std::to_string(index_id);
   }
   // The schema under which a session's temporary store is attached to its database connection.
   static constexpr const char* kTempSchema = "tempdb";
+  // ... and the store of the instance's global temporary tables.
+  static constexpr const char* kGlobalTempSchema = "gtempdb";
 };
 
 struct ObjectInfo {
@@ -161,6 +174,10 @@ struct ObjectInfo {
 
 // Whether a table name denotes a session's temporary table: #name (local) or ##name (global).
 bool IsTemporaryName(std::string_view name);
+// Whether it denotes a global temporary table (##name), which every session of the instance sees.
+inline bool IsGlobalTemporaryName(std::string_view name) {
+  return name.size() > 1 && name[0] == '#' && name[1] == '#';
+}
 // Whether the name is a table variable's (@name).
 inline bool IsTableVariableName(std::string_view name) {
   return !name.empty() && name[0] == '@';
@@ -249,9 +266,14 @@ class Catalog {
   void Changed();
 
   // The attached temporary catalogue when it owns the name (#t, @t) or the id (negative); null
-  // when this catalogue does.
+  // when this catalogue does. A session's temporary catalogue hands on the global temporary names
+  // (##t) and ids to the instance's, attached to it in turn.
   Catalog* TempForName(std::string_view name) const;
-  Catalog* TempForId(int object_id) const { return object_id < 0 ? temp_ : nullptr; }
+  Catalog* TempForId(int object_id) const {
+    if (!temp_) return nullptr;
+    if (!schema_.empty()) return IsGlobalTemporaryId(object_id) ? temp_ : nullptr;
+    return object_id < 0 ? temp_ : nullptr;
+  }
   // A catalogue table's name under this catalogue's schema ("__objects", "tempdb.__objects").
   std::string Tab(const char* table) const {
     return schema_.empty() ? table : schema_ + "." + table;

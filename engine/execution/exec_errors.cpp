@@ -874,6 +874,11 @@ SqlError NoCursorAllocated(std::string_view name) {
   return E(16950,
            "The variable '" + S(name) + "' does not currently have a cursor allocated to it.");
 }
+SqlError CursorOutputArgumentAllocated(std::string_view name) {
+  return E(16951, "The variable '" + S(name) +
+                      "' cannot be used as a parameter because a CURSOR OUTPUT parameter must not "
+                      "have a cursor allocated to it before execution of the procedure.");
+}
 
 SqlError NotSupported(std::string_view what) {
   return Batch(E(40001, "The engine does not support " + S(what) + "."));

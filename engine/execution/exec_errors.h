@@ -220,6 +220,7 @@ SqlError ColumnNotInForUpdate();                                   // 16932
 SqlError CursorTableNotIncluded();                                 // 16933
 SqlError NotACursorVariable(std::string_view name);                // 16948
 SqlError NoCursorAllocated(std::string_view name);                 // 16950
+SqlError CursorOutputArgumentAllocated(std::string_view name);     // 16951
 
 // ---- Sessions sharing a database ----
 SqlError LockRequestTimeout();            // 1222

@@ -41,6 +41,9 @@ struct DatabaseHandle {
   // The session's temporary store's catalogue (#tables, table variables), when it has one;
   // `catalog` hands temporary names to it.
   std::unique_ptr<Catalog> temp_catalog;
+  // The catalogue of the instance's global temporary tables (##tables), when it has one; the
+  // temporary catalogue hands their names to it.
+  std::unique_ptr<Catalog> global_temp_catalog;
   std::unique_ptr<Catalog> catalog;
   std::map<int, ModuleEntry> modules;
 
@@ -188,6 +191,9 @@ struct SessionState {
   // procedure may create a #table of the name of one its caller created (its own hides the
   // caller's), not of one created at its own level.
   std::map<int, int> temporary_levels;
+  // The global temporary tables (##name) this session created, by object id: dropped when the
+  // session ends (if it has not dropped them itself).
+  std::map<int, std::string> global_temporary_tables;
   int insert_exec_depth = 0;         // INSERT ... EXEC statements running (they do not nest: 8164)
   bool rollback_in_trigger = false;  // a trigger rolled the transaction back (error 3609)
   // The INSTEAD OF triggers running now, by object id: a statement inside one on its own object

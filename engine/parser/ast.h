@@ -855,6 +855,7 @@ struct ParameterDef {
   std::string name;  // with @
   TypeName type;
   ExprPtr default_value;  // may be null
+  bool varying = false;   // VARYING (a procedure's CURSOR VARYING OUTPUT parameter)
   bool output = false;
 };
 

@@ -62,7 +62,7 @@ std::string PrintAction(ReferentialAction a) {
 
 std::string PrintParams(const std::vector<ParameterDef>& params) {
   return Join(params, ", ", [](const ParameterDef& p) {
-    return p.name + " " + p.type.ToString() +
+    return p.name + " " + p.type.ToString() + (p.varying ? " VARYING" : "") +
            (p.default_value ? " = " + p.default_value->ToString() : "") +
            (p.output ? " OUTPUT" : "");
   });

@@ -35,6 +35,13 @@ SqlError MustBeFirstStatementInBatch(std::string_view what, int line) {
               line);
 }
 
+SqlError CursorParameterNeedsVaryingOutput(int line) {
+  return Make(1051,
+              "Cursor parameters in a stored procedure must be declared with OUTPUT and VARYING "
+              "options, and they must be specified in the order CURSOR VARYING OUTPUT.",
+              line);
+}
+
 SqlError ZeroLengthName(int line) {
   return Make(1038,
               "An object or column name is missing or empty. For SELECT INTO statements, verify "

@@ -25,6 +25,9 @@ SqlError MissingEndCommentMark(int line);
 // as SQL Server names it: "CREATE FUNCTION", "ALTER VIEW", "CREATE/ALTER PROCEDURE", ...).
 SqlError MustBeFirstStatementInBatch(std::string_view what, int line);
 
+// 1051: a procedure's CURSOR parameter without VARYING OUTPUT, or VARYING on another type.
+SqlError CursorParameterNeedsVaryingOutput(int line);
+
 // 1038: a zero-length name ([] or "").
 SqlError ZeroLengthName(int line);
 

@@ -12,8 +12,13 @@ ast::ParameterDef ParseParameter(Parser& p) {
   if (p.Peek().kind != TokenKind::kVariable) p.Fail();
   def.name = p.Next().text;
   p.AcceptWord("AS");
-  def.type = p.ParseType();
-  p.AcceptWord("VARYING");
+  if (p.IsWord("CURSOR")) {
+    p.Next();
+    def.type.name = "CURSOR";
+  } else {
+    def.type = p.ParseType();
+  }
+  def.varying = p.AcceptWord("VARYING");
   if (p.AcceptOp("=")) def.default_value = p.ParseExpr();
   if (p.AcceptWord("OUT") || p.AcceptWord("OUTPUT")) def.output = true;
   p.AcceptWord("READONLY");
@@ -85,8 +90,17 @@ ast::StmtPtr Parser::ParseRoutine(bool top_level) {
     s->name = ParseObjectName();
     const bool parenthesized = AcceptOp("(");
     if (Peek().kind == TokenKind::kVariable) {
-      do s->params.push_back(ParseParameter(*this));
-      while (AcceptOp(","));
+      do {
+        const int line = Peek().line;
+        s->params.push_back(ParseParameter(*this));
+        // A cursor travels only out of a procedure, and only as CURSOR VARYING OUTPUT; VARYING
+        // belongs to that form alone.
+        const ast::ParameterDef& p = s->params.back();
+        const bool cursor = UpperAscii(p.type.name) == "CURSOR";
+        if ((cursor || p.varying) && !(cursor && p.varying && p.output)) {
+          throw errors::CursorParameterNeedsVaryingOutput(line);
+        }
+      } while (AcceptOp(","));
     }
     if (parenthesized) ExpectOp(")");
     s->options = ParseRoutineOptions(*this);

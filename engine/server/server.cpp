@@ -163,6 +163,12 @@ bool Instance::Exists(const fs::path& dir) {
   return fs::is_regular_file(dir / "master.sqlite", ec);
 }
 
+std::string Instance::GlobalTemporaryStore() {
+  std::lock_guard lock(global_store_mutex_);
+  if (!global_store_) global_store_ = std::make_shared<TemporaryStore>();
+  return global_store_->EnsureFile();
+}
+
 Instance Instance::Create(const fs::path& dir) {
   CreatePrivateDirectories(dir);
   EnsureMaster(dir);
@@ -578,12 +584,34 @@ Session::Session(const fs::path& file, std::string_view password, Dialect dialec
 }
 
 Session::~Session() {
+  DropGlobalTemporaryTables();
   if (current_) {
     try {
       if (current_->file->in_transaction()) current_->file->Rollback();
     } catch (...) {
     }
     if (instance_) instance_->AddUse(current_->name, -1);
+  }
+}
+
+void Session::DropGlobalTemporaryTables() {
+  std::map<int, std::string> own = std::move(state_.global_temporary_tables);
+  if (!current_ || !current_->global_temp_catalog || own.empty()) return;
+  std::string batch = "IF @@TRANCOUNT > 0 ROLLBACK;";
+  for (const auto& [id, name] : own) {
+    std::string quoted, bracketed;
+    for (char c : name) {
+      quoted += c == '\'' ? std::string("''") : std::string(1, c);
+      bracketed += c == ']' ? std::string("]]") : std::string(1, c);
+    }
+    // Only the table this session made: a table of the name another session made since is not.
+    batch += "\nIF OBJECT_ID(N'tempdb.." + quoted + "') = " + std::to_string(id) + " DROP TABLE [" +
+             bracketed + "];";
+  }
+  try {
+    CollectingSink sink;
+    Execute(batch, sink);
+  } catch (...) {  // the session ends whatever becomes of its tables
   }
 }
 
@@ -599,7 +627,7 @@ std::unique_ptr<DatabaseHandle> Session::OpenDatabase(const std::string& name) {
   // The store is held by one connection at a time: the current one lets it go for the next (and
   // should the USE fail from here on, goes on without holding it, which costs it only time).
   if (current_) temp_store_.Release(*current_);
-  temp_store_.AttachTo(*h);
+  temp_store_.AttachTo(*h, instance_->GlobalTemporaryStore());
   instance_->AddUse(h->name, 1);
   return h;
 }

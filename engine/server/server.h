@@ -56,7 +56,9 @@ class Instance {
   static bool Exists(const std::filesystem::path& dir);
   // REQUIRES: no session uses `other` (its counts move; the lock guarding them does not).
   Instance(Instance&& other) noexcept
-      : dir_(std::move(other.dir_)), in_use_(std::move(other.in_use_)) {}
+      : dir_(std::move(other.dir_)),
+        in_use_(std::move(other.in_use_)),
+        global_store_(std::move(other.global_store_)) {}
   Instance& operator=(Instance&&) = delete;
 
   const std::filesystem::path& dir() const { return dir_; }
@@ -84,10 +86,16 @@ class Instance {
   std::vector<std::string> RestoreDatabase(const std::string& name, const std::string& path,
                                            bool replace, const std::string& requester_db);
 
+  // The file of the instance's global temporary tables (##name), which every session of this
+  // Instance attaches: made on first use, removed with the Instance.
+  std::string GlobalTemporaryStore();
+
  private:
   std::filesystem::path dir_;
   std::mutex in_use_mutex_;
   std::map<std::string, int> in_use_;  // collation key -> sessions
+  std::mutex global_store_mutex_;
+  std::shared_ptr<TemporaryStore> global_store_;
 };
 
 // A hold on a database file that other sessions (of any process) can see: sessions hold it
@@ -184,6 +192,10 @@ class Session : public ServerHooks {
   std::unique_ptr<DatabaseHandle> OpenDatabase(const std::string& name);
   // Brings the current database's catalogue up to the schema other sessions have committed.
   void RefreshCatalog();
+  // As the session ends: rolls back its transaction and drops the global temporary tables it
+  // created and still has. A statement of another session reading one holds the store, and the
+  // drop waits for it to end.
+  void DropGlobalTemporaryTables();
 
   Instance* instance_;  // null for a database file opened on its own
   std::string server_name_;

@@ -40,16 +40,56 @@ void RemoveStaleStores(const fs::path& dir) {
   }
 }
 
+// Attaches the store file at `path` under `schema`, with the catalogue tables it lacks, and
+// returns its catalogue. A store that sessions share keeps a write-ahead log, so that one
+// session's reading it never holds up another's writing it. A session's own store is held locked
+// by the one connection it is attached to (TemporaryStore::Release lets it go).
+std::unique_ptr<Catalog> AttachStore(SqliteFile& f, const std::string& path,
+                                     const std::string& schema, bool shared) {
+  std::string quoted;
+  for (char c : path) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+  // No other connection may be holding a session's own store: a wait for it would never end.
+  const int lock_timeout = f.lock_timeout();
+  if (!shared) f.set_lock_timeout(0);
+  ScopeExit restore([&f, lock_timeout] { f.set_lock_timeout(lock_timeout); });
+  f.Exec("ATTACH DATABASE '" + quoted + "' AS " + schema);
+  f.Exec("PRAGMA " + schema + (shared ? ".journal_mode=WAL" : ".journal_mode=MEMORY"));
+  f.Exec("PRAGMA " + schema + ".synchronous=OFF");
+  // Held from the first transaction on; see TemporaryStore::Release.
+  if (!shared) f.Exec("PRAGMA " + schema + ".locking_mode=EXCLUSIVE");
+  if (shared) {
+    // Written once, by the first session that attaches it; the others only read it.
+    auto& st = f.Prepare("SELECT count(*) FROM " + schema + ".sqlite_master WHERE name = '__meta'");
+    const bool ready = st.Step() && st.ColumnInt(0) > 0;
+    st.Reset();
+    if (ready) return std::make_unique<Catalog>(&f, schema);
+  }
+  // A shared store's first writer waits for the lock rather than upgrading a read.
+  if (shared) {
+    f.BeginWrite();
+  } else {
+    f.Begin();
+  }
+  try {
+    Catalog::Initialize(&f, schema, schema);
+    f.Commit();
+  } catch (...) {
+    f.Rollback();
+    throw;
+  }
+  return std::make_unique<Catalog>(&f, schema);
+}
+
 }  // namespace
 
 TemporaryStore::~TemporaryStore() {
   if (path_.empty()) return;
   std::error_code ignored;
   fs::remove(path_, ignored);
-  fs::remove(path_ + "-journal", ignored);
+  for (const char* extra : {"-journal", "-wal", "-shm"}) fs::remove(path_ + extra, ignored);
 }
 
-void TemporaryStore::AttachTo(DatabaseHandle& h) {
+const std::string& TemporaryStore::EnsureFile() {
   if (path_.empty()) {
     std::error_code ec;
     fs::path dir = fs::temp_directory_path(ec);
@@ -66,29 +106,16 @@ void TemporaryStore::AttachTo(DatabaseHandle& h) {
     ::close(fd);
     path_ = name;
   }
-  const std::string schema = TableDef::kTempSchema;
-  std::string quoted;
-  for (char c : path_) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+  return path_;
+}
+
+void TemporaryStore::AttachTo(DatabaseHandle& h, const std::string& global) {
   SqliteFile& f = *h.file;
-  // No other connection may be holding the store (see Release): a wait for it would never end.
-  const int lock_timeout = f.lock_timeout();
-  f.set_lock_timeout(0);
-  ScopeExit restore([&f, lock_timeout] { f.set_lock_timeout(lock_timeout); });
-  f.Exec("ATTACH DATABASE '" + quoted + "' AS " + schema);
-  f.Exec("PRAGMA " + schema + ".journal_mode=MEMORY");
-  f.Exec("PRAGMA " + schema + ".synchronous=OFF");
-  // Held from the first transaction on; see Release.
-  f.Exec("PRAGMA " + schema + ".locking_mode=EXCLUSIVE");
-  f.Begin();
-  try {
-    Catalog::Initialize(&f, schema, schema);
-    f.Commit();
-  } catch (...) {
-    f.Rollback();
-    throw;
-  }
-  h.temp_catalog = std::make_unique<Catalog>(&f, schema);
+  h.temp_catalog = AttachStore(f, EnsureFile(), TableDef::kTempSchema, false);
   h.catalog->AttachTemporary(h.temp_catalog.get());
+  if (global.empty()) return;
+  h.global_temp_catalog = AttachStore(f, global, TableDef::kGlobalTempSchema, true);
+  h.temp_catalog->AttachTemporary(h.global_temp_catalog.get());
 }
 
 void TemporaryStore::Release(DatabaseHandle& h) {

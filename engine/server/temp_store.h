@@ -32,13 +32,18 @@ class TemporaryStore {
   TemporaryStore& operator=(const TemporaryStore&) = delete;
 
   // Attaches the store to the handle's connection (creating the file on first use) and gives the
-  // handle its temporary catalogue, attached to its database catalogue. REQUIRES: the handle's
-  // connection has no open transaction.
-  void AttachTo(DatabaseHandle& h);
+  // handle its temporary catalogue, attached to its database catalogue. With `global`, the file of
+  // the instance's global temporary tables (Instance::GlobalTemporaryStore) is attached too, under
+  // TableDef::kGlobalTempSchema, its catalogue attached to the temporary one. REQUIRES: the
+  // handle's connection has no open transaction.
+  void AttachTo(DatabaseHandle& h, const std::string& global = "");
   // Lets another connection attach the store: the handle's connection stops holding the file
   // locked between its transactions (from the end of its open one, if any). REQUIRES: the store
   // is attached to the handle's connection.
   void Release(DatabaseHandle& h);
+
+  // Creates the store's file unless it has one; returns its path.
+  const std::string& EnsureFile();
 
   // The store's file; empty before the first AttachTo.
   const std::string& path() const { return path_; }

@@ -107,6 +107,23 @@ CursorPtr& FindCursor(Context& ctx, const std::string& name, bool global) {
   return *c;
 }
 
+CursorPtr CursorForCaller(CursorPtr c) {
+  if (!c || !c->open) return nullptr;
+  if (c->scroll) return c;
+  c->current_rowid = -1;
+  if (c->effective_kind() == Cursor::Kind::kStatic) {
+    // The rows fetched are gone for the caller.
+    const auto n = static_cast<int64_t>(c->rows.size());
+    const auto gone = static_cast<std::ptrdiff_t>(std::clamp<int64_t>(c->position + 1, 0, n));
+    c->rows.erase(c->rows.begin(), c->rows.begin() + gone);
+    if (!c->rowids.empty()) c->rowids.erase(c->rowids.begin(), c->rowids.begin() + gone);
+    if (!c->present.empty()) c->present.erase(c->present.begin(), c->present.begin() + gone);
+    c->position = -1;
+  }
+  // A keyset or dynamic cursor moving NEXT alone goes on from the row it is on, which is the same.
+  return c;
+}
+
 int64_t PositionedRow(Context& ctx, const std::string& cursor, const TableDef& table,
                       const std::vector<std::string>& columns) {
   const Cursor& c = *FindCursor(ctx, cursor, false);

@@ -19,6 +19,11 @@ namespace engine {
 // when there is neither. Returns the slot that holds it.
 CursorPtr& FindCursor(Context& ctx, const std::string& name, bool global);
 
+// The cursor a procedure's CURSOR VARYING OUTPUT parameter hands its caller: none when it is closed
+// (or was never opened). A forward-only cursor brings only the rows after the one it is on, and
+// stands before the first of them; a scrollable one brings all its rows and stays where it is.
+CursorPtr CursorForCaller(CursorPtr c);
+
 // The base row UPDATE or DELETE ... WHERE CURRENT OF `cursor` changes in `table`. `columns`: the
 // columns an UPDATE sets (none for DELETE). Raises 16917 (cursor closed), 16929 (a read-only
 // cursor, or one over no single table), 16933 (another table), 16932 (a column outside the

@@ -164,6 +164,10 @@ void DeclareParams(VariableTable& vars, const std::vector<ast::ParameterDef>& pa
     if (vars.Find(p.name) >= 0) {
       throw errors::ParameterAlreadyDeclared(p.name);
     }
+    if (UpperAscii(p.type.name) == "CURSOR") {  // CURSOR VARYING OUTPUT: a cursor variable
+      vars.cursors.emplace(CollationKey(p.name), nullptr);
+      continue;
+    }
     std::optional<SqlType> t = SqlType::FromName(p.type.name, p.type.args);
     if (!t) throw errors::TypeNotFound(p.type.name);
     vars.Declare(p.name, *t);

@@ -2,6 +2,7 @@
 // named arguments, defaults, OUTPUT, return codes), EXEC of dynamic SQL and sp_executesql.
 #include "engine/common/scope_guard.h"
 #include "engine/execution/exec_errors.h"
+#include "engine/execution/procedural/cursors.h"
 #include "engine/execution/procedural/interpreter.h"
 #include "engine/execution/procedural/temporary_tables.h"
 #include "engine/parser/parser.h"
@@ -16,6 +17,11 @@ PlanCache* RoutinePlans(ModuleEntry& m) {
   if (m.active > 0) return nullptr;  // a recursive call keeps plans of its own
   if (!m.plans) m.plans = std::make_shared<PlanCache>();
   return static_cast<PlanCache*>(m.plans.get());
+}
+
+// A procedure's CURSOR VARYING OUTPUT parameter (the parser lets CURSOR stand in no other form).
+bool IsCursorParameter(const ast::ParameterDef& p) {
+  return UpperAscii(p.type.name) == "CURSOR";
 }
 
 SqlType ParamType(const ast::ParameterDef& p) {
@@ -273,6 +279,20 @@ void ExecExecute(Interpreter& caller, const ast::ExecStmt& s) {
         throw errors::NotAParameter(a.name, o->name);
       }
     }
+    if (IsCursorParameter(p.params[index])) {
+      // The caller's cursor variable, which must hold no cursor yet: the procedure hands one back.
+      if (!a.value || a.value->kind() != ast::ExprKind::kVariable) continue;
+      const std::string& var = a.value->As<ast::VariableRef>().name;
+      auto it = caller.vars().cursors.find(CollationKey(var));
+      if (it == caller.vars().cursors.end()) {
+        if (caller.vars().Find(var) >= 0) throw errors::NotACursorVariable(var);
+        throw errors::MustDeclareScalarVariable(var);
+      }
+      if (it->second) throw errors::CursorOutputArgumentAllocated(var);
+      values[index] = Value();
+      if (a.output) out_targets[index] = var;
+      continue;
+    }
     if (a.value) values[index] = caller.Evaluate(*a.value);
     if (a.output && a.value && a.value->kind() == ast::ExprKind::kVariable) {
       out_targets[index] = a.value->As<ast::VariableRef>().name;
@@ -281,6 +301,11 @@ void ExecExecute(Interpreter& caller, const ast::ExecStmt& s) {
   Interpreter interp(ss, Interpreter::Mode::kProcedure, caller.in_try(), RoutinePlans(m));
   interp.EnterModule(*o);
   for (size_t k = 0; k < p.params.size(); ++k) {
+    if (IsCursorParameter(p.params[k])) {
+      if (!values[k]) throw errors::ParameterNotSupplied(o->name, p.params[k].name);
+      interp.vars().cursors.emplace(CollationKey(p.params[k].name), nullptr);
+      continue;
+    }
     SqlType t = ParamType(p.params[k]);
     Value v;
     if (values[k]) {
@@ -311,10 +336,16 @@ void ExecExecute(Interpreter& caller, const ast::ExecStmt& s) {
   }
   for (size_t k = 0; k < p.params.size(); ++k) {
     if (out_targets[k].empty() || !p.params[k].output) continue;
+    if (IsCursorParameter(p.params[k])) {
+      CursorPtr& given = interp.vars().cursors[CollationKey(p.params[k].name)];
+      caller.vars().cursors[CollationKey(out_targets[k])] = CursorForCaller(std::move(given));
+      continue;
+    }
     int to = caller.vars().Find(out_targets[k]);
     if (to < 0) throw errors::MustDeclareScalarVariable(out_targets[k]);
     Variable& v = caller.vars().vars[static_cast<size_t>(to)];
-    v.value = ConvertValue(interp.vars().vars[k].value, v.type);
+    const int from = interp.vars().Find(p.params[k].name);
+    v.value = ConvertValue(interp.vars().vars[static_cast<size_t>(from)].value, v.type);
   }
   if (!s.return_variable.empty()) {
     int to = caller.vars().Find(s.return_variable);

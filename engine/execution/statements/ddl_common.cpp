@@ -23,7 +23,7 @@ std::string GeneratedConstraintName(const std::string& prefix, const TableDef& t
 void CheckNameFree(Context& ctx, const std::string& name) {
   const ObjectInfo* o = ctx.catalog().FindObject(name);
   if (!o) return;
-  if (IsTemporaryName(name) && o->type == ObjectType::kTable) {
+  if (IsTemporaryName(name) && !IsGlobalTemporaryName(name) && o->type == ObjectType::kTable) {
     const auto& levels = ctx.session->temporary_levels;
     auto level = levels.find(o->object_id);
     if (level != levels.end() && level->second < ctx.session->nest_level) return;
@@ -32,7 +32,10 @@ void CheckNameFree(Context& ctx, const std::string& name) {
 }
 
 void NoteTemporaryTable(Context& ctx, const TableDef& def) {
-  if (IsTemporaryName(def.name)) {
+  if (IsGlobalTemporaryName(def.name)) {
+    // It outlives the procedure that created it: it ends with the session.
+    ctx.session->global_temporary_tables[def.object_id] = def.name;
+  } else if (IsTemporaryName(def.name)) {
     ctx.session->temporary_levels[def.object_id] = ctx.session->nest_level;
   }
 }

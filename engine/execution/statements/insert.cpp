@@ -131,12 +131,31 @@ std::unique_ptr<Prepared> PrepareInsert(Context& ctx, VariableTable& vars,
   Binder::CteScope ctes(binder, s.with.get());
   binder.set_max_recursion(s.max_recursion);
   auto p = std::make_unique<PreparedInsert>();
-  const TableDef* t = binder.FindTable(s.table);
-  const ObjectInfo* view = t ? nullptr : FindView(ctx, s.table);
-  if (!t && !view) throw errors::InvalidObjectName(s.table.name);
-  p->instead =
-      InsteadOfTrigger(ctx, t ? t->object_id : view->object_id, ast::TriggerEvent::kInsert);
-  if (view) {
+  // A common table expression of the statement's WITH clause is modified as a view is.
+  const ast::CommonTableExpr* cte = FindCte(s.with.get(), s.table);
+  std::vector<std::string> cte_names;
+  const TableDef* t = cte ? nullptr : binder.FindTable(s.table);
+  const ObjectInfo* view = t || cte ? nullptr : FindView(ctx, s.table);
+  if (!t && !view && !cte) throw errors::InvalidObjectName(s.table.name);
+  if (!cte) {
+    p->instead =
+        InsteadOfTrigger(ctx, t ? t->object_id : view->object_id, ast::TriggerEvent::kInsert);
+  }
+  if (cte) {
+    Binder::CteSource rows;
+    binder.BindCte(cte->name, &rows);
+    p->shape.name = cte->name;
+    for (size_t i = 0; i < rows.names.size(); ++i) {
+      ColumnDef c;
+      c.column_id = static_cast<int>(i) + 1;
+      c.name = rows.names[i];
+      c.type = rows.types[i];
+      p->shape.columns.push_back(std::move(c));
+    }
+    p->shape_is_view = true;
+    cte_names = std::move(rows.names);
+    t = &p->shape;
+  } else if (view) {
     // The view's columns as a table's; through the view they become its base table's.
     p->shape = ViewShape(ctx, *view);
     p->shape_is_view = true;
@@ -165,8 +184,9 @@ std::unique_ptr<Prepared> PrepareInsert(Context& ctx, VariableTable& vars,
   if (p->instead) {
     if (!view) p->shape = *t;
     p->table = &p->shape;
-  } else if (view) {
-    p->view = ResolveViewTarget(ctx, *view, s.table.name, ViewAction::kInsert, p->targets);
+  } else if (view || cte) {
+    p->view = view ? ResolveViewTarget(ctx, *view, s.table.name, ViewAction::kInsert, p->targets)
+                   : ResolveCteTarget(ctx, *cte, cte_names, ViewAction::kInsert, p->targets);
     t = p->view.table;
     p->table = t;
     std::vector<int> base;

@@ -6,6 +6,10 @@
 // BY SOURCE clause. The changes are then made (deletes, updates, inserts) and checked as DELETE,
 // UPDATE and INSERT check theirs; the OUTPUT rows go out before the AFTER triggers of each action
 // fire.
+//
+// The target may be a view or a common table expression of the statement's WITH clause, modified
+// as UPDATE, INSERT and DELETE modify one (view_dml.h): its rows are read through its query, with
+// the base row's id and columns first, and the changes land on its one base table.
 #include <algorithm>
 #include <optional>
 #include <unordered_map>
@@ -19,6 +23,7 @@
 #include "engine/execution/statements/dml_common.h"
 #include "engine/execution/statements/output.h"
 #include "engine/execution/statements/referential_actions.h"
+#include "engine/execution/statements/view_dml.h"
 
 namespace engine {
 
@@ -49,8 +54,9 @@ class PreparedMerge : public Prepared {
  public:
   void Run(Context& ctx) override;
 
-  const TableDef* table = nullptr;
-  Scope scope;  // the source's sources, then the target
+  const TableDef* table = nullptr;   // the table the changes land on
+  const TableDef* target = nullptr;  // the target's rows as the statement reads them
+  Scope scope;                       // the source's sources, then the target
   int target_source = -1;
   PlanNodePtr source;
   BoundExprPtr on;
@@ -62,8 +68,20 @@ class PreparedMerge : public Prepared {
   std::vector<BoundClause> clauses;
   bool identity_listed = false;
   OutputPlan output;
+  // Through a view or common table expression: how it reaches `table`, its WITH CHECK OPTION, its
+  // rows as `target` holds them (the hidden row id and base columns, then its own columns) and its
+  // own columns as OUTPUT names them.
+  ViewTarget view;
+  ViewCheck check;
+  std::unique_ptr<RowSource> view_rows;
+  TableDef view_rows_def;
+  TableDef view_shape;
 
  private:
+  // The base row under a target row.
+  std::vector<Value> BaseRow(const std::vector<Value>& row) const;
+  // What OUTPUT sees of a target row (`row`, or none for an inserted one) given its base row.
+  std::vector<Value> OutputRow(const std::vector<Value>* row, const std::vector<Value>& base) const;
   // The first clause of the kind whose condition holds for the frame's rows, or null.
   const BoundClause* Choose(Context& ctx, ast::MergeWhen when) const;
   // The target's slots of the frame: a row, or NULLs.
@@ -83,11 +101,32 @@ const BoundClause* PreparedMerge::Choose(Context& ctx, ast::MergeWhen when) cons
   return nullptr;
 }
 
+std::vector<Value> PreparedMerge::BaseRow(const std::vector<Value>& row) const {
+  if (!view_rows) return row;
+  return {row.begin() + 1, row.begin() + 1 + static_cast<std::ptrdiff_t>(table->columns.size())};
+}
+
+std::vector<Value> PreparedMerge::OutputRow(const std::vector<Value>* row,
+                                            const std::vector<Value>& base) const {
+  if (!view_rows) return base;
+  const size_t hidden = table->columns.size() + 1;
+  std::vector<Value> out;
+  for (size_t j = 0; j < view.columns.size(); ++j) {
+    const int pos = view.columns[j];
+    if (pos >= 0) {
+      out.push_back(base[static_cast<size_t>(pos)]);
+    } else {
+      out.push_back(row ? (*row)[hidden + j] : Value::Null(view_shape.columns[j].type));
+    }
+  }
+  return out;
+}
+
 void PreparedMerge::SetTargetRow(Value* frame, const std::vector<Value>* row, int64_t rowid) const {
   const ScopeSource& src = scope.sources[static_cast<size_t>(target_source)];
-  for (size_t i = 0; i < table->columns.size(); ++i)
+  for (size_t i = 0; i < target->columns.size(); ++i)
     frame[static_cast<size_t>(src.first_slot) + i] =
-        row ? (*row)[i] : Value::Null(table->columns[i].type);
+        row ? (*row)[i] : Value::Null(target->columns[i].type);
   frame[src.rowid_slot] = row ? Value::BigInt(rowid) : Value();
 }
 
@@ -124,7 +163,12 @@ void PreparedMerge::Run(Context& ctx) {
   }
   // The target as it was when the statement began.
   std::vector<std::pair<int64_t, std::vector<Value>>> rows;
-  {
+  if (view_rows) {
+    std::vector<Value> row;
+    view_rows->Open(ctx);
+    while (view_rows->Next(ctx, &row)) rows.emplace_back(row[0].int_value(), row);
+    view_rows->Close(ctx);
+  } else {
     RowReader reader(ctx.file(), t);
     reader.OpenScan();
     int64_t rowid;
@@ -148,17 +192,21 @@ void PreparedMerge::Run(Context& ctx) {
   auto change = [&](const BoundClause& c, int64_t rowid, const std::vector<Value>& row) {
     if (!acted.insert(rowid).second) throw errors::MergeRowMatchedTwice();
     ++taken;
+    std::vector<Value> base = BaseRow(row);
     if (c.action == ast::MergeAction::kDelete) {
-      output.Collect(ctx, &row, nullptr, "DELETE");
+      const std::vector<Value> old = OutputRow(&row, base);
+      output.Collect(ctx, &old, nullptr, "DELETE");
       deleted_ids.push_back(rowid);
-      deleted.push_back(row);
+      deleted.push_back(std::move(base));
       return;
     }
     RowChange ch;
     ch.rowid = rowid;
-    ch.old_row = row;
-    ch.new_row = Updated(ctx, c, row);
-    output.Collect(ctx, &ch.old_row, &ch.new_row, "UPDATE");
+    ch.new_row = Updated(ctx, c, base);
+    ch.old_row = std::move(base);
+    const std::vector<Value> old = OutputRow(&row, ch.old_row);
+    const std::vector<Value> now = OutputRow(&row, ch.new_row);
+    output.Collect(ctx, &old, &now, "UPDATE");
     updated.push_back(std::move(ch));
   };
 
@@ -239,17 +287,23 @@ void PreparedMerge::Run(Context& ctx) {
   StoreUpdatedRows(ctx, t, updated);
   for (const auto& ch : updated) CheckForeignKeys(ctx, t, ch.new_row, "MERGE");
   std::vector<std::vector<Value>> inserted;
+  std::vector<int64_t> checked;  // rows WITH CHECK OPTION must still find in the view
+  for (const auto& ch : updated) checked.push_back(ch.rowid);
   if (!inserts.empty()) {
     std::vector<std::vector<std::optional<Value>>> values;
     values.reserve(inserts.size());
     for (const auto& ins : inserts) values.push_back(ins.values);
-    inserted = InsertRows(ctx, t, by_target->targets, values);
+    std::vector<int64_t> ids;
+    inserted = InsertRows(ctx, t, by_target->targets, values, &ids);
+    checked.insert(checked.end(), ids.begin(), ids.end());
     for (size_t i = 0; i < inserted.size(); ++i) {
       frame = inserts[i].frame;
       ctx.frames[level] = frame.data();
-      output.Collect(ctx, nullptr, &inserted[i], "INSERT");
+      const std::vector<Value> now = OutputRow(nullptr, inserted[i]);
+      output.Collect(ctx, nullptr, &now, "INSERT");
     }
   }
+  check.Verify(ctx, checked);
   ReferentialActions actions(ctx, "MERGE");
   actions.RowsDeleted(t, deleted);
   actions.RowsUpdated(t, updated);
@@ -350,6 +404,85 @@ void BindInsert(Binder& binder, const ast::MergeClause& c, const TableDef& t, Sc
   for (const auto& e : c.values) out->values.push_back(e ? binder.BindExpr(*e, scope) : nullptr);
 }
 
+// A target that is a view, or a common table expression of the statement's WITH clause: the one
+// base table every clause's change lands on (4405 when they would land on several, as for a view
+// of several tables that DELETE needs), and its rows read through its query.
+void BindViewTarget(Binder& binder, const ast::MergeStmt& s, const ast::CommonTableExpr* cte,
+                    PreparedMerge* p) {
+  Context& ctx = binder.ctx();
+  const ObjectInfo* view = cte ? nullptr : FindView(ctx, s.target);
+  if (!view && !cte) throw errors::InvalidObjectName(s.target.name);
+  std::vector<std::string> names;
+  if (view) {
+    p->view_shape = ViewShape(ctx, *view);
+    for (const ColumnDef& c : p->view_shape.columns) names.push_back(c.name);
+  } else {
+    Binder::CteSource rows;
+    binder.BindCte(cte->name, &rows);
+    p->view_shape.name = cte->name;
+    for (size_t i = 0; i < rows.names.size(); ++i) {
+      ColumnDef c;
+      c.column_id = static_cast<int>(i) + 1;
+      c.name = rows.names[i];
+      c.type = rows.types[i];
+      p->view_shape.columns.push_back(std::move(c));
+    }
+    names = std::move(rows.names);
+  }
+  auto position = [&](const std::string& column) {
+    const int j = p->view_shape.ColumnPos(column);
+    if (j < 0) throw errors::InvalidColumnName(column);
+    return j;
+  };
+  // Each kind of change the clauses make, with the view's columns it writes.
+  std::vector<std::pair<ViewAction, std::vector<int>>> actions;
+  for (const ast::MergeClause& c : s.clauses) {
+    std::vector<int> written;
+    ViewAction action = ViewAction::kUpdate;
+    if (c.action == ast::MergeAction::kDelete) {
+      action = ViewAction::kDelete;
+    } else if (c.action == ast::MergeAction::kUpdate) {
+      for (const ast::SetClause& sc : c.sets)
+        if (!sc.column.empty()) written.push_back(position(sc.column.back()));
+    } else {
+      action = ViewAction::kInsert;
+      if (c.columns.empty()) {
+        for (size_t j = 0; j < names.size(); ++j) written.push_back(static_cast<int>(j));
+      } else {
+        for (const std::string& column : c.columns) written.push_back(position(column));
+      }
+    }
+    actions.emplace_back(action, std::move(written));
+  }
+  for (const auto& [action, written] : actions) {
+    ViewTarget target = view ? ResolveViewTarget(ctx, *view, s.target.name, action, written)
+                             : ResolveCteTarget(ctx, *cte, names, action, written);
+    if (p->view.table && p->view.table->object_id != target.table->object_id) {
+      throw errors::ViewMultipleBaseTables(s.target.name);
+    }
+    if (!p->view.table || target.check) p->view = std::move(target);
+  }
+  if (!p->view.table) {
+    // A MERGE whose clauses change nothing still reads the rows through the view.
+    p->view = view ? ResolveViewTarget(ctx, *view, s.target.name, ViewAction::kUpdate, {})
+                   : ResolveCteTarget(ctx, *cte, names, ViewAction::kUpdate, {});
+  }
+  p->table = p->view.table;
+  {
+    Binder::CteScope own(binder, nullptr, /*hide_outer=*/p->view.is_view);
+    p->view_rows = binder.BindQuery(*p->view.query, nullptr);
+  }
+  p->view_rows_def.name = p->view_shape.name;
+  for (size_t i = 0; i < p->view.names.size() && i < p->view_rows->columns.size(); ++i) {
+    ColumnDef c;
+    c.column_id = static_cast<int>(i) + 1;
+    c.name = p->view.names[i];
+    c.type = p->view_rows->columns[i].type;
+    p->view_rows_def.columns.push_back(std::move(c));
+  }
+  p->check.Bind(binder, p->view);
+}
+
 }  // namespace
 
 std::unique_ptr<Prepared> PrepareMerge(Context& ctx, VariableTable& vars, const ast::MergeStmt& s) {
@@ -357,16 +490,24 @@ std::unique_ptr<Prepared> PrepareMerge(Context& ctx, VariableTable& vars, const 
   Binder::CteScope ctes(binder, s.with.get());
   binder.set_max_recursion(s.max_recursion);
   auto p = std::make_unique<PreparedMerge>();
-  p->table = binder.FindTable(s.target);
-  if (!p->table) throw errors::InvalidObjectName(s.target.name);
+  const ast::CommonTableExpr* cte = FindCte(s.with.get(), s.target);
+  p->table = cte ? nullptr : binder.FindTable(s.target);
+  if (!p->table) BindViewTarget(binder, s, cte, p.get());
+  p->target = p->view_rows ? &p->view_rows_def : p->table;
   const TableDef& t = *p->table;
+  // Columns the clauses name: the target's own (a view's columns), each mapped to `t`'s.
+  auto column_of = [&](const std::string& column) {
+    if (!p->view_rows) return t.ColumnPos(column);
+    const int j = p->view_shape.ColumnPos(column);
+    return j < 0 ? -1 : p->view.columns[static_cast<size_t>(j)];
+  };
   p->scope.level = binder.NewLevel();
   p->source = binder.BindFromSource(*s.source, &p->scope);
   const std::string& name = s.alias.empty() ? s.target.name : s.alias;
-  binder.AddTableSource(&p->scope, &t, name, !s.alias.empty());
+  binder.AddTableSource(&p->scope, p->target, name, !s.alias.empty());
   p->target_source = static_cast<int>(p->scope.sources.size()) - 1;
   p->on = binder.BindPredicate(*s.on, &p->scope);
-  FindKey(binder, *s.on, t, name, p.get());
+  FindKey(binder, *s.on, *p->target, name, p.get());
   if (s.top) p->top = binder.BindExpr(*s.top, nullptr);
   for (const ast::MergeClause& c : s.clauses) {
     BoundClause b;
@@ -376,7 +517,7 @@ std::unique_ptr<Prepared> PrepareMerge(Context& ctx, VariableTable& vars, const 
     for (const ast::SetClause& sc : c.sets) {
       BoundSet set;
       if (!sc.column.empty()) {
-        set.column = t.ColumnPos(sc.column.back());
+        set.column = column_of(sc.column.back());
         if (set.column < 0) throw errors::InvalidColumnName(sc.column.back());
         if (t.columns[static_cast<size_t>(set.column)].identity)
           throw errors::CannotUpdateIdentity(t.columns[static_cast<size_t>(set.column)].name);
@@ -388,11 +529,28 @@ std::unique_ptr<Prepared> PrepareMerge(Context& ctx, VariableTable& vars, const 
       set.value = BindSetValue(binder, sc, &p->scope);
       b.sets.push_back(std::move(set));
     }
-    if (c.action == ast::MergeAction::kInsert)
-      BindInsert(binder, c, t, &p->scope, &b, &p->identity_listed);
+    if (c.action == ast::MergeAction::kInsert) {
+      BindInsert(binder, c, p->view_rows ? p->view_shape : t, &p->scope, &b, &p->identity_listed);
+      if (p->view_rows) {
+        // The view's columns become its base table's; without a column list the identity column
+        // takes its next number, as in a table.
+        std::vector<int> base;
+        std::vector<BoundExprPtr> values;
+        for (size_t i = 0; i < b.targets.size(); ++i) {
+          const int pos = p->view.columns[static_cast<size_t>(b.targets[i])];
+          const ColumnDef& col = t.columns[static_cast<size_t>(pos)];
+          if (c.columns.empty() && col.identity) continue;
+          if (col.identity) p->identity_listed = true;
+          base.push_back(pos);
+          values.push_back(std::move(b.values[i]));
+        }
+        b.targets = std::move(base);
+        b.values = std::move(values);
+      }
+    }
     p->clauses.push_back(std::move(b));
   }
-  p->output.Bind(binder, s.output, t, OutputPlan::kMerge, &p->scope);
+  p->output.Bind(binder, s.output, p->view_rows ? p->view_shape : t, OutputPlan::kMerge, &p->scope);
   return p;
 }
 

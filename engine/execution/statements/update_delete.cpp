@@ -57,15 +57,6 @@ struct TargetPlan {
   }
 };
 
-// The common table expression of the statement's WITH clause that `target` names, or null.
-const ast::CommonTableExpr* FindCte(const ast::WithClause* with, const ast::ObjectName& target) {
-  if (!with || !target.schema.empty() || !target.database.empty()) return nullptr;
-  for (auto it = with->ctes.rbegin(); it != with->ctes.rend(); ++it) {
-    if (CompareText(it->name, target.name) == 0) return &*it;
-  }
-  return nullptr;
-}
-
 // Positions of `columns` among `names`; 207 for a name not there.
 std::vector<int> Positions(const std::vector<std::string>& names,
                            const std::vector<std::string>& columns) {

@@ -307,6 +307,14 @@ ViewTarget ResolveViewTarget(Context& ctx, const ObjectInfo& view, const std::st
   return t;
 }
 
+const ast::CommonTableExpr* FindCte(const ast::WithClause* with, const ast::ObjectName& target) {
+  if (!with || !target.schema.empty() || !target.database.empty()) return nullptr;
+  for (auto it = with->ctes.rbegin(); it != with->ctes.rend(); ++it) {
+    if (CompareText(it->name, target.name) == 0) return &*it;
+  }
+  return nullptr;
+}
+
 ViewTarget ResolveCteTarget(Context& ctx, const ast::CommonTableExpr& cte,
                             const std::vector<std::string>& names, ViewAction action,
                             const std::vector<int>& modified) {

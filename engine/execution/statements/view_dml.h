@@ -1,6 +1,6 @@
-// INSERT, UPDATE and DELETE through a view (or through a common table expression, read the same
-// way): which one base table the statement's columns land in, the view's rows read as that
-// table's rows, and WITH CHECK OPTION.
+// INSERT, UPDATE, DELETE and MERGE through a view (or through a common table expression of the
+// statement's WITH clause, read the same way): which one base table the statement's columns land
+// in, the view's rows read as that table's rows, and WITH CHECK OPTION.
 //
 // A view is modified when it is a plain query block (no UNION, aggregate, DISTINCT or GROUP BY;
 // 4426, 4403) whose modified columns are plain columns (4406) of one table of its FROM clause
@@ -41,6 +41,10 @@ const ObjectInfo* FindView(Context& ctx, const ast::ObjectName& name);
 
 // The view's column names, as it keeps them since it was created.
 std::vector<std::string> ViewColumnList(Context& ctx, const ObjectInfo& view);
+
+// The common table expression of the statement's WITH clause that `target` names, or null. A
+// statement's target names it before any table or view of that name.
+const ast::CommonTableExpr* FindCte(const ast::WithClause* with, const ast::ObjectName& target);
 
 // Resolves a statement on `view` (named `written` in it) that writes the view columns at
 // `modified` (none for DELETE). Throws 4403, 4405, 4406, 4426, 4427.

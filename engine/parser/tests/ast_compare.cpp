@@ -279,7 +279,8 @@ auto Fields(const ExecStmt& x) {
 
 // Routines.
 auto Fields(const ParameterDef& x) {
-  return std::tuple{AST_FIELD(name), AST_FIELD(type), AST_FIELD(default_value), AST_FIELD(output)};
+  return std::tuple{AST_FIELD(name), AST_FIELD(type), AST_FIELD(default_value), AST_FIELD(varying),
+                    AST_FIELD(output)};
 }
 auto Fields(const CreateFunctionStmt& x) {
   return std::tuple{AST_FIELD(name),          AST_FIELD(alter),      AST_FIELD(params),

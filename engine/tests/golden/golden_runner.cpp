@@ -14,6 +14,10 @@
 //                                without error.
 //   restart                      closes the server and opens it again (durability).
 //   now yyyy-mm-dd hh:mi:ss      fixes GETDATE().
+//   connection N                 the records that follow run on connection N (1, the first, is
+//                                the one every file starts on); a connection other than 1 opens
+//                                on first use, on the current database of connection 1.
+//   disconnect N                 ends connection N (not 1), as a client that disconnects.
 //   foreach V a|b|c ... endforeach   repeats the records between, with ${V} replaced by each value
 //                                (the values are the rest of the line, so they may hold blanks).
 // A file that holds "norestart" on a line of its own is not re-run in the restart mode.
@@ -32,6 +36,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "engine/common/error.h"
@@ -45,7 +50,16 @@ namespace fs = std::filesystem;
 namespace {
 
 struct Record {
-  enum class Kind { kOk, kError, kQuery, kMessages, kRestart, kNow } kind = Kind::kOk;
+  enum class Kind {
+    kOk,
+    kError,
+    kQuery,
+    kMessages,
+    kRestart,
+    kNow,
+    kConnection,
+    kDisconnect
+  } kind = Kind::kOk;
   int line = 0;
   std::string sql;
   int error_number = 0;
@@ -146,6 +160,16 @@ std::vector<Record> ParseGolden(const std::string& text, bool* norestart) {
       ++i;
       continue;
     }
+    if ((w[0] == "connection" || w[0] == "disconnect") && w.size() == 2) {
+      r.kind = w[0] == "connection" ? Record::Kind::kConnection : Record::Kind::kDisconnect;
+      r.error_number = std::stoi(w[1]);  // the connection's number
+      if (r.error_number < 1 || (r.kind == Record::Kind::kDisconnect && r.error_number == 1)) {
+        throw std::runtime_error("line " + std::to_string(r.line) + ": bad connection number");
+      }
+      records.push_back(r);
+      ++i;
+      continue;
+    }
     if (w[0] == "now") {
       r.kind = Record::Kind::kNow;
       r.sql = l.substr(4);
@@ -235,13 +259,18 @@ class GoldenTest : public testing::Test {
       ASSERT_TRUE(master.Execute("CREATE DATABASE test", sink)) << Describe(sink);
     }
     auto session = std::make_unique<engine::Session>(*instance, database);
+    // Connections other than the first, by number; `active` runs the records.
+    std::map<int, std::unique_ptr<engine::Session>> others;
+    engine::Session* active = session.get();
     auto reopen = [&] {
       database = session->database();
+      others.clear();
       session.reset();
       instance.reset();
       instance = std::make_unique<engine::Instance>(root / "MSSQLSERVER");
       session = std::make_unique<engine::Session>(*instance, database);
       session->SetClock(clock);
+      active = session.get();
     };
     for (const auto& r : records) {
       std::string where = NameOf(file_) + ".test:" + std::to_string(r.line);
@@ -254,13 +283,31 @@ class GoldenTest : public testing::Test {
               engine::ConvertValue(engine::Value::VarChar(r.sql), engine::SqlType::DateTime());
           clock = t.ticks();
           session->SetClock(clock);
+          for (auto& [n, other] : others) other->SetClock(clock);
           continue;
         }
+        case Record::Kind::kConnection: {
+          if (r.error_number == 1) {
+            active = session.get();
+            continue;
+          }
+          auto& other = others[r.error_number];
+          if (!other) {
+            other = std::make_unique<engine::Session>(*instance, session->database());
+            other->SetClock(clock);
+          }
+          active = other.get();
+          continue;
+        }
+        case Record::Kind::kDisconnect:
+          if (active == others[r.error_number].get()) active = session.get();
+          others.erase(r.error_number);
+          continue;
         default:
           break;
       }
       engine::CollectingSink sink;
-      session->Execute(r.sql, sink);
+      active->Execute(r.sql, sink);
       if (r.kind == Record::Kind::kOk || r.kind == Record::Kind::kMessages) {
         EXPECT_TRUE(sink.errors.empty()) << where << ": unexpected error\n" << Describe(sink);
         if (r.kind == Record::Kind::kMessages) {
@@ -309,6 +356,7 @@ class GoldenTest : public testing::Test {
       }
       if (restart_each_) reopen();
     }
+    others.clear();
     session.reset();
     instance.reset();
     fs::remove_all(root);
@@ -330,7 +378,10 @@ class GoldenReparseTest : public testing::Test {
     const std::vector<Record> records = ParseGolden(ReadFile(file_), &norestart);
     int reparsed = 0;
     for (const auto& r : records) {
-      if (r.kind == Record::Kind::kRestart || r.kind == Record::Kind::kNow) continue;
+      if (r.kind == Record::Kind::kRestart || r.kind == Record::Kind::kNow ||
+          r.kind == Record::Kind::kConnection || r.kind == Record::Kind::kDisconnect) {
+        continue;
+      }
       const std::string where = NameOf(file_) + ".test:" + std::to_string(r.line);
       engine::ast::Batch first;
       try {
