@@ -226,6 +226,7 @@ class QueryParser {
     const int line = p_.Peek().line;
     if (p_.IsOp("(")) {
       if (p_.IsWord("SELECT", 1)) return Derived(line);
+      if (p_.IsWord("VALUES", 1)) return ValuesTable(line);
       if (p_.StartsQuery()) {
         TableRefPtr d;
         if (p_.Attempt(Parser::AttemptSite::kDerivedTable, [&] { d = Derived(line); })) return d;
@@ -280,6 +281,45 @@ class QueryParser {
       p_.ExpectOp(")");
     }
     return hint;
+  }
+
+  // (VALUES (a, b), (c, d)) [AS] alias [(columns)]: a table value constructor, read as the UNION
+  // ALL of one SELECT per row, whose columns it types as UNION ALL types them.
+  TableRefPtr ValuesTable(int line) {
+    auto d = std::make_unique<ast::DerivedTableRef>();
+    d->line = line;
+    Parser::DepthGuard guard(p_);
+    p_.ExpectOp("(");
+    p_.ExpectWord("VALUES");
+    do {
+      auto block = std::make_unique<ast::QuerySpec>();
+      block->line = p_.Peek().line;
+      p_.ExpectOp("(");
+      do {
+        ast::SelectItem item;
+        item.expr = p_.ParseExpr();
+        block->items.push_back(std::move(item));
+      } while (p_.AcceptOp(","));
+      p_.ExpectOp(")");
+      auto row = std::make_unique<ast::QueryExpr>();
+      row->line = block->line;
+      row->block = std::move(block);
+      if (!d->query) {
+        d->query = std::move(row);
+      } else {
+        auto all = std::make_unique<ast::QueryExpr>();
+        all->line = d->query->line;
+        all->op = ast::SetOp::kUnionAll;
+        all->left = std::move(d->query);
+        all->right = std::move(row);
+        d->query = std::move(all);
+      }
+    } while (p_.AcceptOp(","));
+    p_.ExpectOp(")");
+    p_.AcceptWord("AS");
+    d->alias = p_.ParseIdentifier();
+    if (p_.IsOp("(")) d->column_aliases = p_.ParseIdentifierList();
+    return d;
   }
 
   TableRefPtr Derived(int line) {

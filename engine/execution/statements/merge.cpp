@@ -455,6 +455,14 @@ void BindViewTarget(Binder& binder, const ast::MergeStmt& s, const ast::CommonTa
     actions.emplace_back(action, std::move(written));
   }
   for (const auto& [action, written] : actions) {
+    // An INSTEAD OF trigger on the view would take the place of the change; this MERGE does not
+    // fire one, so it refuses rather than change the base table behind the trigger's back.
+    const ast::TriggerEvent event = action == ViewAction::kInsert   ? ast::TriggerEvent::kInsert
+                                    : action == ViewAction::kDelete ? ast::TriggerEvent::kDelete
+                                                                    : ast::TriggerEvent::kUpdate;
+    if (view && InsteadOfTrigger(ctx, view->object_id, event)) {
+      throw errors::NotSupported("MERGE into a view that has an INSTEAD OF trigger");
+    }
     ViewTarget target = view ? ResolveViewTarget(ctx, *view, s.target.name, action, written)
                              : ResolveCteTarget(ctx, *cte, names, action, written);
     if (p->view.table && p->view.table->object_id != target.table->object_id) {
