@@ -142,18 +142,8 @@ std::unique_ptr<Prepared> PrepareInsert(Context& ctx, VariableTable& vars,
         InsteadOfTrigger(ctx, t ? t->object_id : view->object_id, ast::TriggerEvent::kInsert);
   }
   if (cte) {
-    Binder::CteSource rows;
-    binder.BindCte(cte->name, &rows);
-    p->shape.name = cte->name;
-    for (size_t i = 0; i < rows.names.size(); ++i) {
-      ColumnDef c;
-      c.column_id = static_cast<int>(i) + 1;
-      c.name = rows.names[i];
-      c.type = rows.types[i];
-      p->shape.columns.push_back(std::move(c));
-    }
+    p->shape = CteShape(binder, *cte, &cte_names);
     p->shape_is_view = true;
-    cte_names = std::move(rows.names);
     t = &p->shape;
   } else if (view) {
     // The view's columns as a table's; through the view they become its base table's.

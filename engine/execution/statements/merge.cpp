@@ -417,17 +417,7 @@ void BindViewTarget(Binder& binder, const ast::MergeStmt& s, const ast::CommonTa
     p->view_shape = ViewShape(ctx, *view);
     for (const ColumnDef& c : p->view_shape.columns) names.push_back(c.name);
   } else {
-    Binder::CteSource rows;
-    binder.BindCte(cte->name, &rows);
-    p->view_shape.name = cte->name;
-    for (size_t i = 0; i < rows.names.size(); ++i) {
-      ColumnDef c;
-      c.column_id = static_cast<int>(i) + 1;
-      c.name = rows.names[i];
-      c.type = rows.types[i];
-      p->view_shape.columns.push_back(std::move(c));
-    }
-    names = std::move(rows.names);
+    p->view_shape = CteShape(binder, *cte, &names);
   }
   auto position = [&](const std::string& column) {
     const int j = p->view_shape.ColumnPos(column);

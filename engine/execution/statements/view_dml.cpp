@@ -351,6 +351,23 @@ TableDef ViewShape(Context& ctx, const ObjectInfo& view) {
   return shape;
 }
 
+TableDef CteShape(Binder& binder, const ast::CommonTableExpr& cte,
+                  std::vector<std::string>* names) {
+  Binder::CteSource rows;
+  binder.BindCte(cte.name, &rows);
+  TableDef shape;
+  shape.name = cte.name;
+  for (size_t i = 0; i < rows.names.size(); ++i) {
+    ColumnDef c;
+    c.column_id = static_cast<int>(i) + 1;
+    c.name = rows.names[i];
+    c.type = rows.types[i];
+    shape.columns.push_back(std::move(c));
+  }
+  *names = std::move(rows.names);
+  return shape;
+}
+
 void ViewCheck::Bind(Binder& binder, const ViewTarget& target) {
   if (!target.check) return;
   Binder::CteScope own(binder, nullptr, /*hide_outer=*/target.is_view);

@@ -58,6 +58,9 @@ ViewTarget ResolveCteTarget(Context& ctx, const ast::CommonTableExpr& cte,
 // A view's rows as a table's: its columns (names and types, column ids from 1), for the rows an
 // INSTEAD OF trigger sees as `inserted` and `deleted`.
 TableDef ViewShape(Context& ctx, const ObjectInfo& view);
+// The same for the common table expression `cte` of the statement's WITH clause, as `binder` binds
+// it; `names` gets its column names.
+TableDef CteShape(Binder& binder, const ast::CommonTableExpr& cte, std::vector<std::string>* names);
 
 // WITH CHECK OPTION, checked once the statement has changed its rows.
 class ViewCheck {
