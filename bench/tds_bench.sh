@@ -3,16 +3,18 @@
 # through pyodbc and FreeTDS's ODBC driver (bench/tds_bench.py):
 #   (1) a 100,000-row SELECT (`--rows`: int, nvarchar(50), money, datetime, float columns)
 #       streamed over TDS, beside the same query run in-process by sqlshell;
-#   (2) 10,000 parameterized round trips (`--round-trips`), each an sp_executesql RPC
-#       (target: at least 5000 a second);
-#   (3) 8 clients (`--writers`) inserting single rows in autocommit into one table for 3 seconds
-#       (`--seconds`);
+#   (2) 10,000 parameterized single-row INSERTs (`--round-trips`), each an sp_executesql RPC
+#       (target: at least 5000 a second): in one transaction, as pyodbc connects by default; then
+#       in autocommit, each a commit flushed to disk (bounded by the disk's flush time); the rows
+#       then counted; and as many parameterized SELECTs;
+#   (3) 8 clients (`--writers`) each inserting 2,000 single rows (`--each`) in autocommit into one
+#       table, the rows then counted (none may be lost);
 #   (4) the server's peak memory (VmHWM) after all of it.
 # Beside the round trips' wall time it shows the server's own CPU time for them (from /proc), the
 # rate one free core would give the server whatever the client costs.
 # It reports and does not gate: the exit status is 0 unless a command fails.
 #
-#   bash bench/tds_bench.sh [--build DIR] [--rows N] [--round-trips N] [--writers N] [--seconds S]
+#   bash bench/tds_bench.sh [--build DIR] [--rows N] [--round-trips N] [--writers N] [--each N]
 #
 # Uses DIR/bin/sqlshell and DIR/bin/sqlserverd (default build/, building them when missing). Needs
 # python3-pyodbc and tdsodbc (tools/packages.sh).
@@ -44,7 +46,7 @@ build=$repo/build
 rows=100000
 trips=10000
 writers=8
-seconds=3
+each=2000
 rpc_target=5000
 
 while [[ $# -gt 0 ]]; do
@@ -53,7 +55,7 @@ while [[ $# -gt 0 ]]; do
     --rows) rows=$2; shift 2 ;;
     --round-trips) trips=$2; shift 2 ;;
     --writers) writers=$2; shift 2 ;;
-    --seconds) seconds=$2; shift 2 ;;
+    --each) each=$2; shift 2 ;;
     -h | --help) sed -n '2,33p' "${BASH_SOURCE[0]}"; exit 0 ;;
     *) echo "tds_bench: unknown argument '$1'" >&2; exit 2 ;;
   esac
@@ -75,11 +77,12 @@ trap 'rm -rf "$work"' EXIT
 # times the in-process SELECT, then the client's measures and the server's peak memory.
 cat >"$work/inside.sh" <<'EOF'
 set -euo pipefail
-sqlshell=$1 rows=$2 trips=$3 writers=$4 seconds=$5 client=$6
+sqlshell=$1 rows=$2 trips=$3 writers=$4 each=$5 client=$6
 db=(--data-root "$TDS_DATA_ROOT" -d "$TDS_DATABASE")
 "$sqlshell" "${db[@]}" -Q "
 CREATE TABLE wide (id int PRIMARY KEY, name nvarchar(50), amount money, made datetime, ratio float)
 CREATE TABLE feed (writer int, n int, note nvarchar(20))
+CREATE TABLE trip (n int, note nvarchar(20))
 SET NOCOUNT ON
 BEGIN TRANSACTION
 DECLARE @i int = 1
@@ -95,20 +98,22 @@ start=$(date +%s.%N)
 end=$(date +%s.%N)
 python3 -c "import sys; s = float(sys.argv[2]) - float(sys.argv[1]); n = int(sys.argv[3])
 print('shell\t%d\t%.3f\t%.0f' % (n, s, n / s))" "$start" "$end" "$rows"
-/usr/bin/python3 "$client" "$rows" "$trips" "$writers" "$seconds"
+/usr/bin/python3 "$client" "$rows" "$trips" "$writers" "$each"
 echo "rss_kb	$(awk '/^VmHWM:/ { print $2 }' "/proc/$TDS_SERVER_PID/status")"
 EOF
 
 bash "$repo/engine/tds/tests/with_sqlserverd.sh" "$sqlshell" "$sqlserverd" \
-  bash "$work/inside.sh" "$sqlshell" "$rows" "$trips" "$writers" "$seconds" \
+  bash "$work/inside.sh" "$sqlshell" "$rows" "$trips" "$writers" "$each" \
   "$repo/bench/tds_bench.py" >"$work/results.tsv"
 
 awk -F '\t' -v target="$rpc_target" '
   $1 == "shell"  { printf "SELECT of %d rows in-process (sqlshell): %.2f s, %d rows/s\n", $2, $3, $4 }
   $1 == "select" { printf "SELECT of %d rows over TDS (pyodbc):    %.2f s, %d rows/s\n", $2, $3, $4 }
-  $1 == "rpc"    { printf "sp_executesql round trips: %d in %.2f s, %d/s (target %d/s: %s)\n",
+  $1 == "rpc"    { printf "sp_executesql INSERT round trips in a transaction: %d in %.2f s, %d/s (target %d/s: %s)\n",
                           $2, $3, $4, target, $4 >= target ? "met" : "MISSED" }
-  $1 == "rpc_server_cpu" { printf "  of which sqlserverd'"'"'s CPU: %.2f s, %d round trips per CPU second\n", $3, $4 }
+  $1 == "rpc_autocommit" { printf "sp_executesql INSERT round trips, each committed: %d in %.2f s, %d/s\n", $2, $3, $4 }
+  $1 == "rpc_select" { printf "sp_executesql SELECT round trips: %d in %.2f s, %d/s\n", $2, $3, $4 }
+  $1 ~ /_server_cpu$/ { printf "  of which sqlserverd'"'"'s CPU: %.2f s, %d round trips per CPU second\n", $3, $4 }
   $1 ~ /^insert/ { printf "%s clients inserting: %d rows in %.2f s, %d rows/s\n",
                           substr($1, 7), $2, $3, $4 }
   $1 == "rss_kb" { printf "sqlserverd peak RSS: %.1f MB\n", $2 / 1024 }
