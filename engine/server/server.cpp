@@ -10,6 +10,7 @@
 
 #include "engine/catalog/catalog.h"
 #include "engine/common/ascii.h"
+#include "engine/common/scope_guard.h"
 #include "engine/execution/exec_errors.h"
 #include "engine/execution/procedural/interpreter.h"
 #include "engine/parser/parser.h"
@@ -635,6 +636,9 @@ std::unique_ptr<DatabaseHandle> Session::OpenDatabase(const std::string& name) {
 bool Session::Execute(std::string_view batch, ResultSink& sink,
                       const std::vector<Parameter>& params, std::vector<Value>* final_values) {
   state_.sink = &sink;
+  // Closes the files USE left once the interpreter, and the plans it cached, are gone: a plan
+  // made in one database and cached over a USE returns its statements to that file's cache.
+  ScopeExit close_left([this] { left_by_use_.clear(); });
   Interpreter interp(state_);
   for (const auto& p : params) interp.DeclareParameter(p.name, p.value);
   bool ok = interp.RunText(batch);
@@ -725,6 +729,7 @@ void Session::UseDatabase(const std::string& name) {
   }
   std::unique_ptr<DatabaseHandle> next = OpenDatabase(name);
   if (instance_) instance_->AddUse(current_->name, -1);
+  left_by_use_.push_back(std::move(current_));
   current_ = std::move(next);
   state_.db = current_.get();
 }

@@ -205,6 +205,9 @@ class Session : public ServerHooks {
   // On the current database's file; released after the file is closed (declared first).
   std::optional<DatabaseLock> lock_;
   std::unique_ptr<DatabaseHandle> current_;
+  // The handles USE has left in the batch running: its cached plans may still hold statements of
+  // their files, so they are closed once the batch's interpreter is gone.
+  std::vector<std::unique_ptr<DatabaseHandle>> left_by_use_;
   // sp_getapplock's locks, in the instance's `applocks.lock` (none for a file on its own).
   std::unique_ptr<AppLocks> app_locks_;
 };
