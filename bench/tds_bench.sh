@@ -33,11 +33,14 @@
 # 2 cores shared with other builds, load 2.4 to 3.8, each run beside one of the server before):
 #   sp_executesql round trips: 4853/s to 5723/s in six runs (the server before: 2463/s to 3462/s)
 #     of which sqlserverd's CPU: 11765 to 16667 round trips per CPU second (before: 4717 to 6993)
-# Three runs of the same on the 2 cores otherwise idle (2026-12-18, after those changes):
-#   sp_executesql round trips: 5899/s, 7086/s and 7058/s (target 5000/s: met in each)
-#     of which sqlserverd's CPU: 13158 to 13514 round trips per CPU second
-#   SELECT of 100000 rows: 0.16 to 0.24 s over TDS, 0.32 to 0.33 s in-process
-#   8 clients inserting: 1875 to 2006 rows/s; sqlserverd peak RSS: 15.4 to 15.8 MB
+# Three runs on the 2 cores otherwise idle, the round trips as single-row INSERTs (2026-12-18):
+#   INSERT round trips in one transaction: 10650/s, 10670/s, 10771/s (target 5000/s: met)
+#     of which sqlserverd's CPU: 21277 to 21739 round trips per CPU second
+#   INSERT round trips each committed: 3393/s to 3632/s (each waits for its flush to disk; a
+#     page's write and fsync takes 225 to 260 us on this machine)
+#   SELECT round trips: 6529/s to 7042/s (13333 to 13699 per server CPU second)
+#   SELECT of 100000 rows over TDS: 0.16 s; 8 clients of 2000 inserts: 16000 rows (none lost),
+#     2056 to 2185 rows/s; sqlserverd peak RSS: 15.4 to 15.5 MB
 set -euo pipefail
 
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
