@@ -615,15 +615,7 @@ struct FromBuilder {
       if (c.reads_all || c.outer || !c.written || c.units != std::vector<int>{unit}) continue;
       if (!c.expr || !BuildFilterSafe(*c.expr)) continue;
       OuterRefsGuard counted_once(scope);
-      BoundExprPtr copy = b.BindPredicate(*c.written, scope);
-      if (!filter) {
-        filter = std::move(copy);
-      } else {
-        auto a = std::make_unique<LogicalExpr>(BoundKind::kAnd);
-        a->args.push_back(std::move(filter));
-        a->args.push_back(std::move(copy));
-        filter = std::move(a);
-      }
+      AndInto(&filter, b.BindPredicate(*c.written, scope));
     }
     if (!filter) return nullptr;
     auto hash = std::make_shared<RereadHash>(u.table, positions);
@@ -717,20 +709,22 @@ struct FromBuilder {
                                            u.ncols);
   }
 
+  // `*all` AND `c` (just `c` when `*all` is null).
+  static void AndInto(BoundExprPtr* all, BoundExprPtr c) {
+    if (!*all) {
+      *all = std::move(c);
+      return;
+    }
+    auto a = std::make_unique<LogicalExpr>(BoundKind::kAnd);
+    a->args.push_back(std::move(*all));
+    a->args.push_back(std::move(c));
+    *all = std::move(a);
+  }
+
   // The conditions listed, ANDed in order (null when none); moved out of `conds`.
   BoundExprPtr AndAll(const std::vector<size_t>& which) {
     BoundExprPtr r;
-    for (size_t ci : which) {
-      BoundExprPtr c = std::move(conds[ci].expr);
-      if (!r) {
-        r = std::move(c);
-      } else {
-        auto a = std::make_unique<LogicalExpr>(BoundKind::kAnd);
-        a->args.push_back(std::move(r));
-        a->args.push_back(std::move(c));
-        r = std::move(a);
-      }
-    }
+    for (size_t ci : which) AndInto(&r, std::move(conds[ci].expr));
     return r;
   }
 
