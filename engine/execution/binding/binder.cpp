@@ -938,6 +938,47 @@ std::unique_ptr<RowSource> Binder::BindSubquery(const ast::QueryExpr& q, Scope* 
   return src;
 }
 
+namespace {
+
+using ItemReads = SpecSource::ItemColumns;
+
+// Notes the source columns that binding select list item `output` marked read (those not in
+// `before`, the marks before it), and unmarks them: the block's own marks stay apart.
+void NoteItemReads(const Scope& scope, const std::vector<std::vector<bool>>& before, size_t output,
+                   std::vector<ItemReads>* reads) {
+  for (size_t k = 0; k < scope.sources.size(); ++k) {
+    const std::shared_ptr<std::vector<bool>>& used = scope.sources[k].used;
+    if (!used || before[k].size() != used->size()) continue;
+    std::vector<size_t> added;
+    for (size_t j = 0; j < used->size(); ++j) {
+      if ((*used)[j] && !before[k][j]) added.push_back(j);
+    }
+    if (added.empty()) continue;
+    for (size_t j : added) (*used)[j] = false;
+    auto it = std::find_if(reads->begin(), reads->end(),
+                           [&](const ItemReads& r) { return r.mask == used; });
+    if (it == reads->end()) {
+      reads->push_back({used, {}, {}});
+      it = reads->end() - 1;
+    }
+    it->items.emplace_back(output, std::move(added));
+  }
+}
+
+// Takes each mask's marks as its base, marks the items' columns again (so that the block reads
+// every column until it is opened as a reader's view or derived table), and hands them to `src`.
+void KeepItemReads(std::vector<ItemReads> reads, SpecSource* src) {
+  for (ItemReads& r : reads) {
+    r.base = *r.mask;
+    for (const auto& item : r.items) {
+      for (size_t j : item.second) (*r.mask)[j] = true;
+    }
+  }
+  src->item_columns = std::move(reads);
+}
+
+}  // namespace
+
 std::unique_ptr<SpecSource> Binder::BindSpec(const ast::QuerySpec& s,
                                              const std::vector<ast::OrderItem>* order, Scope* outer,
                                              const ast::TableRef* source,
@@ -985,7 +1026,8 @@ std::unique_ptr<SpecSource> Binder::BindSpec(const ast::QuerySpec& s,
   }
   // Select list and ORDER BY: window functions may appear here (and nowhere else).
   scope.window_block = src.get();
-  std::vector<std::string> texts;  // expression texts, for DISTINCT + ORDER BY checks
+  std::vector<ItemReads> item_reads;  // the columns of sources some items alone read
+  std::vector<std::string> texts;     // expression texts, for DISTINCT + ORDER BY checks
   for (const auto& item : s.items) {
     if (item.expr->kind() == ast::ExprKind::kStar) {
       const auto& star = item.expr->As<ast::StarExpr>();
@@ -1012,7 +1054,15 @@ std::unique_ptr<SpecSource> Binder::BindSpec(const ast::QuerySpec& s,
       }
       continue;
     }
+    // The source columns only this item reads are noted apart (and unmarked until the block is
+    // bound), so that a reader of the block that never reads the item does not fetch them.
+    std::vector<std::vector<bool>> before;
+    before.reserve(scope.sources.size());
+    for (const auto& so : scope.sources) before.push_back(so.used ? *so.used : std::vector<bool>());
+    const size_t windows_before = src->windows.size();
     BoundExprPtr b = BindExpr(*item.expr, &scope);
+    if (!agg && !s.distinct && src->windows.size() == windows_before)
+      NoteItemReads(scope, before, src->outputs.size(), &item_reads);
     std::string name = item.alias;
     if (name.empty() && item.assign_variable.empty() &&
         item.expr->kind() == ast::ExprKind::kColumn) {
@@ -1084,6 +1134,7 @@ std::unique_ptr<SpecSource> Binder::BindSpec(const ast::QuerySpec& s,
     }
   }
   src->distinct = s.distinct;
+  KeepItemReads(std::move(item_reads), src.get());
   if (s.top) {
     src->top = BindExpr(*s.top, outer);
     src->top_text = s.top->ToString();

@@ -383,6 +383,17 @@ void SpecSource::Open(Context& ctx) {
       computed_[i] = (*columns_read_)[i];
     for (const SortKey& k : order) computed_[static_cast<size_t>(k.column)] = true;
   }
+  if (!masks_set_) {
+    masks_set_ = true;
+    for (ItemColumns& c : item_columns) {
+      std::vector<bool> mask = c.base;
+      for (const auto& [output, positions] : c.items) {
+        if (!computed_[output]) continue;
+        for (size_t p : positions) mask[p] = true;
+      }
+      *c.mask = std::move(mask);
+    }
+  }
   materialized_ = false;
   if (top) {
     Value t = top->Eval(ctx);

@@ -263,6 +263,16 @@ class SpecSource : public RowSource {
   // sorted order, so each assignment reads the variables as the previous sorted row left them.
   // The rows are sorted with their frames kept beside the sort keys. Not with DISTINCT.
   bool outputs_after_sort = false;
+  // The columns of a source (a table, view or derived table) that some select list items alone
+  // read: `mask` is the source's mask of columns fetched, `base` the columns the rest of the block
+  // reads, and `items` per output the columns it adds. At the first Open, a mask becomes its base
+  // and the columns of the outputs computed, so an output never read fetches nothing.
+  struct ItemColumns {
+    std::shared_ptr<std::vector<bool>> mask;
+    std::vector<bool> base;
+    std::vector<std::pair<size_t, std::vector<size_t>>> items;
+  };
+  std::vector<ItemColumns> item_columns;
   // As written, for plans: the grouping keys, the ORDER BY items (with ASC/DESC), the TOP value.
   std::vector<std::string> group_texts, order_texts;
   std::string top_text;
@@ -290,6 +300,7 @@ class SpecSource : public RowSource {
   // Per output, whether it is computed (set at Open): a column read or sorted on, a hidden sort
   // key, or every one with DISTINCT or when the reader reads them all.
   std::vector<bool> computed_;
+  bool masks_set_ = false;  // item_columns applied
 };
 
 // UNION [ALL] / EXCEPT / INTERSECT, with ORDER BY over the combined rows.
