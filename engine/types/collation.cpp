@@ -9,33 +9,31 @@
 namespace engine {
 namespace text {
 
+char32_t DecodeAt(std::string_view utf8, size_t* i) {
+  auto b = static_cast<unsigned char>(utf8[*i]);
+  int extra = b < 0x80 ? 0 : (b >> 5) == 6 ? 1 : (b >> 4) == 14 ? 2 : (b >> 3) == 30 ? 3 : -1;
+  if (extra < 0 || *i + static_cast<size_t>(extra) >= utf8.size()) {
+    ++*i;
+    return U'\uFFFD';
+  }
+  char32_t c = extra == 0 ? b : b & (0x3F >> extra);
+  for (int k = 1; k <= extra; ++k) {
+    auto cont = static_cast<unsigned char>(utf8[*i + static_cast<size_t>(k)]);
+    if ((cont & 0xC0) != 0x80) {
+      ++*i;
+      return U'\uFFFD';
+    }
+    c = (c << 6) | (cont & 0x3F);
+  }
+  *i += static_cast<size_t>(extra) + 1;
+  return c;
+}
+
 std::u32string Decode(std::string_view utf8) {
   std::u32string out;
   out.reserve(utf8.size());
   size_t i = 0;
-  while (i < utf8.size()) {
-    auto b = static_cast<unsigned char>(utf8[i]);
-    int extra = b < 0x80 ? 0 : (b >> 5) == 6 ? 1 : (b >> 4) == 14 ? 2 : (b >> 3) == 30 ? 3 : -1;
-    if (extra < 0 || i + static_cast<size_t>(extra) >= utf8.size()) {
-      out.push_back(U'\uFFFD');
-      ++i;
-      continue;
-    }
-    char32_t c = extra == 0 ? b : b & (0x3F >> extra);
-    bool ok = true;
-    for (int k = 1; k <= extra; ++k) {
-      auto cont = static_cast<unsigned char>(utf8[i + static_cast<size_t>(k)]);
-      if ((cont & 0xC0) != 0x80) ok = false;
-      c = (c << 6) | (cont & 0x3F);
-    }
-    if (!ok) {
-      out.push_back(U'\uFFFD');
-      ++i;
-      continue;
-    }
-    out.push_back(c);
-    i += static_cast<size_t>(extra) + 1;
-  }
+  while (i < utf8.size()) out.push_back(DecodeAt(utf8, &i));
   return out;
 }
 

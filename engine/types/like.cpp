@@ -1,5 +1,7 @@
 // LIKE: the pattern compiles to a list of elements (one character, any one character, a set, or
-// any run), matched by dynamic programming over code points with the collation's case folding.
+// any run), matched over code points with the collation's case folding.
+#include "engine/types/like.h"
+
 #include <optional>
 #include <vector>
 
@@ -7,19 +9,9 @@
 #include "engine/types/text_util.h"
 
 namespace engine {
-namespace {
 
-struct Element {
-  enum Kind { kChar, kAny, kRun, kSet } kind = kChar;
-  char32_t c = 0;                                     // kChar (folded)
-  std::vector<std::pair<char32_t, char32_t>> ranges;  // kSet (folded bounds)
-  bool negated = false;                               // kSet
-};
-
-// Compiles the pattern; nullopt when it can match nothing (an unclosed '[').
-std::optional<std::vector<Element>> Compile(const std::u32string& p,
-                                            std::optional<char32_t> escape) {
-  std::vector<Element> out;
+LikePattern::LikePattern(std::string_view pattern, std::optional<char32_t> escape) {
+  const std::u32string p = text::Decode(pattern);
   for (size_t i = 0; i < p.size(); ++i) {
     char32_t c = p[i];
     Element e;
@@ -27,7 +19,7 @@ std::optional<std::vector<Element>> Compile(const std::u32string& p,
       e.c = text::Fold(p[++i]);
     } else if (c == U'%') {
       e.kind = Element::kRun;
-      if (!out.empty() && out.back().kind == Element::kRun) continue;
+      if (!elements_.empty() && elements_.back().kind == Element::kRun) continue;
     } else if (c == U'_') {
       e.kind = Element::kAny;
     } else if (c == U'[') {
@@ -56,17 +48,20 @@ std::optional<std::vector<Element>> Compile(const std::u32string& p,
         e.ranges.emplace_back(lo, hi);
         ++j;
       }
-      if (!closed) return std::nullopt;
+      if (!closed) {
+        never_ = true;
+        elements_.clear();
+        return;
+      }
       i = j;
     } else {
       e.c = text::Fold(c);
     }
-    out.push_back(std::move(e));
+    elements_.push_back(std::move(e));
   }
-  return out;
 }
 
-bool MatchOne(const Element& e, char32_t c) {
+bool LikePattern::MatchOne(const Element& e, char32_t c) {
   switch (e.kind) {
     case Element::kChar:
       return e.c == c;
@@ -83,46 +78,48 @@ bool MatchOne(const Element& e, char32_t c) {
   return false;
 }
 
-// Adds the states reachable by letting runs match nothing.
-void CloseOverRuns(const std::vector<Element>& pattern, std::string* reach) {
-  for (size_t j = 0; j < pattern.size(); ++j) {
-    if ((*reach)[j] && pattern[j].kind == Element::kRun) (*reach)[j + 1] = 1;
-  }
-}
-
-bool Match(const std::vector<Element>& pattern, const std::u32string& t) {
-  // reach[j]: the text read so far can be matched by the first j pattern elements.
-  std::string reach(pattern.size() + 1, '\0');
-  reach[0] = 1;
-  CloseOverRuns(pattern, &reach);
-  for (char32_t raw : t) {
-    char32_t c = text::Fold(raw);
-    std::string next(pattern.size() + 1, '\0');
-    for (size_t j = 0; j < pattern.size(); ++j) {
-      const Element& e = pattern[j];
-      if (e.kind == Element::kRun) {
-        if (reach[j] || reach[j + 1]) next[j + 1] = 1;
-      } else if (reach[j] && MatchOne(e, c)) {
-        next[j + 1] = 1;
-      }
+// Every element but a run matches exactly one character, so a failed match need only go back to
+// the last run seen and let it take one character more: the text is read from its UTF-8 form a
+// character at a time, without a copy.
+bool LikePattern::MatchesText(std::string_view t) const {
+  constexpr size_t kNone = static_cast<size_t>(-1);
+  const size_t n = elements_.size();
+  size_t pi = 0, ti = 0;
+  size_t run = kNone, run_text = 0;  // the last run, and where its match ends
+  while (ti < t.size()) {
+    if (pi < n && elements_[pi].kind == Element::kRun) {
+      run = pi++;
+      run_text = ti;
+      continue;
     }
-    CloseOverRuns(pattern, &next);
-    reach.swap(next);
+    size_t next = ti;
+    const char32_t c = text::Fold(text::DecodeAt(t, &next));
+    if (pi < n && MatchOne(elements_[pi], c)) {
+      ++pi;
+      ti = next;
+      continue;
+    }
+    if (run == kNone) return false;
+    pi = run + 1;
+    text::DecodeAt(t, &run_text);
+    ti = run_text;
   }
-  return reach[pattern.size()] != 0;
+  while (pi < n && elements_[pi].kind == Element::kRun) ++pi;
+  return pi == n;
 }
 
-}  // namespace
-
-bool LikeMatch(std::string_view text_value, std::string_view pattern,
-               std::optional<char32_t> escape, bool unicode) {
-  auto compiled = Compile(text::Decode(pattern), escape);
-  if (!compiled) return false;
-  if (Match(*compiled, text::Decode(text_value))) return true;
+bool LikePattern::Matches(std::string_view text_value, bool unicode) const {
+  if (never_) return false;
+  if (MatchesText(text_value)) return true;
   if (unicode) return false;
   // Non-Unicode: trailing blanks of the matched text do not count against a pattern without them.
   std::string_view trimmed = text::TrimRightBlanks(text_value);
-  return trimmed.size() != text_value.size() && Match(*compiled, text::Decode(trimmed));
+  return trimmed.size() != text_value.size() && MatchesText(trimmed);
+}
+
+bool LikeMatch(std::string_view text_value, std::string_view pattern,
+               std::optional<char32_t> escape, bool unicode) {
+  return LikePattern(pattern, escape).Matches(text_value, unicode);
 }
 
 }  // namespace engine

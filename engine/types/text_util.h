@@ -10,6 +10,8 @@
 namespace engine::text {
 
 std::u32string Decode(std::string_view utf8);
+// The code point at byte *i (U+FFFD for an invalid byte), moving *i past it. REQUIRES: *i < size.
+char32_t DecodeAt(std::string_view utf8, size_t* i);
 void AppendUtf8(char32_t c, std::string* out);
 std::string Encode(std::u32string_view s);
 

@@ -221,13 +221,15 @@ Value LogicalExpr::Eval(Context& ctx) const {
         std::string es = ConvertValue(e, SqlType::NVarChar(1)).str();
         if (!es.empty()) esc = static_cast<unsigned char>(es[0]);
       }
-      std::string t = text.type().IsCharacter()
-                          ? text.str()
-                          : ConvertValue(text, SqlType::NVarChar(SqlType::kMax)).str();
-      std::string p = pattern.type().IsCharacter()
-                          ? pattern.str()
-                          : ConvertValue(pattern, SqlType::NVarChar(SqlType::kMax)).str();
-      bool m = LikeMatch(t, p, esc, unicode);
+      if (!text.type().IsCharacter()) text = ConvertValue(text, SqlType::NVarChar(SqlType::kMax));
+      if (!pattern.type().IsCharacter())
+        pattern = ConvertValue(pattern, SqlType::NVarChar(SqlType::kMax));
+      if (!like_ || like_text_ != pattern.str() || like_escape_ != esc) {
+        like_.emplace(pattern.str(), esc);
+        like_text_ = pattern.str();
+        like_escape_ = esc;
+      }
+      bool m = like_->Matches(text.str(), unicode);
       return Value::Bit(negated ? !m : m);
     }
     default:

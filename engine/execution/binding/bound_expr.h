@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/execution/runtime.h"
+#include "engine/types/like.h"
 #include "engine/types/operations.h"
 
 namespace engine {
@@ -143,6 +144,13 @@ class LogicalExpr : public BoundExpr {
   explicit LogicalExpr(BoundKind k) : BoundExpr(k, SqlType::Bit()) {}
   Value Eval(Context& ctx) const override;
   bool negated = false;  // IS NOT NULL, NOT LIKE
+
+ private:
+  // LIKE: the pattern compiled last, with the text and escape it was compiled from (a pattern
+  // that is a literal or a variable compiles once per statement, not once per row).
+  mutable std::optional<LikePattern> like_;
+  mutable std::string like_text_;
+  mutable std::optional<char32_t> like_escape_;
 };
 
 // x IN (a, b, ...).

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/types/like.h"
 #include "engine/types/tests/test_util.h"
 
 namespace engine {
@@ -76,6 +77,34 @@ TEST(Like, MatchesWildcardsSetsAndCase) {
     EXPECT_EQ(LikeMatch(c.text, c.pattern), c.expected)
         << "'" << c.text << "' LIKE '" << c.pattern << "'";
   }
+}
+
+// A run that first takes too little or too much of the text must give it back or take more.
+TEST(Like, RunsTakeWhatTheRestOfThePatternLeaves) {
+  const LikeCase cases[] = {
+      {"abcabd", "%abd", true},
+      {"aab", "%ab", true},
+      {"abcab", "%ab_", false},
+      {"abcabx", "%ab_", true},
+      {"mississippi", "%iss%ppi", true},
+      {"mississippi", "m%iss%iss%pi", true},
+      {"mississippi", "m%iss%iss%iss%", false},
+      {"ab", "%a%b%c%", false},
+      {"xaXbYc", "%a%B%c", true},
+      {"1402/05/17", "1402/05/%", true},
+      {"1402/5/17", "1402/05/%", false},
+      {"aé", "a_", true},
+      {"a\xff" "b", "a_b", true},  // an invalid byte is one character
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(LikeMatch(c.text, c.pattern), c.expected)
+        << "'" << c.text << "' LIKE '" << c.pattern << "'";
+  }
+  // One compiled pattern gives each text its own answer.
+  LikePattern p("%ab_", std::nullopt);
+  EXPECT_TRUE(p.Matches("abcabx", true));
+  EXPECT_FALSE(p.Matches("abcab", true));
+  EXPECT_TRUE(p.Matches("xabc", true));
 }
 
 TEST(Like, EscapeMakesWildcardsLiteral) {
