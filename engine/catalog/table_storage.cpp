@@ -168,6 +168,8 @@ void RowReader::SetColumns(const std::vector<bool>& needed) {
     col_sql_ += ", " + TableDef::StorageColumn(def_.columns[i].column_id);
   }
   scan_sql_.clear();
+  after_sql_.clear();
+  row_sql_.clear();
   seek_sql_.clear();
 }
 
@@ -192,6 +194,17 @@ void RowReader::OpenScanAfter(int64_t after, int64_t last) {
   Acquire(after_sql_);
   BindValue(*stmt_, 1, Value::BigInt(after));
   BindValue(*stmt_, 2, Value::BigInt(last));
+}
+
+void RowReader::OpenRow(int64_t rowid) {
+  Close();
+  by_row_id_ = true;
+  empty_ = false;
+  if (row_sql_.empty()) {
+    row_sql_ = "SELECT rid" + col_sql_ + " FROM " + def_.StorageTable() + " WHERE rid = ?1";
+  }
+  Acquire(row_sql_);
+  BindValue(*stmt_, 1, Value::BigInt(rowid));
 }
 
 void RowReader::OpenSeek(const std::vector<int>& positions, const std::vector<Value>& keys,

@@ -62,6 +62,8 @@ class RowReader {
   // The rows whose row id is above `after` and at most `last`, in row-id order (found without
   // reading the others).
   void OpenScanAfter(int64_t after, int64_t last);
+  // The one row whose row id is `rowid`, if there is one.
+  void OpenRow(int64_t rowid);
   // Rows whose columns (positions in def.columns) equal the keys; REQUIRES: each key already of its
   // column's type. With null_matches, a NULL key matches NULL (uniqueness checks); otherwise a
   // NULL key matches nothing (query seeks).
@@ -82,6 +84,7 @@ class RowReader {
   std::string col_sql_;    // ", c1, c4" for cols_
   std::string scan_sql_;   // built on first use
   std::string after_sql_;  // OpenScanAfter's, built on first use
+  std::string row_sql_;    // OpenRow's, built on first use
   std::vector<int> seek_positions_;
   bool seek_null_matches_ = false;
   std::string seek_sql_;  // for seek_positions_ / seek_null_matches_

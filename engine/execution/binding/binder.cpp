@@ -999,6 +999,10 @@ std::unique_ptr<SpecSource> Binder::BindSpec(const ast::QuerySpec& s,
     if (s.where) src->where = BindPredicate(*s.where, &scope);
   } else {
     src->from = BindFrom(s.from, s.where.get(), &scope, &s);
+    if (scope.late_scan) {
+      scope.late_scan->SetLate(std::move(scope.late_early));
+      src->late_scan = scope.late_scan;
+    }
   }
   bool agg = !s.group_by.empty() || (s.having && ContainsAggregate(*s.having));
   for (const auto& item : s.items) agg = agg || (item.expr && ContainsAggregate(*item.expr));

@@ -25,6 +25,8 @@
 namespace engine {
 
 // The variables of a batch or routine invocation, by name (case-insensitive).
+class TableScanNode;
+
 struct VariableTable {
   std::vector<Variable> vars;
   std::unordered_map<std::string, int> index;  // collation key -> position
@@ -68,6 +70,11 @@ struct ScopeSource {
 
 struct Scope {
   Scope* parent = nullptr;
+  // The FROM clause's driving table scan whose columns no condition reads may be read late, for
+  // the rows the block keeps (TableScanNode::SetLate), and the columns read early; set by FROM
+  // planning, taken up by a SELECT block (null: none).
+  TableScanNode* late_scan = nullptr;
+  std::vector<bool> late_early;
   int level = 0;
   std::vector<ScopeSource> sources;
   int next_slot = 0;

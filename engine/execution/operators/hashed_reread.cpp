@@ -1,6 +1,7 @@
 #include "engine/execution/operators/hashed_reread.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "engine/types/value_pack.h"
 
@@ -19,8 +20,10 @@ void RereadHash::AddReader(std::shared_ptr<std::vector<bool>> used) {
   readers_.push_back(std::move(used));
 }
 
-void RereadHash::SetFilter(BoundExprPtr filter, int level, int first_slot) {
+void RereadHash::SetFilter(BoundExprPtr filter, int level, int first_slot,
+                           std::vector<bool> columns) {
   filter_ = std::move(filter);
+  filter_columns_ = std::move(columns);
   filter_level_ = level;
   filter_first_slot_ = first_slot;
 }
@@ -63,13 +66,34 @@ std::shared_ptr<const RereadHash::Rows> RereadHash::Build(Context& ctx) {
     rows->columns.push_back(static_cast<int>(i));
     rows->types.push_back(table_->columns[i].type);
   }
-  RowReader reader(ctx.file(), *table_);
-  reader.SetColumns(used);
-  reader.OpenScan();
-  int64_t rowid;
-  std::vector<Value> row;
+  // With a filter, the key's and the filter's columns are read first, and the others by row id
+  // for the rows kept; when more than a third of the first few hundred rows are kept, whole rows
+  // cost less from there on.
+  constexpr int64_t kTrialRows = 256;
+  std::vector<bool> first = used, rest(ncols, false);
+  bool filtering = false;
+  if (filter_) {
+    for (size_t i = 0; i < ncols; ++i) {
+      const bool key =
+          std::find(positions_.begin(), positions_.end(), static_cast<int>(i)) != positions_.end();
+      first[i] = used[i] && (key || (i < filter_columns_.size() && filter_columns_[i]));
+      rest[i] = used[i] && !first[i];
+    }
+    filtering = std::find(rest.begin(), rest.end(), true) != rest.end();
+  }
+  RowReader whole(ctx.file(), *table_), firsts(ctx.file(), *table_), rests(ctx.file(), *table_);
+  whole.SetColumns(used);
+  RowReader* reader = &whole;
+  if (filtering) {
+    firsts.SetColumns(first);
+    rests.SetColumns(rest);
+    reader = &firsts;
+  }
+  reader->OpenScan();
+  int64_t rowid, tested = 0, kept = 0;
+  std::vector<Value> row, rest_row;
   std::string key, packed;
-  while (reader.Next(&rowid, &row)) {
+  while (reader->Next(&rowid, &row)) {
     key.clear();
     bool null_key = false;
     for (int pos : positions_) {
@@ -78,7 +102,27 @@ std::shared_ptr<const RereadHash::Rows> RereadHash::Build(Context& ctx) {
       AppendGroupKey(v, &key);
     }
     if (null_key) continue;  // equals no key
-    if (filter_ && !Passes(ctx, used, rowid, &row)) continue;
+    if (filter_) {
+      ++tested;
+      if (!Passes(ctx, filtering ? first : used, rowid, &row)) continue;
+      ++kept;
+    }
+    if (filtering) {
+      int64_t id;
+      rests.OpenRow(rowid);
+      if (rests.Next(&id, &rest_row)) {
+        for (int pos : rests.columns()) {
+          row[static_cast<size_t>(pos)] = std::move(rest_row[static_cast<size_t>(pos)]);
+        }
+      }
+      rests.Close();
+      if (tested >= kTrialRows && kept * 3 > tested) {
+        filtering = false;
+        firsts.Close();
+        whole.OpenScanAfter(rowid, std::numeric_limits<int64_t>::max());
+        reader = &whole;
+      }
+    }
     const size_t n = rows->ids.size();
     auto [k, added] = rows->keys.Insert(key);
     if (added) {
@@ -101,7 +145,7 @@ std::shared_ptr<const RereadHash::Rows> RereadHash::Build(Context& ctx) {
     rows->where.push_back((uint64_t{rows->chunks.size() - 1} << 32) | chunk.size());
     chunk.append(packed);
   }
-  reader.Close();
+  reader->Close();
   rows_ = std::move(rows);
   return rows_;
 }

@@ -67,8 +67,9 @@ class RereadHash {
   // Makes this a hash of one node alone whose rows must also pass `filter`: conditions on the
   // table's own columns and constants only, which raise no error a row could cause (so reading
   // them for every row, matched or not, changes no result). Each row read is placed in the slots
-  // from `first_slot` at `level` to be tested.
-  void SetFilter(BoundExprPtr filter, int level, int first_slot);
+  // from `first_slot` at `level` to be tested. `columns`: those the filter reads, read first (the
+  // others only for the rows it keeps, while few are).
+  void SetFilter(BoundExprPtr filter, int level, int first_slot, std::vector<bool> columns);
   // Counts an open in the statement run `epoch` (starting over in a new run); returns how many
   // opens the group has had in it, this one included.
   int CountOpen(uint64_t epoch);
@@ -92,6 +93,7 @@ class RereadHash {
   std::shared_ptr<const Rows> rows_;  // null until built in the statement run
   BoundExprPtr filter_;               // null: every row with a key is kept
   int filter_level_ = 0, filter_first_slot_ = 0;
+  std::vector<bool> filter_columns_;
 };
 
 class HashedRereadNode : public PlanNode {

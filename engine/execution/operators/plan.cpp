@@ -32,6 +32,32 @@ void TableScanNode::Open(Context& ctx) {
     reader_ = std::make_unique<RowReader>(ctx.file(), *table);
     if (used) reader_->SetColumns(*used);
   }
+  complete_ = true;
+  late_ = false;
+  if (!early_.empty() && seek_keys.empty() && !rowid_after && !rowid_last) {
+    if (!early_reader_) {
+      std::vector<bool> early(table->columns.size(), false), late(table->columns.size(), false);
+      for (size_t i = 0; i < table->columns.size(); ++i) {
+        const bool read = !used || (i < used->size() && (*used)[i]);
+        early[i] = read && i < early_.size() && early_[i];
+        late[i] = read && !early[i];
+      }
+      if (std::find(late.begin(), late.end(), true) == late.end()) {
+        early_.clear();  // every column read is needed early: whole rows it is
+      } else {
+        early_reader_ = std::make_unique<RowReader>(ctx.file(), *table);
+        early_reader_->SetColumns(early);
+        late_reader_ = std::make_unique<RowReader>(ctx.file(), *table);
+        late_reader_->SetColumns(late);
+      }
+    }
+    if (!early_.empty()) {
+      late_ = true;
+      read_ = completed_ = 0;
+      early_reader_->OpenScan();
+      return;
+    }
+  }
   if (seek_keys.empty()) {
     if (rowid_after || rowid_last) {
       reader_->OpenScanAfter(rowid_after.value_or(std::numeric_limits<int64_t>::min()),
@@ -57,6 +83,23 @@ void TableScanNode::Open(Context& ctx) {
 
 bool TableScanNode::Next(Context& ctx) {
   int64_t rowid;
+  if (late_) {
+    if (!early_reader_->Next(&rowid, &row_)) return false;
+    Value* f = Frame(ctx, level);
+    if (f != filled_frame_) {
+      for (size_t i = 0; i < row_.size(); ++i) {
+        f[first_slot + static_cast<int>(i)] = Value::Null(table->columns[i].type);
+      }
+      filled_frame_ = f;
+    }
+    for (int pos : early_reader_->columns())
+      f[first_slot + pos] = std::move(row_[static_cast<size_t>(pos)]);
+    f[first_slot + static_cast<int>(row_.size())] = Value::BigInt(rowid);
+    ++read_;
+    rowid_ = rowid;
+    complete_ = false;
+    return true;
+  }
   if (!reader_->Next(&rowid, &row_)) return false;
   Value* f = Frame(ctx, level);
   if (f != filled_frame_) {
@@ -71,8 +114,37 @@ bool TableScanNode::Next(Context& ctx) {
   return true;
 }
 
+void TableScanNode::SetLate(std::vector<bool> early) {
+  early_ = std::move(early);
+}
+
+// Reading late costs a lookup by row id per row completed, reading whole rows a read of the late
+// columns per row read: past a few hundred rows, when more than a third of them were completed,
+// whole rows cost less.
+void TableScanNode::Complete(Context& ctx) {
+  if (complete_) return;
+  complete_ = true;
+  constexpr int64_t kTrialRows = 256;
+  Value* f = Frame(ctx, level);
+  int64_t id;
+  late_reader_->OpenRow(rowid_);
+  if (late_reader_->Next(&id, &late_row_)) {
+    for (int pos : late_reader_->columns())
+      f[first_slot + pos] = std::move(late_row_[static_cast<size_t>(pos)]);
+  }
+  late_reader_->Close();
+  ++completed_;
+  if (read_ >= kTrialRows && completed_ * 3 > read_) {
+    late_ = false;
+    early_reader_->Close();
+    reader_->OpenScanAfter(rowid_, std::numeric_limits<int64_t>::max());
+  }
+}
+
 void TableScanNode::Close(Context&) {
   if (reader_) reader_->Close();
+  if (early_reader_) early_reader_->Close();
+  if (late_reader_) late_reader_->Close();
 }
 
 void TableScanNode::SetNull(Context& ctx) {
@@ -264,6 +336,7 @@ void SpecSource::Aggregate(Context& ctx) {
       std::optional<bool> t = where->Test(ctx);
       if (!t || !*t) continue;
     }
+    if (late_scan) late_scan->Complete(ctx);
     std::vector<Value> kv;
     kv.reserve(group_keys.size());
     std::string k;
@@ -340,6 +413,7 @@ bool SpecSource::NextQualified(Context& ctx) {
       std::optional<bool> t = where->Test(ctx);
       if (!t || !*t) continue;
     }
+    if (late_scan) late_scan->Complete(ctx);
     return true;
   }
   return false;

@@ -82,9 +82,25 @@ class TableScanNode : public PlanNode {
   // cursor reading on from the row it is on, or one row again); unset: no bound.
   std::optional<int64_t> rowid_after, rowid_last;
 
+  // Makes the columns read that `early` does not mark late: a full scan then reads the early ones
+  // as it goes, and the late ones of a row only when Complete asks for them (by its row id). The
+  // driving table of a query block reads so what its conditions need, and the rest only for the
+  // rows the block keeps. Where most rows are kept, the scan goes back to reading whole rows.
+  // REQUIRES: before the first Open; no seek and no row id bounds.
+  void SetLate(std::vector<bool> early);
+  // Reads the late columns of the row Next gave last, unless they are read.
+  void Complete(Context& ctx);
+
  private:
   std::unique_ptr<RowReader> reader_;
   std::vector<Value> row_;
+  std::vector<bool> early_;  // empty: no late columns
+  // While reading late: the reader of the early columns, that of the late ones by row id, the
+  // rows read and completed since the scan opened, and the row given last.
+  std::unique_ptr<RowReader> early_reader_, late_reader_;
+  std::vector<Value> late_row_;
+  bool late_ = false, complete_ = true;
+  int64_t read_ = 0, completed_ = 0, rowid_ = 0;
   // The frame whose slots of unread columns were filled (with NULLs) since the last Open: later
   // rows into it move only the columns read.
   const Value* filled_frame_ = nullptr;
@@ -245,6 +261,9 @@ class SpecSource : public RowSource {
   int level = 0;
   int num_slots = 0;
   PlanNodePtr from;
+  // The scan in `from` with late columns (TableScanNode::SetLate), completed for each row `from`
+  // gives before the row is used; null when none.
+  TableScanNode* late_scan = nullptr;
   BoundExprPtr where;
   bool aggregate = false;
   std::vector<BoundExprPtr> group_keys;

@@ -278,6 +278,8 @@ struct FromBuilder {
     std::string text;           // as written (shown in plans)
     const ast::Expr* written = nullptr;
     bool outer = false;  // reads a column of an enclosing query
+    // Per table unit it reads: the columns it reads there, its subqueries' references included.
+    std::vector<std::pair<int, std::vector<bool>>> columns;
   };
   // An equality between a column of a table unit and an expression that can serve as the key of
   // a seek or a hash on that column, once the units the expression reads are read.
@@ -408,7 +410,25 @@ struct FromBuilder {
 
   void AddCond(const ast::Expr& written, int on_unit) {
     const int refs_before = scope->outer_refs;
+    // The columns of each table the condition reads are the marks binding it makes on cleared
+    // masks; the masks get their earlier marks back after.
+    std::vector<std::vector<bool>> earlier(units.size());
+    for (size_t k = 0; k < units.size(); ++k) {
+      const auto& used = scope->sources[static_cast<size_t>(units[k].source)].used;
+      if (!units[k].table || !used) continue;
+      earlier[k] = *used;
+      used->assign(used->size(), false);
+    }
     BoundExprPtr e = BindCondition(written);
+    std::vector<std::pair<int, std::vector<bool>>> columns;
+    for (size_t k = 0; k < units.size(); ++k) {
+      const auto& used = scope->sources[static_cast<size_t>(units[k].source)].used;
+      if (!units[k].table || !used) continue;
+      if (std::find(used->begin(), used->end(), true) != used->end()) {
+        columns.emplace_back(static_cast<int>(k), *used);
+      }
+      for (size_t j = 0; j < used->size(); ++j) (*used)[j] = (*used)[j] || earlier[k][j];
+    }
     if (scope->shape && on_unit < 0 && scope->outer_refs > refs_before) {
       RecordLink(written, *e, scope->outer_refs - refs_before);
     }
@@ -417,6 +437,7 @@ struct FromBuilder {
     c.text = written.ToString();
     c.written = &written;
     c.outer = scope->outer_refs > refs_before;
+    c.columns = std::move(columns);
     ReadUnits(*e, &c.units, &c.reads_all);
     const size_t ci = conds.size();
     if (e->kind == BoundKind::kCompare &&
@@ -610,16 +631,18 @@ struct FromBuilder {
                                            const std::vector<int>& positions,
                                            const std::vector<size_t>& at) {
     BoundExprPtr filter;
+    std::vector<size_t> taken;
     for (size_t ci : at) {
       const Cond& c = conds[ci];
       if (c.reads_all || c.outer || !c.written || c.units != std::vector<int>{unit}) continue;
       if (!c.expr || !BuildFilterSafe(*c.expr)) continue;
       OuterRefsGuard counted_once(scope);
       AndInto(&filter, b.BindPredicate(*c.written, scope));
+      taken.push_back(ci);
     }
     if (!filter) return nullptr;
     auto hash = std::make_shared<RereadHash>(u.table, positions);
-    hash->SetFilter(std::move(filter), scope->level, u.first_slot);
+    hash->SetFilter(std::move(filter), scope->level, u.first_slot, ColumnsRead(taken, unit));
     return hash;
   }
 
@@ -728,6 +751,19 @@ struct FromBuilder {
     return r;
   }
 
+  // The columns of unit `unit` that the conditions `which` read.
+  std::vector<bool> ColumnsRead(const std::vector<size_t>& which, int unit) const {
+    std::vector<bool> out;
+    for (size_t ci : which) {
+      for (const auto& [u, cols] : conds[ci].columns) {
+        if (u != unit) continue;
+        out.resize(std::max(out.size(), cols.size()), false);
+        for (size_t j = 0; j < cols.size(); ++j) out[j] = out[j] || cols[j];
+      }
+    }
+    return out;
+  }
+
   // The conditions listed as written, joined by AND.
   std::string AndText(const std::vector<size_t>& which) const {
     std::string out;
@@ -797,6 +833,11 @@ struct FromBuilder {
       (units[static_cast<size_t>(order[p])].left_outer ? after : at)[p].push_back(ci);
     }
     PlanNodePtr node;
+    // The driving table's columns that no condition reads can be read late (TableScanNode::
+    // SetLate), unless an APPLY reads them as it goes.
+    const bool applies =
+        std::any_of(units.begin(), units.end(), [](const FromUnit& fu) { return fu.applied; });
+    scope->late_scan = nullptr;
     for (size_t p = 0; p < n; ++p) {
       const int u = order[p];
       FromUnit& fu = units[static_cast<size_t>(u)];
@@ -812,6 +853,13 @@ struct FromBuilder {
       std::string text = AndText(at[p]);
       BoundExprPtr cond = AndAll(at[p]);
       if (!node) {
+        auto* scan = dynamic_cast<TableScanNode*>(leaf.get());
+        if (scan && scan->seek_keys.empty() && !applies) {
+          std::vector<size_t> all(conds.size());
+          for (size_t ci = 0; ci < all.size(); ++ci) all[ci] = ci;
+          scope->late_scan = scan;
+          scope->late_early = ColumnsRead(all, u);
+        }
         node = cond ? std::make_unique<FilterNode>(std::move(leaf), std::move(cond), text)
                     : std::move(leaf);
       } else {
