@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -259,6 +260,20 @@ class Binder {
   // columns: every node hashing a table on the same columns shares one.
   std::map<std::pair<const TableDef*, std::vector<int>>, std::shared_ptr<RereadHash>>
       reread_hashes_;
+
+ public:
+  // The hash of `table` on `positions` filtered by the conditions written `filter_text` (on the
+  // table's own columns alone, RereadHash::SetFilter), shared by every block that reads the table
+  // so; null when there is none yet.
+  std::shared_ptr<RereadHash>& FilteredHashFor(const TableDef* table,
+                                               const std::vector<int>& positions,
+                                               const std::string& filter_text) {
+    return filtered_hashes_[{table, positions, filter_text}];
+  }
+
+ private:
+  std::map<std::tuple<const TableDef*, std::vector<int>, std::string>, std::shared_ptr<RereadHash>>
+      filtered_hashes_;
   // Conditions moved into views' blocks (planning/pushdown.h), each taken by the FROM clause of
   // its block when that binds; kept while the binder lives.
   std::vector<std::unique_ptr<PushedConditions>> pushed_;

@@ -38,14 +38,31 @@ int RereadHash::CountOpen(uint64_t epoch) {
 }
 
 bool RereadHash::Passes(Context& ctx, const std::vector<bool>& used, int64_t rowid,
-                        std::vector<Value>* row) const {
-  Value* f = Frame(ctx, filter_level_) + filter_first_slot_;
+                        std::vector<Value>* row) {
+  // The filter reads the row from a frame of the hash's own, in the place of its block's: the
+  // hash may be built from another block reading it, while that block is not being read.
   const size_t ncols = used.size();
+  const size_t slots = static_cast<size_t>(filter_first_slot_) + ncols + 1;
+  if (filter_frame_.size() < slots) filter_frame_.resize(slots);
+  if (ctx.frames.size() <= static_cast<size_t>(filter_level_)) {
+    ctx.frames.resize(static_cast<size_t>(filter_level_) + 1);
+  }
+  Value*& frame = ctx.frames[static_cast<size_t>(filter_level_)];
+  Value* const saved = frame;
+  frame = filter_frame_.data();
+  Value* f = frame + filter_first_slot_;
   for (size_t i = 0; i < ncols; ++i) {
     if (used[i]) f[i] = std::move((*row)[i]);
   }
   f[ncols] = Value::BigInt(rowid);
-  const std::optional<bool> pass = filter_->Test(ctx);
+  std::optional<bool> pass;
+  try {
+    pass = filter_->Test(ctx);
+  } catch (...) {
+    ctx.frames[static_cast<size_t>(filter_level_)] = saved;
+    throw;
+  }
+  ctx.frames[static_cast<size_t>(filter_level_)] = saved;
   for (size_t i = 0; i < ncols; ++i) {
     if (used[i]) (*row)[i] = std::move(f[i]);
   }

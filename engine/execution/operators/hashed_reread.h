@@ -67,8 +67,10 @@ class RereadHash {
   // Makes this a hash of one node alone whose rows must also pass `filter`: conditions on the
   // table's own columns and constants only, which raise no error a row could cause (so reading
   // them for every row, matched or not, changes no result). Each row read is placed in the slots
-  // from `first_slot` at `level` to be tested. `columns`: those the filter reads, read first (the
-  // others only for the rows it keeps, while few are).
+  // from `first_slot` of a frame of the hash's own, standing for the frame at `level`, to be
+  // tested; so the hash can serve every block that reads the table with the same conditions.
+  // `columns`: those the filter reads, read first (the others only for the rows it keeps, while few
+  // are).
   void SetFilter(BoundExprPtr filter, int level, int first_slot, std::vector<bool> columns);
   // Counts an open in the statement run `epoch` (starting over in a new run); returns how many
   // opens the group has had in it, this one included.
@@ -81,8 +83,7 @@ class RereadHash {
 
  private:
   // Whether the row read passes the filter (the row's values are put back after the test).
-  bool Passes(Context& ctx, const std::vector<bool>& used, int64_t rowid,
-              std::vector<Value>* row) const;
+  bool Passes(Context& ctx, const std::vector<bool>& used, int64_t rowid, std::vector<Value>* row);
 
   const TableDef* table_;
   std::vector<int> positions_;
@@ -94,6 +95,7 @@ class RereadHash {
   BoundExprPtr filter_;               // null: every row with a key is kept
   int filter_level_ = 0, filter_first_slot_ = 0;
   std::vector<bool> filter_columns_;
+  std::vector<Value> filter_frame_;  // the slots the filter reads a row from
 };
 
 class HashedRereadNode : public PlanNode {

@@ -630,19 +630,26 @@ struct FromBuilder {
   std::shared_ptr<RereadHash> FilteredHash(const FromUnit& u, int unit,
                                            const std::vector<int>& positions,
                                            const std::vector<size_t>& at) {
-    BoundExprPtr filter;
     std::vector<size_t> taken;
     for (size_t ci : at) {
       const Cond& c = conds[ci];
       if (c.reads_all || c.outer || !c.written || c.units != std::vector<int>{unit}) continue;
       if (!c.expr || !BuildFilterSafe(*c.expr)) continue;
-      OuterRefsGuard counted_once(scope);
-      AndInto(&filter, b.BindPredicate(*c.written, scope));
       taken.push_back(ci);
     }
-    if (!filter) return nullptr;
+    if (taken.empty()) return nullptr;
+    // The same conditions as written, on the table's own columns and constants alone, mean the
+    // same in every block: one hash serves them all.
+    std::shared_ptr<RereadHash>& shared = b.FilteredHashFor(u.table, positions, AndText(taken));
+    if (shared) return shared;
+    BoundExprPtr filter;
+    for (size_t ci : taken) {
+      OuterRefsGuard counted_once(scope);
+      AndInto(&filter, b.BindPredicate(*conds[ci].written, scope));
+    }
     auto hash = std::make_shared<RereadHash>(u.table, positions);
     hash->SetFilter(std::move(filter), scope->level, u.first_slot, ColumnsRead(taken, unit));
+    shared = hash;
     return hash;
   }
 
