@@ -207,6 +207,14 @@ void RowReader::OpenRow(int64_t rowid) {
   BindValue(*stmt_, 1, Value::BigInt(rowid));
 }
 
+bool RowReader::ReadRow(int64_t rowid, std::vector<Value>* values) {
+  OpenRow(rowid);
+  int64_t id;
+  const bool found = Next(&id, values);
+  Close();
+  return found;
+}
+
 void RowReader::OpenSeek(const std::vector<int>& positions, const std::vector<Value>& keys,
                          bool null_matches) {
   Close();

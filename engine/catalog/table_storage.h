@@ -5,6 +5,7 @@
 // messages) are the executor's.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,6 +43,15 @@ int64_t CountRows(SqliteFile& f, const TableDef& def);
 
 // Reads rows of one table: all of them, or those whose listed columns equal given keys.
 // Each open reader holds a statement of its own, so readers nest freely.
+// A scan that reads some columns of every row and the others by row id only for the rows it
+// keeps pays a lookup per row kept, where reading whole rows pays a read of those other columns
+// per row: past a few hundred rows read, when more than a third of them were kept, whole rows
+// cost less.
+inline bool WholeRowsCostLess(int64_t rows_read, int64_t rows_kept) {
+  constexpr int64_t kTrialRows = 256;
+  return rows_read >= kTrialRows && rows_kept * 3 > rows_read;
+}
+
 class RowReader {
  public:
   RowReader(SqliteFile& f, const TableDef& def);
@@ -62,8 +72,9 @@ class RowReader {
   // The rows whose row id is above `after` and at most `last`, in row-id order (found without
   // reading the others).
   void OpenScanAfter(int64_t after, int64_t last);
-  // The one row whose row id is `rowid`, if there is one.
-  void OpenRow(int64_t rowid);
+  // Reads the row whose row id is `rowid` into `values` (as Next does) and closes; false when
+  // there is none.
+  bool ReadRow(int64_t rowid, std::vector<Value>* values);
   // Rows whose columns (positions in def.columns) equal the keys; REQUIRES: each key already of its
   // column's type. With null_matches, a NULL key matches NULL (uniqueness checks); otherwise a
   // NULL key matches nothing (query seeks).
@@ -75,6 +86,8 @@ class RowReader {
   void Close();
 
  private:
+  // Opens the one row whose row id is `rowid`, if there is one.
+  void OpenRow(int64_t rowid);
   // Makes `sql` the reader's statement (reusing the one it holds when the text is the same).
   // REQUIRES: Close() was called since the statement was last stepped.
   void Acquire(const std::string& sql);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "engine/common/scope_guard.h"
 #include "engine/types/value_pack.h"
 
 namespace engine {
@@ -47,22 +48,14 @@ bool RereadHash::Passes(Context& ctx, const std::vector<bool>& used, int64_t row
   if (ctx.frames.size() <= static_cast<size_t>(filter_level_)) {
     ctx.frames.resize(static_cast<size_t>(filter_level_) + 1);
   }
-  Value*& frame = ctx.frames[static_cast<size_t>(filter_level_)];
-  Value* const saved = frame;
-  frame = filter_frame_.data();
-  Value* f = frame + filter_first_slot_;
+  ScopedValue<Value*> own_frame(ctx.frames[static_cast<size_t>(filter_level_)],
+                                filter_frame_.data());
+  Value* f = filter_frame_.data() + filter_first_slot_;
   for (size_t i = 0; i < ncols; ++i) {
     if (used[i]) f[i] = std::move((*row)[i]);
   }
   f[ncols] = Value::BigInt(rowid);
-  std::optional<bool> pass;
-  try {
-    pass = filter_->Test(ctx);
-  } catch (...) {
-    ctx.frames[static_cast<size_t>(filter_level_)] = saved;
-    throw;
-  }
-  ctx.frames[static_cast<size_t>(filter_level_)] = saved;
+  const std::optional<bool> pass = filter_->Test(ctx);
   for (size_t i = 0; i < ncols; ++i) {
     if (used[i]) (*row)[i] = std::move(f[i]);
   }
@@ -84,9 +77,7 @@ std::shared_ptr<const RereadHash::Rows> RereadHash::Build(Context& ctx) {
     rows->types.push_back(table_->columns[i].type);
   }
   // With a filter, the key's and the filter's columns are read first, and the others by row id
-  // for the rows kept; when more than a third of the first few hundred rows are kept, whole rows
-  // cost less from there on.
-  constexpr int64_t kTrialRows = 256;
+  // for the rows kept, until whole rows cost less (WholeRowsCostLess).
   std::vector<bool> first = used, rest(ncols, false);
   bool filtering = false;
   if (filter_) {
@@ -125,15 +116,12 @@ std::shared_ptr<const RereadHash::Rows> RereadHash::Build(Context& ctx) {
       ++kept;
     }
     if (filtering) {
-      int64_t id;
-      rests.OpenRow(rowid);
-      if (rests.Next(&id, &rest_row)) {
+      if (rests.ReadRow(rowid, &rest_row)) {
         for (int pos : rests.columns()) {
           row[static_cast<size_t>(pos)] = std::move(rest_row[static_cast<size_t>(pos)]);
         }
       }
-      rests.Close();
-      if (tested >= kTrialRows && kept * 3 > tested) {
+      if (WholeRowsCostLess(tested, kept)) {
         filtering = false;
         firsts.Close();
         whole.OpenScanAfter(rowid, std::numeric_limits<int64_t>::max());

@@ -118,23 +118,16 @@ void TableScanNode::SetLate(std::vector<bool> early) {
   early_ = std::move(early);
 }
 
-// Reading late costs a lookup by row id per row completed, reading whole rows a read of the late
-// columns per row read: past a few hundred rows, when more than a third of them were completed,
-// whole rows cost less.
 void TableScanNode::Complete(Context& ctx) {
   if (complete_) return;
   complete_ = true;
-  constexpr int64_t kTrialRows = 256;
   Value* f = Frame(ctx, level);
-  int64_t id;
-  late_reader_->OpenRow(rowid_);
-  if (late_reader_->Next(&id, &late_row_)) {
+  if (late_reader_->ReadRow(rowid_, &late_row_)) {
     for (int pos : late_reader_->columns())
       f[first_slot + pos] = std::move(late_row_[static_cast<size_t>(pos)]);
   }
-  late_reader_->Close();
   ++completed_;
-  if (read_ >= kTrialRows && completed_ * 3 > read_) {
+  if (WholeRowsCostLess(read_, completed_)) {
     late_ = false;
     early_reader_->Close();
     reader_->OpenScanAfter(rowid_, std::numeric_limits<int64_t>::max());
